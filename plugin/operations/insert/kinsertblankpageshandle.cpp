@@ -1,0 +1,9 @@
+#include "kinsertblankpageshandle.h"
+
+#include "kappcontext.h"
+
+void KInsertBlankPagesHandle::handle(KAppContext& /*context*/)
+{
+    // The command's flow is built on the task engine and the dialogs; until then it does
+    // nothing, like an unknown action.
+}

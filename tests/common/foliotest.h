@@ -1,0 +1,37 @@
+#pragma once
+
+// What every test executable shares: a KxApplication with its settings store in a temporary
+// folder (so no test reads or writes the user's settings), and paths to the fixtures.
+
+#include "kxapplication.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace foliotest {
+
+// The temporary settings folder of this test run.
+QString settingsDirectory();
+// A fixture under tests/data.
+QString dataFile(const QString& name);
+// The damaged PDFs of the shared corpus.
+QString corpusDirectory();
+// The folder with the built binaries (module, app).
+QString binDirectory();
+
+// Prepares the environment before the application object exists.
+void prepareEnvironment();
+
+} // namespace foliotest
+
+#define FOLIO_TEST_MAIN(TestObject)                                                              \
+    int main(int argc, char** argv)                                                              \
+    {                                                                                            \
+        foliotest::prepareEnvironment();                                                         \
+        KxApplication app(argc, argv);                                                           \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                 \
+        TestObject tc;                                                                           \
+        QTEST_SET_MAIN_SOURCE_PATH                                                               \
+        return QTest::qExec(&tc, argc, argv);                                                    \
+    }
