@@ -1,0 +1,315 @@
+#include "kfzdocument.h"
+
+#include "kfzcontext.h"
+#include "kfzerror.h"
+
+#include <QFile>
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <type_traits>
+#include <vector>
+
+// Inside every fz_try below only C calls run and only plain C values live: a longjmp out of the
+// block must not skip a destructor. Results are turned into Qt values after the block.
+
+namespace {
+
+// Counts the page leaves under `node`, giving up past `limit`; marks guard against cycles.
+int countPageLeaves(fz_context* ctx, pdf_obj* node, int limit, int depth)
+{
+    if (depth > 64 || pdf_mark_obj(ctx, node))
+        return 0; // a cycle, or deeper than any real tree
+    int count = 0;
+    fz_var(count);
+    fz_try(ctx)
+    {
+        pdf_obj* type = pdf_dict_get(ctx, node, PDF_NAME(Type));
+        pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+        if (pdf_name_eq(ctx, type, PDF_NAME(Pages)) || (!type && pdf_is_array(ctx, kids))) {
+            const int n = pdf_array_len(ctx, kids);
+            for (int i = 0; i < n && count <= limit; ++i)
+                count +=
+                    countPageLeaves(ctx, pdf_array_get(ctx, kids, i), limit - count, depth + 1);
+        } else if (pdf_is_dict(ctx, node)) {
+            count = 1;
+        }
+    }
+    fz_always(ctx)
+    {
+        pdf_unmark_obj(ctx, node);
+    }
+    fz_catch(ctx) {}
+    return count;
+}
+
+// A damaged /Count can claim billions of pages, and every page would be looked for. Each page is
+// an object, so a count above the number of objects is a lie: the real leaves are counted and
+// the count is corrected in memory (the file is not touched).
+void correctImplausiblePageCount(fz_context* ctx, pdf_document* doc)
+{
+    fz_try(ctx)
+    {
+        const int declared = pdf_count_pages(ctx, doc);
+        const int objects = pdf_xref_len(ctx, doc);
+        if (declared > objects) {
+            pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
+            const int real = countPageLeaves(ctx, root, objects, 0);
+            fz_warn(ctx, "the page tree claims %d pages but holds %d", declared, real);
+            pdf_dict_put_int(ctx, root, PDF_NAME(Count), real);
+        }
+    }
+    fz_catch(ctx) {}
+}
+
+} // namespace
+
+std::unique_ptr<KFzDocument> KFzDocument::open(const QString& path)
+{
+    fz_context* ctx = KFzContext::get();
+    const QByteArray name = QFile::encodeName(path);
+    const char* cname = name.constData();
+    pdf_document* doc = nullptr;
+    int locked = 0;
+    fz_var(doc);
+    fz_try(ctx)
+    {
+        doc = pdf_open_document(ctx, cname);
+        if (pdf_needs_password(ctx, doc) && !pdf_authenticate_password(ctx, doc, ""))
+            locked = 1;
+    }
+    fz_catch(ctx)
+    {
+        pdf_drop_document(ctx, doc);
+        KFzError::throwCaught(ctx);
+    }
+    if (locked) {
+        pdf_drop_document(ctx, doc);
+        throw KFzError(FZ_ERROR_GENERIC, "the file is protected by a password");
+    }
+    correctImplausiblePageCount(ctx, doc);
+    return std::unique_ptr<KFzDocument>(new KFzDocument(doc));
+}
+
+std::unique_ptr<KFzDocument> KFzDocument::create()
+{
+    fz_context* ctx = KFzContext::get();
+    pdf_document* doc = nullptr;
+    fz_try(ctx)
+    {
+        doc = pdf_create_document(ctx);
+    }
+    fz_catch(ctx)
+    {
+        KFzError::throwCaught(ctx);
+    }
+    return std::unique_ptr<KFzDocument>(new KFzDocument(doc));
+}
+
+KFzDocument::~KFzDocument()
+{
+    // Dropping never throws; any thread's clone will do.
+    try {
+        pdf_drop_document(KFzContext::get(), m_doc);
+    } catch (const KFzError&) {
+    }
+}
+
+int KFzDocument::pageCount()
+{
+    fz_context* ctx = KFzContext::get();
+    int count = 0;
+    fz_try(ctx)
+    {
+        count = pdf_count_pages(ctx, m_doc);
+    }
+    fz_catch(ctx)
+    {
+        KFzError::throwCaught(ctx);
+    }
+    return count;
+}
+
+namespace {
+
+// The page map makes each lookup constant time; without it a flat tree of many pages costs
+// quadratic time (9 s for 20,000 pages). A damaged tree may refuse the map.
+bool loadPageMap(fz_context* ctx, pdf_document* doc)
+{
+    int ok = 0;
+    fz_var(ok);
+    fz_try(ctx)
+    {
+        pdf_load_page_tree(ctx, doc);
+        ok = 1;
+    }
+    fz_catch(ctx) {}
+    return ok != 0;
+}
+
+// MuPDF 1.21's pdf_lookup_page_obj leaks a reference on every call while the page map is
+// loaded, so the map is read here directly: entry `index` as a new reference, or null when the
+// map has no object for it. Later versions keep objects in the map.
+template <class Map> pdf_obj* keepMappedPage(fz_context* ctx, pdf_document* doc, Map map, int index)
+{
+    if (index >= doc->map_page_count)
+        return nullptr;
+    if constexpr (std::is_same_v<Map, int*>)
+        return map[index] > 0 ? pdf_load_object(ctx, doc, map[index]) : nullptr;
+    else
+        return pdf_keep_obj(ctx, map[index]);
+}
+
+fz_rect transformedBox(fz_context* ctx, pdf_obj* page)
+{
+    fz_rect box;
+    fz_matrix ctm;
+    pdf_page_obj_transform(ctx, page, &box, &ctm);
+    return fz_transform_rect(box, ctm);
+}
+
+// One page's box through the map; false when the map has no object for the page.
+bool mappedPageBox(fz_context* ctx, pdf_document* doc, int index, fz_rect* out)
+{
+    pdf_obj* page = nullptr;
+    int found = 0;
+    fz_var(page);
+    fz_var(found);
+    fz_try(ctx)
+    {
+        page = keepMappedPage(ctx, doc, doc->fwd_page_map, index);
+        if (page) {
+            *out = transformedBox(ctx, page);
+            found = 1;
+        }
+    }
+    fz_always(ctx)
+    {
+        pdf_drop_obj(ctx, page);
+    }
+    fz_catch(ctx)
+    {
+        *out = fz_empty_rect;
+    }
+    return found != 0;
+}
+
+// One page's box by walking the tree (only without the map: see above).
+void walkedPageBox(fz_context* ctx, pdf_document* doc, int index, fz_rect* out)
+{
+    fz_try(ctx)
+    {
+        *out = transformedBox(ctx, pdf_lookup_page_obj(ctx, doc, index));
+    }
+    fz_catch(ctx)
+    {
+        *out = fz_empty_rect;
+    }
+}
+
+} // namespace
+
+QVector<QRectF> KFzDocument::allPageBounds(int* unreadable)
+{
+    const int count = pageCount();
+    fz_context* ctx = KFzContext::get();
+    std::vector<fz_rect> rects(std::size_t(count), fz_empty_rect);
+    std::vector<int> unmapped;
+    if (loadPageMap(ctx, m_doc)) {
+        for (int i = 0; i < count; ++i)
+            if (!mappedPageBox(ctx, m_doc, i, &rects[std::size_t(i)]))
+                unmapped.push_back(i);
+        pdf_drop_page_tree(ctx, m_doc);
+    } else {
+        for (int i = 0; i < count; ++i)
+            unmapped.push_back(i);
+    }
+    for (int i : unmapped)
+        walkedPageBox(ctx, m_doc, i, &rects[std::size_t(i)]);
+
+    int bad = 0;
+    QVector<QRectF> result;
+    result.reserve(count);
+    for (const fz_rect& r : rects) {
+        if (fz_is_empty_rect(r) || fz_is_infinite_rect(r)) {
+            ++bad;
+            result << QRectF(0, 0, 612, 792);
+        } else {
+            result << QRectF(QPointF(r.x0, r.y0), QPointF(r.x1, r.y1));
+        }
+    }
+    if (unreadable)
+        *unreadable = bad;
+    return result;
+}
+
+QByteArray KFzDocument::firstFileId()
+{
+    fz_context* ctx = KFzContext::get();
+    const char* bytes = nullptr;
+    size_t length = 0;
+    fz_try(ctx)
+    {
+        pdf_obj* ids = pdf_dict_get(ctx, pdf_trailer(ctx, m_doc), PDF_NAME(ID));
+        pdf_obj* first = pdf_array_get(ctx, ids, 0);
+        if (pdf_is_string(ctx, first)) {
+            bytes = pdf_to_str_buf(ctx, first);
+            length = pdf_to_str_len(ctx, first);
+        }
+    }
+    fz_catch(ctx)
+    {
+        KFzError::throwCaught(ctx);
+    }
+    // The bytes belong to the trailer object, which lives as long as the document.
+    return bytes ? QByteArray(bytes, int(length)) : QByteArray();
+}
+
+std::uint32_t KFzDocument::permissionFlags()
+{
+    fz_context* ctx = KFzContext::get();
+    int flags = 0;
+    fz_try(ctx)
+    {
+        flags = pdf_document_permissions(ctx, m_doc);
+    }
+    fz_catch(ctx)
+    {
+        KFzError::throwCaught(ctx);
+    }
+    return static_cast<std::uint32_t>(flags);
+}
+
+bool KFzDocument::wasRepaired()
+{
+    fz_context* ctx = KFzContext::get();
+    int repaired = 0;
+    fz_try(ctx)
+    {
+        repaired = pdf_was_repaired(ctx, m_doc);
+    }
+    fz_catch(ctx)
+    {
+        KFzError::throwCaught(ctx);
+    }
+    return repaired != 0;
+}
+
+void KFzDocument::save(const QString& path, bool compress)
+{
+    fz_context* ctx = KFzContext::get();
+    const QByteArray name = QFile::encodeName(path);
+    const char* cname = name.constData();
+    pdf_write_options options = pdf_default_write_options;
+    options.do_compress = compress ? 1 : 0;
+    options.do_compress_fonts = compress ? 1 : 0;
+    fz_try(ctx)
+    {
+        pdf_save_document(ctx, m_doc, cname, &options);
+    }
+    fz_catch(ctx)
+    {
+        KFzError::throwCaught(ctx);
+    }
+}

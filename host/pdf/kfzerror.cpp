@@ -1,0 +1,16 @@
+#include "kfzerror.h"
+
+#include <mupdf/fitz.h>
+
+KFzError::KFzError(int code, const std::string& message) : std::runtime_error(message), m_code(code)
+{
+}
+
+void KFzError::throwCaught(fz_context* ctx)
+{
+    // The try stack has already been popped when fz_catch's block runs, so throwing from
+    // here leaves MuPDF in order.
+    const char* message = fz_caught_message(ctx);
+    throw KFzError(fz_caught(ctx),
+                   std::string(message && *message ? message : "unknown MuPDF error"));
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+// A MuPDF error as a C++ exception. MuPDF reports errors by longjmp out of fz_try; every call of
+// the MuPDF layer catches them in fz_catch and rethrows them as KFzError, so nothing above the
+// layer ever sees setjmp/longjmp.
+
+#include "pdf_global.h"
+
+#include <QString>
+
+#include <stdexcept>
+#include <string>
+
+struct fz_context;
+
+class HOST_PDF_EXPORT KFzError : public std::runtime_error
+{
+public:
+    // `code` is one of MuPDF's FZ_ERROR_* values.
+    KFzError(int code, const std::string& message);
+
+    int code() const noexcept { return m_code; }
+    QString message() const { return QString::fromUtf8(what()); }
+
+    // Call only inside fz_catch(ctx): throws the caught error as a KFzError.
+    [[noreturn]] static void throwCaught(fz_context* ctx);
+
+private:
+    int m_code;
+};

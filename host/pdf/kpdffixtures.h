@@ -1,0 +1,38 @@
+#pragma once
+
+// Writes small, real PDF files for tests, benchmarks and the bundled sample: each page shows a
+// title (its number, say) in a large font and optionally a few lines of text, in the standard
+// Helvetica font, so independent tools (pdftotext, qpdf) can read them back.
+
+#include "pdf_global.h"
+
+#include <QByteArray>
+#include <QSizeF>
+#include <QString>
+#include <QVector>
+
+class HOST_PDF_EXPORT KPdfFixtures final
+{
+public:
+    struct Page
+    {
+        QSizeF size{595.0, 842.0}; // points (A4)
+        int rotation = 0;          // /Rotate: 0, 90, 180 or 270
+        QString title;             // large, centred
+        QString text;              // small, near the bottom; '\n' separates lines
+    };
+
+    // Writes `pages` as a new PDF file at `path`. When `fileId` is not empty it becomes the first
+    // string of the trailer's /ID. Latin-1 text only; other characters are written as '?'.
+    static bool writePdf(const QString& path, const QVector<Page>& pages,
+                         const QByteArray& fileId = QByteArray(), QString* errorMessage = nullptr);
+
+    // `pageCount` pages of `pointsSize`; page i shows "Page i+1".
+    static bool writeNumberedPdf(const QString& path, int pageCount, const QSizeF& pointsSize,
+                                 QString* errorMessage = nullptr);
+
+    // The content stream of one page (exposed for tests of the writer itself).
+    static QByteArray pageContent(const Page& page);
+
+    KPdfFixtures() = delete;
+};

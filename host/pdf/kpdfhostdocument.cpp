@@ -1,0 +1,542 @@
+#include "kpdfhostdocument.h"
+
+#include "kcompart_p.h"
+#include "kfzerror.h"
+#include "kfzwarningcapture.h"
+#include "kpdfhostdocument_p.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+
+#include <mupdf/fitz.h>
+
+// Invariant: m_fz, the snapshot, the file id, the integrity value and the permissions are set
+// once in open() before the document is handed out; afterwards only a page operation (holding
+// m_docMutex) changes m_fz and then replaces the snapshot.
+
+class KPdfHostDocumentPrivate::SelectionProvider final : public IKPageSelectionProvider
+{
+public:
+    explicit SelectionProvider(KPdfHostDocument* owner) : m_owner(owner) {}
+    KCOM_PART_IUNKNOWN(IKPageSelectionProvider)
+    HRESULT GetSelection(KPdfPageSelection* selection) override
+    {
+        if (!selection)
+            return E_POINTER;
+        *selection = m_owner->documentSelection();
+        return S_OK;
+    }
+
+private:
+    KPdfHostDocument* m_owner;
+};
+
+class KPdfHostDocumentPrivate::EditAction final : public IKEditAction
+{
+public:
+    explicit EditAction(KPdfHostDocument* owner) : m_owner(owner) {}
+    KCOM_PART_IUNKNOWN(IKEditAction)
+    bool FinishEditAction(bool, std::int32_t, std::int32_t) override
+    {
+        return m_owner->editingKnobs().finishEditAction;
+    }
+
+private:
+    KPdfHostDocument* m_owner;
+};
+
+class KPdfHostDocumentPrivate::Editor final : public IKEditor
+{
+public:
+    explicit Editor(KPdfHostDocument* owner) : m_owner(owner) {}
+    KCOM_PART_IUNKNOWN(IKEditor)
+    bool MayLeave() override { return m_owner->editingKnobs().editorMayLeave; }
+    HRESULT DiscardContent() override
+    {
+        KPdfEditingKnobs knobs = m_owner->editingKnobs();
+        knobs.unsavedContent = 0;
+        knobs.modified = false;
+        knobs.modifiedAfterInput = false;
+        knobs.pendingInput = false;
+        m_owner->setEditingKnobs(knobs);
+        return S_OK;
+    }
+
+private:
+    KPdfHostDocument* m_owner;
+};
+
+class KPdfHostDocumentPrivate::PendingState final : public IKPendingState
+{
+public:
+    explicit PendingState(KPdfHostDocument* owner) : m_owner(owner) {}
+    KCOM_PART_IUNKNOWN(IKPendingState)
+    HRESULT Reset(std::int32_t) override { return S_OK; }
+
+private:
+    KPdfHostDocument* m_owner;
+};
+
+// An action with nothing to do in a host without editors (ending the current edit, preparing
+// a page operation).
+class KPdfHostDocumentPrivate::DocAction final : public IKDocAction
+{
+public:
+    explicit DocAction(KPdfHostDocument* owner) : m_owner(owner) {}
+    KCOM_PART_IUNKNOWN(IKDocAction)
+    HRESULT Invoke() override { return S_OK; }
+
+private:
+    KPdfHostDocument* m_owner;
+};
+
+KPdfHostDocumentPrivate::KPdfHostDocumentPrivate(KPdfHostDocument* owner)
+    : q(owner), m_selectionProvider(std::make_unique<SelectionProvider>(owner)),
+      m_editAction(std::make_unique<EditAction>(owner)), m_editor(std::make_unique<Editor>(owner)),
+      m_pendingState(std::make_unique<PendingState>(owner)),
+      m_currentEditObject(std::make_unique<DocAction>(owner)),
+      m_preparer(std::make_unique<DocAction>(owner))
+{
+}
+
+KPdfHostDocumentPrivate::~KPdfHostDocumentPrivate() = default;
+
+KPdfHostDocumentPrivate::Snapshot KPdfHostDocumentPrivate::snapshot() const
+{
+    std::lock_guard<std::mutex> lock(m_snapshotMutex);
+    return m_snapshot;
+}
+
+void KPdfHostDocumentPrivate::setSnapshot(Snapshot snapshot)
+{
+    std::lock_guard<std::mutex> lock(m_snapshotMutex);
+    m_snapshot = std::move(snapshot);
+}
+
+namespace {
+
+HRESULT kNoObject(void** out)
+{
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    return E_FAIL;
+}
+
+} // namespace
+
+KComPtr<KPdfHostDocument> KPdfHostDocument::open(const QString& path, QString* errorMessage)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName().isEmpty() ? path : info.fileName();
+    const auto refuse = [&](const QString& reason) {
+        if (errorMessage)
+            *errorMessage = QStringLiteral("cannot open %1: %2").arg(name, reason);
+        return KComPtr<KPdfHostDocument>();
+    };
+    if (path.isEmpty())
+        return refuse(QStringLiteral("no file name given"));
+    if (!info.exists())
+        return refuse(QStringLiteral("the file does not exist"));
+    if (info.isDir())
+        return refuse(QStringLiteral("it is a folder"));
+    // A pipe or a device would block the read, or never end.
+    if (!info.isFile())
+        return refuse(QStringLiteral("not a regular file"));
+
+    // The integrity value covers the bytes as they are on disk, before MuPDF reads a thing.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(file.errorString());
+    const QByteArray head = file.read(1024);
+    QCryptographicHash sha(QCryptographicHash::Sha256);
+    if (!file.seek(0) || !sha.addData(&file))
+        return refuse(file.errorString());
+    file.close();
+
+    KComPtr<KPdfHostDocument> doc = KComPtr<KPdfHostDocument>::adopt(new KPdfHostDocument);
+    KPdfHostDocumentPrivate* d = doc->d.get();
+    d->m_path = path;
+    d->m_integrity = QString::fromLatin1(sha.result().toHex());
+
+    KFzWarningCapture capture;
+    int unreadable = 0;
+    QVector<QRectF> bounds;
+    try {
+        d->m_fz = KFzDocument::open(path);
+        bounds = d->m_fz->allPageBounds(&unreadable);
+        d->m_fileId = QString::fromLatin1(d->m_fz->firstFileId().toHex());
+        d->m_permissions = d->m_fz->permissionFlags();
+    } catch (const KFzError& e) {
+        if (e.code() != FZ_ERROR_MEMORY && !head.contains("%PDF-"))
+            return refuse(QStringLiteral("not a PDF file (%1)").arg(e.message()));
+        return refuse(e.message());
+    } catch (const std::bad_alloc&) {
+        return refuse(QStringLiteral("out of memory"));
+    }
+    d->m_warnings = capture.take();
+    // A file that states it has no pages is fine (pages can be inserted); one whose damage lost
+    // every page is not worth opening.
+    if (bounds.isEmpty() && !d->m_warnings.isEmpty()) {
+        // The last real problem says most; MuPDF's repeat counts say nothing.
+        QString last;
+        for (const QString& w : qAsConst(d->m_warnings))
+            if (!w.startsWith(QLatin1String("... repeated")))
+                last = w;
+        return refuse(
+            QStringLiteral("the file is damaged and no page could be recovered (%1)").arg(last));
+    }
+    if (unreadable > 0)
+        d->m_warnings << QStringLiteral(
+                             "%1 page(s) without a readable page box, shown as US Letter")
+                             .arg(unreadable);
+
+    KPdfHostDocumentPrivate::Snapshot snapshot;
+    snapshot.pageSizes.reserve(bounds.size());
+    for (const QRectF& r : bounds)
+        snapshot.pageSizes << r.size();
+    d->setSnapshot(std::move(snapshot));
+
+    d->m_view = KPdfHostView::create(doc.get());
+    d->m_frame = KPdfHostFrame::create();
+    return doc;
+}
+
+KPdfHostDocument::KPdfHostDocument() : d(std::make_unique<KPdfHostDocumentPrivate>(this)) {}
+
+KPdfHostDocument::~KPdfHostDocument()
+{
+    if (d->m_view)
+        d->m_view->detachDocument();
+}
+
+HRESULT KPdfHostDocument::QueryInterface(const KIID& iid, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    if (iid == kiidOf<IUnknown>() || iid == kiidOf<IKDocument>() ||
+        iid == kiidOf<IKPdfDocument>()) {
+        *object = static_cast<IKPdfDocument*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG KPdfHostDocument::AddRef()
+{
+    return ULONG(m_refs.fetchAndAddOrdered(1) + 1);
+}
+
+ULONG KPdfHostDocument::Release()
+{
+    const int left = m_refs.fetchAndSubOrdered(1) - 1;
+    if (left == 0)
+        delete this;
+    return ULONG(left);
+}
+
+std::int32_t KPdfHostDocument::GetPageCount()
+{
+    return pageCount();
+}
+
+HRESULT KPdfHostDocument::GetPageSize(std::int32_t index, float* width, float* height)
+{
+    if (!width || !height)
+        return E_POINTER;
+    const QSizeF size = pageSize(index);
+    if (!size.isValid()) {
+        *width = 0;
+        *height = 0;
+        return E_INVALIDARG;
+    }
+    *width = float(size.width());
+    *height = float(size.height());
+    return S_OK;
+}
+
+std::int32_t KPdfHostDocument::GetState()
+{
+    return d->m_state.load();
+}
+
+std::int32_t KPdfHostDocument::SavePrompt(LPCWSTR, std::int32_t, std::int32_t, std::int32_t,
+                                          const QString&, std::int32_t)
+{
+    std::function<int()> handler;
+    {
+        std::lock_guard<std::mutex> lock(d->m_stateMutex);
+        handler = d->m_savePrompt;
+    }
+    // Outside the lock: the handler may show a dialog and spin an event loop.
+    return handler ? handler() : 1;
+}
+
+std::int32_t KPdfHostDocument::HasUnsavedContent()
+{
+    return editingKnobs().unsavedContent;
+}
+bool KPdfHostDocument::IsModified()
+{
+    return editingKnobs().modified;
+}
+bool KPdfHostDocument::HasPendingInput()
+{
+    return editingKnobs().pendingInput;
+}
+
+HRESULT KPdfHostDocument::FlushPendingInput()
+{
+    std::lock_guard<std::mutex> lock(d->m_stateMutex);
+    d->m_knobs.pendingInput = false;
+    return S_OK;
+}
+
+bool KPdfHostDocument::IsModifiedAfterInput()
+{
+    return editingKnobs().modifiedAfterInput;
+}
+std::int32_t KPdfHostDocument::IsBlocking()
+{
+    return editingKnobs().blocking;
+}
+std::int32_t KPdfHostDocument::GetLocalRightsMode()
+{
+    return editingKnobs().localRightsMode;
+}
+
+HRESULT KPdfHostDocument::GetActiveEditor(IKEditor** editor)
+{
+    if (!editingKnobs().hasActiveEditor)
+        return kNoObject(reinterpret_cast<void**>(editor));
+    return kHandOutPart<IKEditor>(d->m_editor.get(), editor);
+}
+
+HRESULT KPdfHostDocument::GetEditAction(IKEditAction** action)
+{
+    return kHandOutPart<IKEditAction>(d->m_editAction.get(), action);
+}
+
+std::uint32_t KPdfHostDocument::GetPermissionFlags()
+{
+    return d->m_permissions;
+}
+
+HRESULT KPdfHostDocument::GetPermissionGuard(IKPermissionGuard** guard)
+{
+    return kNoObject(reinterpret_cast<void**>(guard));
+}
+
+HRESULT KPdfHostDocument::GetRightsObject(IKRightsObject** rights)
+{
+    return kNoObject(reinterpret_cast<void**>(rights));
+}
+
+std::int32_t KPdfHostDocument::GetPermissionEnforcement()
+{
+    return 1;
+}
+
+HRESULT KPdfHostDocument::DeletePages(const KPdfPagesOperaParam*, IKPagesOperaCallback*)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT KPdfHostDocument::InsertBlankPages(const KPdfInsertPagesRequest*, IKPagesOperaCallback*)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT KPdfHostDocument::ReversePages(std::int32_t, std::int32_t, std::int32_t,
+                                       IKPagesOperaCallback*)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT KPdfHostDocument::PreparePageOperation()
+{
+    return S_OK;
+}
+
+HRESULT KPdfHostDocument::GetPageOperationPreparer(IKDocAction** preparer)
+{
+    return kHandOutPart<IKDocAction>(d->m_preparer.get(), preparer);
+}
+
+HRESULT KPdfHostDocument::NotifyPagesInserted()
+{
+    return S_OK;
+}
+
+HRESULT KPdfHostDocument::GetReverseRestorer(IKDocAction** restorer)
+{
+    if (!restorer)
+        return E_POINTER;
+    *restorer = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT KPdfHostDocument::GetView(IUnknown** view)
+{
+    if (!view)
+        return E_POINTER;
+    if (!d->m_view) {
+        *view = nullptr;
+        return E_FAIL;
+    }
+    IKView* v = d->m_view.get();
+    v->AddRef();
+    *view = v;
+    return S_OK;
+}
+
+std::int32_t KPdfHostDocument::GetToolMode()
+{
+    return editingKnobs().toolMode;
+}
+
+HRESULT KPdfHostDocument::GetPendingState(IKPendingState** state)
+{
+    if (!editingKnobs().hasPendingState)
+        return kNoObject(reinterpret_cast<void**>(state));
+    return kHandOutPart<IKPendingState>(d->m_pendingState.get(), state);
+}
+
+HRESULT KPdfHostDocument::GetCurrentEditObject(IKDocAction** endEdit)
+{
+    if (!editingKnobs().hasCurrentEditObject)
+        return kNoObject(reinterpret_cast<void**>(endEdit));
+    return kHandOutPart<IKDocAction>(d->m_currentEditObject.get(), endEdit);
+}
+
+HRESULT KPdfHostDocument::UpdateState()
+{
+    return S_OK;
+}
+
+HRESULT KPdfHostDocument::SetTemporaryFile(bool temporary)
+{
+    std::lock_guard<std::mutex> lock(d->m_stateMutex);
+    d->m_knobs.temporaryFile = temporary;
+    return S_OK;
+}
+
+HRESULT KPdfHostDocument::SetImported(bool imported)
+{
+    std::lock_guard<std::mutex> lock(d->m_stateMutex);
+    d->m_knobs.imported = imported;
+    return S_OK;
+}
+
+HRESULT KPdfHostDocument::DetectEmptyPages(QVector<int>*, IKPagesOperaCallback*)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT KPdfHostDocument::CancelDetectEmptyPages()
+{
+    return E_NOTIMPL;
+}
+
+HRESULT KPdfHostDocument::GetPageSelectionProvider(IKPageSelectionProvider** provider)
+{
+    return kHandOutPart<IKPageSelectionProvider>(d->m_selectionProvider.get(), provider);
+}
+
+HRESULT KPdfHostDocument::GetFileId(QString* id)
+{
+    if (!id)
+        return E_POINTER;
+    *id = d->m_fileId;
+    return S_OK;
+}
+
+HRESULT KPdfHostDocument::GetIntegrityCheckValue(QString* value)
+{
+    if (!value)
+        return E_POINTER;
+    *value = d->m_integrity;
+    return S_OK;
+}
+
+HRESULT KPdfHostDocument::GetCloudFileEntry(CloudFileEntry* entry)
+{
+    if (!entry)
+        return E_POINTER;
+    *entry = CloudFileEntry();
+    return S_OK;
+}
+
+QString KPdfHostDocument::filePath() const
+{
+    return d->m_path;
+}
+QStringList KPdfHostDocument::warnings() const
+{
+    return d->m_warnings;
+}
+
+int KPdfHostDocument::pageCount() const
+{
+    std::lock_guard<std::mutex> lock(d->m_snapshotMutex);
+    return d->m_snapshot.pageSizes.size();
+}
+
+QSizeF KPdfHostDocument::pageSize(int index) const
+{
+    std::lock_guard<std::mutex> lock(d->m_snapshotMutex);
+    if (index < 0 || index >= d->m_snapshot.pageSizes.size())
+        return QSizeF();
+    return d->m_snapshot.pageSizes.at(index);
+}
+
+QString KPdfHostDocument::fileId() const
+{
+    return d->m_fileId;
+}
+QString KPdfHostDocument::integrityValue() const
+{
+    return d->m_integrity;
+}
+
+KPdfHostView* KPdfHostDocument::view() const
+{
+    return d->m_view.get();
+}
+IUnknown* KPdfHostDocument::frame() const
+{
+    return d->m_frame.get();
+}
+
+void KPdfHostDocument::setSavePromptHandler(std::function<int()> handler)
+{
+    std::lock_guard<std::mutex> lock(d->m_stateMutex);
+    d->m_savePrompt = std::move(handler);
+}
+
+void KPdfHostDocument::setDocumentSelection(const KPdfPageSelection& selection)
+{
+    std::lock_guard<std::mutex> lock(d->m_stateMutex);
+    d->m_selection = selection;
+}
+
+KPdfPageSelection KPdfHostDocument::documentSelection() const
+{
+    std::lock_guard<std::mutex> lock(d->m_stateMutex);
+    return d->m_selection;
+}
+
+KPdfEditingKnobs KPdfHostDocument::editingKnobs() const
+{
+    std::lock_guard<std::mutex> lock(d->m_stateMutex);
+    return d->m_knobs;
+}
+
+void KPdfHostDocument::setEditingKnobs(const KPdfEditingKnobs& knobs)
+{
+    std::lock_guard<std::mutex> lock(d->m_stateMutex);
+    d->m_knobs = knobs;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+// Draws pages of a PDF file for thumbnails, on a worker thread. It opens its own instance of the
+// file, so drawing never waits for the GUI's KPdfHostDocument or a page operation on it, and it
+// uses the calling thread's own MuPDF context. Meant to be owned by one worker thread; calls from
+// several threads are serialised.
+
+#include "pdf_global.h"
+
+#include <QImage>
+#include <QSizeF>
+#include <QString>
+
+#include <memory>
+
+class KPdfPageRendererPrivate;
+
+class HOST_PDF_EXPORT KPdfPageRenderer final
+{
+public:
+    explicit KPdfPageRenderer(const QString& path);
+    ~KPdfPageRenderer();
+    KPdfPageRenderer(const KPdfPageRenderer&) = delete;
+    KPdfPageRenderer& operator=(const KPdfPageRenderer&) = delete;
+
+    // False when the file could not be opened; errorString() tells why.
+    bool isValid() const;
+    QString errorString() const;
+    int pageCount() const;
+
+    // Page `pageIndex` scaled so that its longer side is `maxSidePixels` (1..8192), RGB
+    // (QImage::Format_RGB888) on white. A null image when the page cannot be drawn; then
+    // errorString() tells why.
+    QImage render(int pageIndex, int maxSidePixels);
+
+private:
+    std::unique_ptr<KPdfPageRendererPrivate> const d;
+};

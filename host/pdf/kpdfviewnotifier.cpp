@@ -1,0 +1,3 @@
+#include "kpdfviewnotifier.h"
+
+KPdfViewNotifier::KPdfViewNotifier(QObject* parent) : QObject(parent) {}

@@ -1,0 +1,111 @@
+// Every damaged file of the shared corpus either opens or is refused with a message; none may
+// crash or hang the document, and drawing page 0 of one that opens must not either.
+
+#include "foliotest.h"
+
+#include "kfzdocument.h"
+#include "kfzerror.h"
+#include "kfzpage.h"
+#include "kfzwarningcapture.h"
+#include "kpdfhostdocument.h"
+#include "kpdfhostview.h"
+#include "kpdfpagerenderer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+
+class TestPdfCorpus : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void opensOrRefusesEveryFile_data();
+    void opensOrRefusesEveryFile();
+    void cleanupTestCase();
+
+private:
+    int m_opened = 0;
+    int m_refused = 0;
+    int m_drawn = 0;
+};
+
+void TestPdfCorpus::initTestCase()
+{
+    const QDir dir(foliotest::corpusDirectory());
+    if (!dir.exists())
+        QSKIP("the shared corpus is not there");
+}
+
+void TestPdfCorpus::opensOrRefusesEveryFile_data()
+{
+    QTest::addColumn<QString>("path");
+    const QDir dir(foliotest::corpusDirectory());
+    const QStringList names = dir.entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
+    for (const QString& name : names)
+        QTest::newRow(qPrintable(name)) << dir.filePath(name);
+}
+
+void TestPdfCorpus::opensOrRefusesEveryFile()
+{
+    QFETCH(QString, path);
+    // A slow file is reported, so a creeping loop shows before it becomes a hang.
+    QElapsedTimer timer;
+    timer.start();
+
+    QString error;
+    KComPtr<KPdfHostDocument> doc = KPdfHostDocument::open(path, &error);
+    if (!doc) {
+        ++m_refused;
+        QVERIFY(!error.isEmpty());
+        QVERIFY2(error.startsWith(QStringLiteral("cannot open ")), qPrintable(error));
+        QVERIFY(!error.contains(QLatin1Char('\n')));
+        return;
+    }
+    ++m_opened;
+    QVERIFY(error.isEmpty());
+    const int count = doc->GetPageCount();
+    QVERIFY(count >= 0);
+    QCOMPARE(doc->view()->GetPageCount(), count);
+    // The snapshot's sizes are what MuPDF reports for each loaded page.
+    KFzWarningCapture quiet;
+    std::unique_ptr<KFzDocument> fz = KFzDocument::open(path);
+    for (int i = 0; i < count; ++i) {
+        float w = 0, h = 0;
+        QCOMPARE(doc->GetPageSize(i, &w, &h), S_OK);
+        QVERIFY(w > 0 && h > 0);
+        try {
+            QCOMPARE(QSizeF(w, h), KFzPage::load(*fz, i)->bounds().size());
+        } catch (const KFzError&) {
+            // A page that does not load keeps its stand-in size.
+        }
+    }
+    QString id;
+    QCOMPARE(doc->GetFileId(&id), S_OK);
+    QVERIFY(doc->integrityValue().size() == 64);
+
+    if (count > 0) {
+        KPdfPageRenderer renderer(path);
+        if (renderer.isValid()) {
+            const QImage image = renderer.render(0, 64);
+            if (!image.isNull()) {
+                ++m_drawn;
+                QVERIFY(std::max(image.width(), image.height()) <= 64);
+            } else {
+                QVERIFY(!renderer.errorString().isEmpty());
+            }
+        } else {
+            QVERIFY(!renderer.errorString().isEmpty());
+        }
+    }
+    if (timer.elapsed() > 10000)
+        qWarning("%s took %lld ms", qPrintable(path), qint64(timer.elapsed()));
+}
+
+void TestPdfCorpus::cleanupTestCase()
+{
+    qInfo("corpus: %d opened (%d drawn), %d refused", m_opened, m_drawn, m_refused);
+}
+
+FOLIO_TEST_MAIN(TestPdfCorpus)
+#include "tst_pdfcorpus.moc"
