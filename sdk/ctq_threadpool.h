@@ -4,6 +4,7 @@
 // holder and its data; the module's posting, dispatching and worker code operates on the data,
 // so its layout is shared: field order and widths must not change.
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <list>
@@ -53,6 +54,15 @@ struct CTQ_ThreadPoolData
     std::mutex queueLock;                   // guards taskQueue
     std::recursive_mutex workerLock;        // guards the worker collections and manager fields;
                                             // taken before queueLock when both are needed
+
+    // Added by the reference host; everything above is the shared layout.
+    // Replaces the system's processor count when positive (tests).
+    std::int32_t processorCountOverride = 0;
+    // Set while the host stops the pool's threads; no task starts and no thread is created.
+    std::atomic<std::int32_t> stopRequested{0};
+    // Installed by the task engine when it starts the manager: stops and joins every thread of
+    // this pool within the time-out and deletes the thread objects. 0 when all threads ended.
+    std::int32_t (*stopThreads)(CTQ_ThreadPoolData* pool, std::int32_t timeoutMs) = nullptr;
 };
 
 class CTQ_ThreadPool

@@ -69,7 +69,11 @@ KHostApplication::KHostApplication()
     m_poolData.maxWorkers = s.value(QStringLiteral("ThreadPool/maxWorkers"), 0).toInt();
 }
 
-KHostApplication::~KHostApplication() { delete m_commandHost; }
+KHostApplication::~KHostApplication()
+{
+    shutdownThreadPool();
+    delete m_commandHost;
+}
 
 HRESULT KHostApplication::QueryInterface(const KIID& iid, void** object)
 {
@@ -154,3 +158,19 @@ void KHostApplication::setDialogManager(IKDialogManager* manager) { m_dialogMana
 void KHostApplication::setEditState(IKEditState* state) { m_editState = KComPtr<IKEditState>(state); }
 void KHostApplication::setEditSession(IUnknown* session) { m_editSession = KComPtr<IUnknown>(session); }
 void KHostApplication::setThreadPoolStarter(std::function<void()> starter) { m_poolStarter = std::move(starter); }
+
+void KHostApplication::setThreadPoolProcessorCount(std::int32_t count)
+{
+    m_poolData.processorCountOverride = count > 0 ? count : 0;
+}
+
+bool KHostApplication::shutdownThreadPool(std::int32_t timeoutMs)
+{
+    bool stopped = true;
+    // The engine installs the hook when it starts the pool's manager; no hook, no threads.
+    if (auto stop = m_poolData.stopThreads)
+        stopped = stop(&m_poolData, timeoutMs) == 0;
+    if (stopped)
+        m_poolRunning.storeRelease(0);
+    return stopped;
+}

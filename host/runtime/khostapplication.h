@@ -54,6 +54,13 @@ public:
     CTQ_ThreadPoolData* threadPoolData() { return &m_poolData; }
     // Called by StartThreadPool; lets the task engine's owner hook the start.
     void setThreadPoolStarter(std::function<void()> starter);
+    // Replaces the system's processor count for a worker limit of 0 (tests); 0 restores it.
+    void setThreadPoolProcessorCount(std::int32_t count);
+    // Stops and joins the pool's threads (the module never does). Tasks still queued are dropped,
+    // not deleted; a task still running past the time-out keeps its thread, and the result is
+    // false. Posting again restarts the pool. Called by the destructor; the module must still be
+    // loaded, since the threads run its code.
+    bool shutdownThreadPool(std::int32_t timeoutMs = 10000);
 
 private:
     KHostApplication();

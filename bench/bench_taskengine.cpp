@@ -1,0 +1,402 @@
+// Task engine against QThreadPool and std::async, in one run on one machine:
+//   throughput of short tasks (a burst, and a steady stream with a bounded number in flight),
+//   hand-off latency from posting to the first instruction of the task on its worker.
+// Prints a table and the ratios engine / QThreadPool (below 1.0 is better than QThreadPool).
+
+#include "ctq_threadpool.h"
+#include "tasks/ktqsync.h"
+
+#include <QCoreApplication>
+#include <QRunnable>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <numeric>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A little work, so a task is short but not empty.
+inline std::uint64_t spin(std::uint64_t seed)
+{
+    for (int i = 0; i < 64; ++i)
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return seed;
+}
+
+// Counts finished tasks; the waiter blocks until a target is reached.
+class Countdown
+{
+public:
+    void done()
+    {
+        if (m_count.fetch_add(1, std::memory_order_acq_rel) + 1 >= m_target.load()) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_cond.notify_all();
+        }
+    }
+    void waitFor(long target)
+    {
+        m_target.store(target);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cond.wait(lock, [&] { return m_count.load() >= target; });
+    }
+    long count() const { return m_count.load(); }
+    void reset()
+    {
+        m_count.store(0);
+        m_target.store(0);
+    }
+
+private:
+    std::atomic<long> m_count{0};
+    std::atomic<long> m_target{0};
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+};
+
+std::atomic<std::uint64_t> g_sink{0};
+
+class ShortTask : public CTQ_ThreadTask
+{
+public:
+    explicit ShortTask(Countdown* c) : m_countdown(c) {}
+    std::int32_t Run() override
+    {
+        g_sink.fetch_add(spin(std::uint64_t(this)), std::memory_order_relaxed);
+        m_countdown->done();
+        return 0;
+    }
+
+private:
+    Countdown* m_countdown;
+};
+
+class ShortRunnable : public QRunnable
+{
+public:
+    explicit ShortRunnable(Countdown* c) : m_countdown(c) { setAutoDelete(false); }
+    void run() override
+    {
+        g_sink.fetch_add(spin(std::uint64_t(this)), std::memory_order_relaxed);
+        m_countdown->done();
+    }
+
+private:
+    Countdown* m_countdown;
+};
+
+// Records when its worker first touches it.
+class StampTask : public CTQ_ThreadTask
+{
+public:
+    std::int32_t Prepare() override
+    {
+        stamp = Clock::now();
+        return 0;
+    }
+    void Finish() override { finished.set(); }
+    Clock::time_point stamp;
+    KTQManualResetEvent finished;
+};
+
+class StampRunnable : public QRunnable
+{
+public:
+    StampRunnable() { setAutoDelete(false); }
+    void run() override
+    {
+        stamp = Clock::now();
+        finished.set();
+    }
+    Clock::time_point stamp;
+    KTQManualResetEvent finished;
+};
+
+struct EnginePool
+{
+    explicit EnginePool(int workers) : pool(&data) { data.maxWorkers = workers; }
+    ~EnginePool()
+    {
+        if (data.stopThreads)
+            data.stopThreads(&data, 10000);
+    }
+    CTQ_ThreadPoolData data;
+    CTQ_ThreadPool pool;
+};
+
+double seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+// Starts every worker once, so no measurement pays for thread creation.
+void warmEngine(EnginePool& p, int workers)
+{
+    std::vector<std::unique_ptr<StampTask>> held;
+    for (int i = 0; i < workers; ++i) {
+        held.push_back(std::make_unique<StampTask>());
+        p.pool.AddTask(held.back().get());
+    }
+    for (auto& t : held)
+        t->finished.wait();
+}
+
+// --- throughput ---------------------------------------------------------------------------
+
+// All tasks posted at once, then waited for. Tasks per second.
+double burstEngine(int workers, int n, int rounds)
+{
+    EnginePool p(workers);
+    warmEngine(p, workers);
+    Countdown c;
+    std::vector<std::unique_ptr<ShortTask>> tasks;
+    for (int i = 0; i < n; ++i)
+        tasks.push_back(std::make_unique<ShortTask>(&c));
+    double best = 0;
+    for (int r = 0; r < rounds; ++r) {
+        c.reset();
+        const auto t0 = Clock::now();
+        for (auto& t : tasks)
+            p.pool.AddTask(t.get());
+        c.waitFor(n);
+        best = std::max(best, n / seconds(Clock::now() - t0));
+    }
+    return best;
+}
+
+double burstQt(int workers, int n, int rounds)
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(workers);
+    pool.setExpiryTimeout(-1);
+    Countdown c;
+    std::vector<std::unique_ptr<ShortRunnable>> tasks;
+    for (int i = 0; i < n; ++i)
+        tasks.push_back(std::make_unique<ShortRunnable>(&c));
+    double best = 0;
+    for (int r = 0; r < rounds; ++r) {
+        c.reset();
+        const auto t0 = Clock::now();
+        for (auto& t : tasks)
+            pool.start(t.get());
+        c.waitFor(n);
+        best = std::max(best, n / seconds(Clock::now() - t0));
+        pool.waitForDone();
+    }
+    return best;
+}
+
+double burstAsync(int n, int rounds)
+{
+    Countdown c;
+    double best = 0;
+    for (int r = 0; r < rounds; ++r) {
+        c.reset();
+        std::vector<std::future<void>> futures;
+        futures.reserve(size_t(n));
+        const auto t0 = Clock::now();
+        for (int i = 0; i < n; ++i) {
+            futures.push_back(std::async(std::launch::async, [&c, i] {
+                g_sink.fetch_add(spin(std::uint64_t(i)), std::memory_order_relaxed);
+                c.done();
+            }));
+        }
+        c.waitFor(n);
+        best = std::max(best, n / seconds(Clock::now() - t0));
+    }
+    return best;
+}
+
+// A steady stream: the poster keeps at most `window` tasks in flight. Tasks per second.
+template <class Post> double streamed(int n, int window, Countdown& c, Post post)
+{
+    c.reset();
+    const auto t0 = Clock::now();
+    for (int i = 0; i < n; ++i) {
+        if (i >= window)
+            c.waitFor(i - window + 1);
+        post(i);
+    }
+    c.waitFor(n);
+    return n / seconds(Clock::now() - t0);
+}
+
+double streamEngine(int workers, int n, int window)
+{
+    EnginePool p(workers);
+    warmEngine(p, workers);
+    Countdown c;
+    std::vector<std::unique_ptr<ShortTask>> tasks;
+    for (int i = 0; i < n; ++i)
+        tasks.push_back(std::make_unique<ShortTask>(&c));
+    return streamed(n, window, c, [&](int i) { p.pool.AddTask(tasks[size_t(i)].get()); });
+}
+
+double streamQt(int workers, int n, int window)
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(workers);
+    pool.setExpiryTimeout(-1);
+    Countdown c;
+    std::vector<std::unique_ptr<ShortRunnable>> tasks;
+    for (int i = 0; i < n; ++i)
+        tasks.push_back(std::make_unique<ShortRunnable>(&c));
+    const double r = streamed(n, window, c, [&](int i) { pool.start(tasks[size_t(i)].get()); });
+    pool.waitForDone();
+    return r;
+}
+
+double streamAsync(int n, int window)
+{
+    Countdown c;
+    std::vector<std::future<void>> futures;
+    futures.reserve(size_t(n));
+    return streamed(n, window, c, [&](int i) {
+        futures.push_back(std::async(std::launch::async, [&c, i] {
+            g_sink.fetch_add(spin(std::uint64_t(i)), std::memory_order_relaxed);
+            c.done();
+        }));
+    });
+}
+
+// --- hand-off latency ----------------------------------------------------------------------
+
+struct Latency
+{
+    double median = 0;
+    double p90 = 0;
+    double p99 = 0;
+};
+
+Latency summarise(std::vector<double> us)
+{
+    std::sort(us.begin(), us.end());
+    auto at = [&](double q) { return us[std::min(us.size() - 1, size_t(q * double(us.size())))]; };
+    return {at(0.5), at(0.9), at(0.99)};
+}
+
+// One task at a time into an idle pool; microseconds from the post to Prepare on the worker.
+Latency latencyEngine(int workers, int samples)
+{
+    EnginePool p(workers);
+    warmEngine(p, workers);
+    std::vector<double> us;
+    for (int i = 0; i < samples; ++i) {
+        StampTask t;
+        const auto t0 = Clock::now();
+        p.pool.AddTask(&t);
+        t.finished.wait();
+        us.push_back(std::chrono::duration<double, std::micro>(t.stamp - t0).count());
+        // The worker goes idle right after Finish; let it get there so every sample starts
+        // from an idle pool.
+        for (;;) {
+            {
+                std::lock_guard<std::recursive_mutex> lock(p.data.workerLock);
+                if (p.data.busyWorkers.empty())
+                    break;
+            }
+            std::this_thread::yield();
+        }
+    }
+    return summarise(us);
+}
+
+Latency latencyQt(int workers, int samples)
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(workers);
+    pool.setExpiryTimeout(-1);
+    std::vector<double> us;
+    for (int i = 0; i < samples; ++i) {
+        StampRunnable r;
+        const auto t0 = Clock::now();
+        pool.start(&r);
+        r.finished.wait();
+        us.push_back(std::chrono::duration<double, std::micro>(r.stamp - t0).count());
+        pool.waitForDone();
+    }
+    return summarise(us);
+}
+
+Latency latencyAsync(int samples)
+{
+    std::vector<double> us;
+    for (int i = 0; i < samples; ++i) {
+        Clock::time_point stamp;
+        const auto t0 = Clock::now();
+        std::async(std::launch::async, [&stamp] { stamp = Clock::now(); }).wait();
+        us.push_back(std::chrono::duration<double, std::micro>(stamp - t0).count());
+    }
+    return summarise(us);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int hw = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int workers = std::min(hw, 4);
+    const int burst = 20000;
+    const int stream = 100000;
+    const int window = workers * 4;
+    const int samples = 3000;
+
+    std::printf("task engine benchmark: %d processors, %d workers per pool\n\n", hw, workers);
+
+    // A small burst is what page commands produce; the large one shows the cost of choosing by
+    // priority in a long queue.
+    const int smallBurst = 256;
+    const double sbE = burstEngine(workers, smallBurst, 50);
+    const double sbQ = burstQt(workers, smallBurst, 50);
+    std::printf("burst of %d short tasks (best of 50), tasks/s\n", smallBurst);
+    std::printf("  engine      %12.0f\n  QThreadPool %12.0f\n", sbE, sbQ);
+
+    const double bE = burstEngine(workers, burst, 5);
+    const double bQ = burstQt(workers, burst, 5);
+    const double bA = burstAsync(burst / 10, 3);
+    std::printf("\nburst of %d short tasks (best of 5), tasks/s\n", burst);
+    std::printf("  engine      %12.0f\n  QThreadPool %12.0f\n  std::async  %12.0f (%d tasks)\n", bE,
+                bQ, bA, burst / 10);
+
+    const double sE = streamEngine(workers, stream, window);
+    const double sQ = streamQt(workers, stream, window);
+    const double sA = streamAsync(stream / 10, window);
+    std::printf("\nstream of %d short tasks, at most %d in flight, tasks/s\n", stream, window);
+    std::printf("  engine      %12.0f\n  QThreadPool %12.0f\n  std::async  %12.0f (%d tasks)\n", sE,
+                sQ, sA, stream / 10);
+
+    const Latency lE = latencyEngine(workers, samples);
+    const Latency lQ = latencyQt(workers, samples);
+    const Latency lA = latencyAsync(samples);
+    std::printf("\nhand-off latency, post to first call on the worker, idle pool, %d samples, us\n",
+                samples);
+    std::printf("              median     p90     p99\n");
+    std::printf("  engine      %6.1f  %6.1f  %6.1f\n", lE.median, lE.p90, lE.p99);
+    std::printf("  QThreadPool %6.1f  %6.1f  %6.1f\n", lQ.median, lQ.p90, lQ.p99);
+    std::printf("  std::async  %6.1f  %6.1f  %6.1f\n", lA.median, lA.p90, lA.p99);
+
+    // Time ratios engine / other: below 1.0 the engine is faster.
+    std::printf("\nratios engine / QThreadPool (time per task; <= 1.0 meets the goal)\n");
+    std::printf("  burst of %d       %.2f\n", smallBurst, sbQ / sbE);
+    std::printf("  burst of %d     %.2f\n", burst, bQ / bE);
+    std::printf("  stream throughput  %.2f\n", sQ / sE);
+    std::printf("  hand-off median    %.2f\n", lE.median / lQ.median);
+    std::printf("  hand-off p99       %.2f\n", lE.p99 / lQ.p99);
+    std::printf("ratios engine / std::async\n");
+    std::printf("  burst throughput   %.2f\n  stream throughput  %.2f\n  hand-off median    %.2f\n",
+                bA / bE, sA / sE, lE.median / lA.median);
+    return g_sink.load() == 42 ? EXIT_FAILURE : EXIT_SUCCESS;
+}

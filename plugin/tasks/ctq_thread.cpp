@@ -1,0 +1,15 @@
+#include "ctq_thread.h"
+
+#include "itq_threaddata.h"
+
+CTQ_Thread::~CTQ_Thread()
+{
+    delete m_threadData;
+}
+
+std::uint32_t ktqNextThreadId()
+{
+    static std::atomic<std::uint32_t> next{0};
+    std::uint32_t id = ++next;
+    return id ? id : ++next;
+}

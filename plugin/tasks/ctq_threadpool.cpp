@@ -1,0 +1,209 @@
+#include "ctq_threadpool.h"
+
+#include "ctq_taskthreaddata.h"
+#include "ctq_threadpool_p.h"
+#include "ctq_threadpoolthread.h"
+#include "ctq_threadpooltheaddata.h"
+#include "ctq_workthread.h"
+#include "ktqsync.h"
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+// Lock order: the worker lock before the queue lock. Posting takes them one after the other;
+// the manager nests them; a finishing worker takes the queue lock alone first.
+
+namespace {
+
+// Pools whose threads run this module's code. Their threads must end before the code goes away,
+// so unloading the module stops them (the host normally has done so already).
+class KTQPoolRegistry
+{
+public:
+    ~KTQPoolRegistry()
+    {
+        std::vector<CTQ_ThreadPoolData*> pools;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            pools = m_pools;
+        }
+        for (CTQ_ThreadPoolData* pool : pools)
+            ktqStopPoolThreads(pool, 5000);
+    }
+    void add(CTQ_ThreadPoolData* pool)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (std::find(m_pools.begin(), m_pools.end(), pool) == m_pools.end())
+            m_pools.push_back(pool);
+    }
+    void remove(CTQ_ThreadPoolData* pool)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pools.erase(std::remove(m_pools.begin(), m_pools.end(), pool), m_pools.end());
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<CTQ_ThreadPoolData*> m_pools;
+};
+
+KTQPoolRegistry& registry()
+{
+    static KTQPoolRegistry r;
+    return r;
+}
+
+// Creates the manager (suspended) if needed and resumes it. Worker lock held.
+bool startManager(CTQ_ThreadPoolData* pool)
+{
+    if (!pool->manager) {
+        auto* manager = new CTQ_ThreadPoolThread(pool);
+        manager->CreateThreadData();
+        ITQ_ThreadData* data = manager->threadData();
+        if (!data || !data->Start()) {
+            delete manager;
+            pool->manager = nullptr;
+            return false;
+        }
+        pool->manager = manager;
+        pool->stopThreads = &ktqStopPoolThreads;
+        registry().add(pool);
+    }
+    if (!pool->managerStarted && pool->manager->threadData()->Resume() != 0)
+        pool->managerStarted = 1;
+    return true;
+}
+
+std::int32_t workerLimit(const CTQ_ThreadPoolData* pool)
+{
+    return pool->maxWorkers != 0 ? pool->maxWorkers : ktqProcessorCount(pool);
+}
+
+} // namespace
+
+bool ktqStopping(const CTQ_ThreadPoolData* pool)
+{
+    return pool->stopRequested.load() != 0;
+}
+
+CTQ_ThreadTask* ktqTakeNextTask(CTQ_ThreadPoolData* pool)
+{
+    auto& queue = pool->taskQueue;
+    if (queue.empty())
+        return nullptr;
+    auto best = queue.begin();
+    for (auto it = queue.begin() + 1; it != queue.end(); ++it) {
+        if ((*it)->priority() > (*best)->priority())
+            best = it;
+    }
+    CTQ_ThreadTask* task = *best;
+    queue.erase(best);
+    return task;
+}
+
+std::int32_t ktqDispatch(CTQ_ThreadPoolData* pool)
+{
+    std::lock_guard<std::recursive_mutex> workerLock(pool->workerLock);
+    if (pool->idleWorkers.empty() || ktqStopping(pool))
+        return 0;
+    std::lock_guard<std::mutex> queueLock(pool->queueLock);
+    CTQ_ThreadTask* task = ktqTakeNextTask(pool);
+    if (!task)
+        return -1;
+    CTQ_WorkThread* worker = pool->idleWorkers.back();
+    pool->idleWorkers.pop_back();
+    pool->busyWorkers.push_back(worker);
+    worker->startTask(task);
+    if (pool->manager)
+        pool->manager->countDispatch();
+    return 0;
+}
+
+int CTQ_ThreadPool::AddTask(CTQ_ThreadTask* task)
+{
+    CTQ_ThreadPoolData* pool = m_data;
+    if (!pool || !task || ktqStopping(pool))
+        return -1;
+    {
+        std::lock_guard<std::recursive_mutex> workerLock(pool->workerLock);
+        if (!startManager(pool))
+            return -1;
+        const bool noWorker = pool->busyWorkers.empty() && pool->idleWorkers.empty();
+        const bool roomForOne =
+            pool->idleWorkers.empty() && std::int32_t(pool->busyWorkers.size()) < workerLimit(pool);
+        if (noWorker || roomForOne) {
+            auto* worker = new CTQ_WorkThread(pool);
+            worker->CreateThreadData();
+            if (ITQ_ThreadData* data = worker->threadData())
+                data->Start();
+            pool->idleWorkers.push_back(worker);
+            ++pool->createdWorkers;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> queueLock(pool->queueLock);
+        pool->taskQueue.push_back(task);
+        pool->manager->wake();
+    }
+    return 0;
+}
+
+std::int32_t ktqStopPoolThreads(CTQ_ThreadPoolData* pool, std::int32_t timeoutMs)
+{
+    if (!pool)
+        return 0;
+    pool->stopRequested.store(1);
+
+    std::vector<CTQ_WorkThread*> workers;
+    CTQ_ThreadPoolThread* manager;
+    {
+        std::lock_guard<std::recursive_mutex> workerLock(pool->workerLock);
+        workers.assign(pool->busyWorkers.begin(), pool->busyWorkers.end());
+        workers.insert(workers.end(), pool->idleWorkers.begin(), pool->idleWorkers.end());
+        manager = pool->manager;
+    }
+    // Wake everything, then wait outside the locks: a finishing worker still needs them.
+    if (manager && manager->managerThreadData())
+        manager->managerThreadData()->requestStop();
+    for (CTQ_WorkThread* worker : workers) {
+        if (CTQ_TaskThreadData* data = worker->taskThreadData())
+            data->requestStop();
+    }
+
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    auto remaining = [&] {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        return std::int32_t(std::max<std::int64_t>(left.count(), 0));
+    };
+    std::int32_t running = 0;
+    if (manager && manager->threadData() && manager->threadData()->Wait(remaining()) == 1)
+        ++running;
+    for (CTQ_WorkThread* worker : workers) {
+        if (worker->threadData() && worker->threadData()->Wait(remaining()) == 1)
+            ++running;
+    }
+    // Threads still inside a task keep their objects: they are leaked rather than freed under
+    // a running thread, and the stop flag stays set so they take nothing more.
+    if (running > 0)
+        return running;
+
+    {
+        std::lock_guard<std::recursive_mutex> workerLock(pool->workerLock);
+        for (CTQ_WorkThread* worker : workers)
+            delete worker;
+        delete manager;
+        pool->busyWorkers.clear();
+        pool->idleWorkers.clear();
+        pool->manager = nullptr;
+        pool->managerStarted = 0;
+        std::lock_guard<std::mutex> queueLock(pool->queueLock);
+        pool->taskQueue.clear();
+    }
+    pool->stopThreads = nullptr;
+    registry().remove(pool);
+    pool->stopRequested.store(0);
+    return 0;
+}
