@@ -7,13 +7,22 @@
 
 #include <atomic>
 
+namespace {
+// Texts a module hands in may point into its read-only data (string literals); the service
+// outlives modules, so it keeps its own copies.
+QString ownCopy(const QString& s) { return QString(s.unicode(), s.size()); }
+} // namespace
+
 KDcInfoC::KDcInfoC(QObject* parent) : QObject(parent) {}
 KDcInfoC::~KDcInfoC() = default;
 
 void KDcInfoC::postGeneralEvent(const QString& name, const QHash<QString, QString>& fields, quint32,
                                 quint32, double, bool)
 {
-    KUsageEvent event{name, fields, QDateTime::currentDateTimeUtc()};
+    QHash<QString, QString> ownFields;
+    for (auto it = fields.constBegin(); it != fields.constEnd(); ++it)
+        ownFields.insert(ownCopy(it.key()), ownCopy(it.value()));
+    KUsageEvent event{ownCopy(name), ownFields, QDateTime::currentDateTimeUtc()};
     QString logFile;
     {
         QMutexLocker locker(&m_lock);

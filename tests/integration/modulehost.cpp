@@ -5,8 +5,9 @@
 ModuleHost::ModuleHost(const QString& directory)
     : m_library(directory + QStringLiteral("/libfolioshift.so"))
 {
-    // Keep the module's symbols to itself, as a host loading several modules would.
-    m_library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    // Like the app: the module's code stays mapped after unload, because the host keeps data
+    // the module made (usage events with its strings) until the process ends.
+    m_library.setLoadHints(QLibrary::ResolveAllSymbolsHint | QLibrary::PreventUnloadHint);
     if (m_library.load())
         m_entry = reinterpret_cast<EntryFunction>(m_library.resolve("GetAppEntryObject"));
 }

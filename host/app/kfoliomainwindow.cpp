@@ -1,0 +1,794 @@
+#include "kfoliomainwindow.h"
+
+#include "kcoreapplication.h"
+#include "kdcinfoc.h"
+#include "khostapplication.h"
+#include "kmainwindowobject.h"
+#include "kmergepaneldock.h"
+#include "kmergepanelmodel.h"
+#include "kmoduleloader.h"
+#include "kpagerenderqueue.h"
+#include "kpageview.h"
+#include "kpdfhostdocument.h"
+#include "kpdfhostview.h"
+#include "kpdfviewnotifier.h"
+#include "ksettings.h"
+#include "kthumbnaillistmodel.h"
+#include "kthumbnailpanemodel.h"
+#include "kusagelogdialog.h"
+#include "kxapplication.h"
+#include "kxdialogmanager.h"
+
+#include <QAction>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QThread>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// Thumbnails fit this box (device-independent pixels).
+const QSize ThumbnailBox(120, 160);
+// The current page is drawn once at this size and scaled to the view.
+const QSize PageBox(1600, 1600);
+// Waiting thumbnail requests beyond this are dropped, oldest first (fast scrolling).
+constexpr int ThumbnailQueueCapacity = 256;
+
+int thumbnailWorkers()
+{
+    return std::clamp(QThread::idealThreadCount() / 2, 1, 4);
+}
+
+KPdfHostView* viewOf(const KComPtr<KPdfHostDocument>& document)
+{
+    return document ? document->view() : nullptr;
+}
+
+// "1-3, 5, 9-12"; runs of the ascending list `pages`, one-based.
+QString formatRuns(const QVector<int>& pages, int maxRuns, bool* truncated)
+{
+    QStringList runs;
+    *truncated = false;
+    for (int i = 0; i < pages.size();) {
+        int j = i;
+        while (j + 1 < pages.size() && pages[j + 1] == pages[j] + 1)
+            ++j;
+        if (runs.size() == maxRuns) {
+            *truncated = true;
+            break;
+        }
+        runs << (i == j ? QString::number(pages[i] + 1)
+                        : QStringLiteral("%1-%2").arg(pages[i] + 1).arg(pages[j] + 1));
+        i = j + 1;
+    }
+    return runs.join(QStringLiteral(", "));
+}
+
+QString firstPdf(const QMimeData* mime)
+{
+    if (!mime || !mime->hasUrls())
+        return QString();
+    for (const QUrl& url : mime->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        if (path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+            return path;
+    }
+    return QString();
+}
+
+void setSpyName(QObject* object, const char* name)
+{
+    object->setProperty("qtspyName", QString::fromLatin1(name));
+}
+
+} // namespace
+
+const std::array<KFolioMainWindow::CommandInfo, 5>& KFolioMainWindow::commands()
+{
+    static const std::array<CommandInfo, 5> table{{
+        {InsertPagesCommand, QT_TR_NOOP("Insert pages"), "Insert"},
+        {DeletePagesCommand, QT_TR_NOOP("Delete pages"), "Delete"},
+        {DeleteBlankPagesCommand, QT_TR_NOOP("Delete blank pages"), "DeleteBlank"},
+        {ReversePagesCommand, QT_TR_NOOP("Reverse page order"), "Reverse"},
+        {MergePagesCommand, QT_TR_NOOP("Merge pages"), "Merge"},
+    }};
+    return table;
+}
+
+int KFolioMainWindow::toolbarEntrance(int command)
+{
+    switch (command) {
+    case InsertPagesCommand:
+        return 9;
+    case DeletePagesCommand:
+        return 2;
+    case DeleteBlankPagesCommand:
+        return 1;
+    case ReversePagesCommand:
+        return 12;
+    case MergePagesCommand:
+        return 13;
+    default:
+        return 0;
+    }
+}
+
+int KFolioMainWindow::thumbnailEntrance(int command)
+{
+    switch (command) {
+    case InsertPagesCommand:
+        return 2;
+    case DeletePagesCommand:
+        return 4;
+    case DeleteBlankPagesCommand:
+        return 2;
+    case ReversePagesCommand:
+        return 13;
+    case MergePagesCommand:
+        return 14;
+    default:
+        return 0;
+    }
+}
+
+KFolioMainWindow::KFolioMainWindow(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("FolioMainWindow"));
+    setSpyName(this, "FolioMainWindow");
+    setAcceptDrops(true);
+    resize(1100, 780);
+
+    m_loader = new KModuleLoader(this);
+    setupHost();
+    setupUsageLog();
+    createWidgets();
+    createActions();
+    createMenus();
+    updateTitle();
+    updateActions();
+    updateStatus();
+}
+
+// Teardown order matters: the module's objects go first, then the pool threads running its
+// code, then the host application, and only then is the module's code unloaded.
+KFolioMainWindow::~KFolioMainWindow()
+{
+    closeDocument();
+    m_loader->releaseEntry();
+    bool poolStopped = m_host->shutdownThreadPool();
+    if (poolStopped)
+        m_host->threadPoolData()->stopThreads = nullptr; // the hook is the module's code
+    m_host->setMainWindow(nullptr);
+    m_host->setDialogManager(nullptr);
+    if (auto* app = qobject_cast<KxApplication*>(QCoreApplication::instance())) {
+        if (KxApplication::coreApplication() == static_cast<IKApplication*>(m_host.get()))
+            app->setCoreApplication(nullptr);
+    }
+    if (auto* core = KCoreApplication::instance()) {
+        if (core->mainWindow() == this)
+            core->setMainWindow(nullptr);
+    }
+    m_host.reset();
+    m_dialogs.reset();
+    m_windowObject.reset();
+    // A page operation still running past the time-out keeps its thread in the module's code:
+    // then the module stays mapped.
+    if (poolStopped)
+        m_loader->unload();
+    else
+        std::fputs("folio: a page operation did not stop; the module stays loaded\n", stderr);
+}
+
+void KFolioMainWindow::setupHost()
+{
+    m_host = KHostApplication::create();
+    if (auto* app = qobject_cast<KxApplication*>(QCoreApplication::instance()))
+        app->setCoreApplication(m_host.get());
+    m_dialogs = KComPtr<KxDialogManager>::adopt(KxDialogManager::create());
+    m_dialogs->setParentWidget(this);
+    m_host->setDialogManager(m_dialogs.get());
+    m_windowObject = KMainWindowObject::create(this);
+    m_host->setMainWindow(m_windowObject.get());
+    if (auto* core = KCoreApplication::instance())
+        core->setMainWindow(this);
+}
+
+void KFolioMainWindow::setupUsageLog()
+{
+    auto* core = KCoreApplication::instance();
+    if (!core)
+        return;
+    const QString directory = KSettings::storeDirectory();
+    if (!QDir().mkpath(directory)) {
+        std::fprintf(stderr,
+                     "folio: cannot create the settings folder %s; usage events are not logged\n",
+                     qPrintable(QDir::toNativeSeparators(directory)));
+        return;
+    }
+    core->getDcInfo()->setLogFile(
+        QDir(directory).absoluteFilePath(QStringLiteral("usage-events.jsonl")));
+}
+
+void KFolioMainWindow::createWidgets()
+{
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    setSpyName(m_splitter, "FolioSplitter");
+
+    m_model = new KThumbnailListModel(this);
+    m_model->setThumbnailSize(ThumbnailBox);
+    m_model->setDevicePixelRatio(devicePixelRatioF());
+
+    m_list = new QListView(m_splitter);
+    setSpyName(m_list, "FolioThumbnailList");
+    m_list->setObjectName(QStringLiteral("FolioThumbnailList"));
+    m_list->setViewMode(QListView::IconMode);
+    m_list->setMovement(QListView::Static);
+    m_list->setFlow(QListView::LeftToRight);
+    m_list->setWrapping(true);
+    m_list->setResizeMode(QListView::Adjust);
+    // Uniform items and batched layout: no per-item size queries, so 20,000 pages lay out fast
+    // and only painted items ask for their thumbnail.
+    m_list->setUniformItemSizes(true);
+    m_list->setLayoutMode(QListView::Batched);
+    m_list->setBatchSize(500);
+    m_list->setIconSize(ThumbnailBox);
+    m_list->setGridSize(ThumbnailBox + QSize(24, m_list->fontMetrics().height() + 16));
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setDragEnabled(false);
+    m_list->setAcceptDrops(false);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->setMinimumWidth(ThumbnailBox.width() + 48);
+    QPalette palette = m_list->palette();
+    palette.setColor(QPalette::Base, QColor(0xee, 0xee, 0xee));
+    m_list->setPalette(palette);
+    m_list->setModel(m_model);
+    m_list->installEventFilter(this);
+    setSpyName(m_list->viewport(), "FolioThumbnailViewport");
+    setSpyName(m_list->verticalScrollBar(), "FolioThumbnailScrollBar");
+
+    m_pageView = new KPageView(m_splitter);
+    m_splitter->addWidget(m_list);
+    m_splitter->addWidget(m_pageView);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({2 * (ThumbnailBox.width() + 24) + 40, 700});
+    setCentralWidget(m_splitter);
+
+    m_mergeDock = new KMergePanelDock(this);
+    addDockWidget(Qt::RightDockWidgetArea, m_mergeDock);
+    m_mergeDock->hide();
+
+    setSpyName(statusBar(), "FolioStatusBar");
+    m_pageCountLabel = new QLabel(this);
+    setSpyName(m_pageCountLabel, "FolioStatusPageCount");
+    m_pageCountLabel->setContentsMargins(12, 0, 6, 0);
+    m_selectionLabel = new QLabel(this);
+    setSpyName(m_selectionLabel, "FolioStatusSelection");
+    m_selectionLabel->setContentsMargins(12, 0, 12, 0);
+    statusBar()->addPermanentWidget(m_selectionLabel);
+    statusBar()->addPermanentWidget(m_pageCountLabel);
+
+    QItemSelectionModel* selection = m_list->selectionModel();
+    connect(selection, &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection&, const QItemSelection&) { onListSelectionChanged(); });
+    connect(selection, &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current, const QModelIndex&) {
+                onListCurrentChanged(current.row());
+            });
+    connect(m_list, &QWidget::customContextMenuRequested, this, &KFolioMainWindow::onThumbnailMenu);
+}
+
+void KFolioMainWindow::createActions()
+{
+    m_openAction = new QAction(tr("&Open..."), this);
+    setSpyName(m_openAction, "FolioActionOpen");
+    m_openAction->setShortcut(QKeySequence::Open);
+    connect(m_openAction, &QAction::triggered, this, &KFolioMainWindow::onOpen);
+
+    m_closeAction = new QAction(tr("&Close"), this);
+    setSpyName(m_closeAction, "FolioActionClose");
+    m_closeAction->setShortcut(QKeySequence::Close);
+    connect(m_closeAction, &QAction::triggered, this, &KFolioMainWindow::closeDocument);
+
+    m_quitAction = new QAction(tr("&Quit"), this);
+    setSpyName(m_quitAction, "FolioActionQuit");
+    m_quitAction->setShortcut(QKeySequence::Quit);
+    m_quitAction->setMenuRole(QAction::QuitRole);
+    connect(m_quitAction, &QAction::triggered, this, &QWidget::close);
+
+    m_usageLogAction = new QAction(tr("&Usage log..."), this);
+    setSpyName(m_usageLogAction, "FolioActionUsageLog");
+    connect(m_usageLogAction, &QAction::triggered, this, &KFolioMainWindow::onShowUsageLog);
+
+    m_aboutAction = new QAction(tr("&About folio"), this);
+    setSpyName(m_aboutAction, "FolioActionAbout");
+    connect(m_aboutAction, &QAction::triggered, this, &KFolioMainWindow::onAbout);
+
+    for (size_t i = 0; i < commands().size(); ++i) {
+        const CommandInfo& info = commands()[i];
+        const int command = info.command;
+
+        auto* page = new QAction(tr(info.text), this);
+        setSpyName(page,
+                   qPrintable(QStringLiteral("FolioAction%1").arg(QLatin1String(info.spyName))));
+        connect(page, &QAction::triggered, this,
+                [this, command] { triggerCommand(command, toolbarEntrance(command)); });
+        m_pageActions[i] = page;
+
+        auto* thumbnail = new QAction(tr(info.text), this);
+        setSpyName(
+            thumbnail,
+            qPrintable(QStringLiteral("FolioThumbAction%1").arg(QLatin1String(info.spyName))));
+        connect(thumbnail, &QAction::triggered, this,
+                [this, command] { triggerCommand(command, thumbnailEntrance(command)); });
+        m_thumbnailActions[i] = thumbnail;
+    }
+
+    // The Delete key deletes the selected pages wherever the pages have the focus.
+    m_deleteShortcut = new QAction(tr("Delete pages"), this);
+    setSpyName(m_deleteShortcut, "FolioActionDeleteShortcut");
+    m_deleteShortcut->setShortcut(QKeySequence::Delete);
+    m_deleteShortcut->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(m_deleteShortcut, &QAction::triggered, this,
+            [this] { triggerCommand(DeletePagesCommand, DeleteShortcutEntrance); });
+    m_list->addAction(m_deleteShortcut);
+    m_pageView->addAction(m_deleteShortcut);
+}
+
+void KFolioMainWindow::createMenus()
+{
+    setSpyName(menuBar(), "FolioMenuBar");
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    setSpyName(file, "FolioMenuFile");
+    file->addAction(m_openAction);
+    file->addAction(m_closeAction);
+    file->addSeparator();
+    file->addAction(m_quitAction);
+
+    QMenu* page = menuBar()->addMenu(tr("&Page"));
+    setSpyName(page, "FolioMenuPage");
+    for (QAction* action : m_pageActions)
+        page->addAction(action);
+
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    setSpyName(help, "FolioMenuHelp");
+    help->addAction(m_usageLogAction);
+    help->addAction(m_aboutAction);
+
+    m_pageToolBar = addToolBar(tr("Page"));
+    m_pageToolBar->setObjectName(QStringLiteral("FolioPageToolbar"));
+    setSpyName(m_pageToolBar, "FolioPageToolbar");
+    m_pageToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (size_t i = 0; i < m_pageActions.size(); ++i) {
+        m_pageToolBar->addAction(m_pageActions[i]);
+        if (QWidget* button = m_pageToolBar->widgetForAction(m_pageActions[i]))
+            setSpyName(
+                button,
+                qPrintable(
+                    QStringLiteral("FolioButton%1").arg(QLatin1String(commands()[i].spyName))));
+    }
+
+    m_thumbnailMenu = new QMenu(this);
+    setSpyName(m_thumbnailMenu, "FolioThumbnailMenu");
+    for (QAction* action : m_thumbnailActions)
+        m_thumbnailMenu->addAction(action);
+}
+
+void KFolioMainWindow::setInteractive(bool interactive)
+{
+    m_interactive = interactive;
+    m_mergeDock->setInteractive(interactive);
+}
+
+bool KFolioMainWindow::loadModule(const QString& path)
+{
+    const bool loaded = m_loader->load(path);
+    if (loaded) {
+        statusBar()->showMessage(tr("Page commands loaded from %1")
+                                     .arg(QDir::toNativeSeparators(m_loader->modulePath())),
+                                 5000);
+    } else {
+        const QString message =
+            tr("Page commands are not available: %1").arg(m_loader->errorString());
+        statusBar()->showMessage(message);
+        std::fprintf(stderr, "folio: %s\n", qPrintable(message));
+    }
+    updateActions();
+    return loaded;
+}
+
+bool KFolioMainWindow::isModuleLoaded() const
+{
+    return m_loader->isLoaded();
+}
+
+KPdfHostView* KFolioMainWindow::view() const
+{
+    return viewOf(m_document);
+}
+
+bool KFolioMainWindow::openFile(const QString& path)
+{
+    QString error;
+    KComPtr<KPdfHostDocument> document = KPdfHostDocument::open(path, &error);
+    if (!document) {
+        reportError(error.isEmpty() ? tr("cannot open %1").arg(QDir::toNativeSeparators(path))
+                                    : error);
+        return false;
+    }
+    closeDocument();
+    m_lastError.clear();
+    m_document = std::move(document);
+    KPdfHostView* view = m_document->view();
+    m_host->setDocument(m_document.get(), static_cast<IKPdfView*>(view), m_document->frame());
+
+    const QString file = m_document->filePath().isEmpty() ? path : m_document->filePath();
+    const qreal ratio = devicePixelRatioF();
+    m_thumbnailQueue = new KPageRenderQueue(file, ThumbnailBox * ratio, thumbnailWorkers(),
+                                            ThumbnailQueueCapacity, this);
+    m_pageQueue = new KPageRenderQueue(file, PageBox, 1, 1, this);
+    m_model->setDevicePixelRatio(ratio);
+    m_model->setPages(m_document->pageCount(), m_thumbnailQueue);
+    m_pageView->setRenderQueue(m_pageQueue);
+    bindDocument();
+
+    if (m_document->pageCount() > 0)
+        setCurrentPage(0);
+    updateTitle();
+    updateActions();
+    updateStatus();
+    const QStringList warnings = m_document->warnings();
+    if (warnings.isEmpty())
+        statusBar()->showMessage(tr("Opened %1").arg(QFileInfo(path).fileName()), 5000);
+    else
+        statusBar()->showMessage(
+            tr("Opened %1, repaired: %2").arg(QFileInfo(path).fileName(), warnings.first()));
+    emit documentOpened(path);
+    return true;
+}
+
+void KFolioMainWindow::bindDocument()
+{
+    KPdfHostView* view = m_document->view();
+    KThumbnailPaneModel* pane = view->thumbnailPane();
+    pane->setShown(true);
+    pane->setFocus(m_list->hasFocus());
+    pane->setSelection(selectedPages());
+    m_documentConnections << connect(pane, &KThumbnailPaneModel::selectionChanged, this,
+                                     &KFolioMainWindow::onPaneSelectionChanged)
+                          << connect(view->notifier(), &KPdfViewNotifier::currentPageChanged, this,
+                                     [this](int page) {
+                                         if (page != currentPage())
+                                             setCurrentPage(page);
+                                     })
+                          << connect(view->notifier(), &KPdfViewNotifier::refreshRequested, this,
+                                     [this](int) { refreshPages(); });
+    m_mergeDock->setModel(view->mergePanel());
+}
+
+void KFolioMainWindow::closeDocument()
+{
+    if (!m_document)
+        return;
+    m_host->setDocument(nullptr, nullptr, nullptr);
+    for (const QMetaObject::Connection& c : qAsConst(m_documentConnections))
+        disconnect(c);
+    m_documentConnections.clear();
+    m_mergeDock->setModel(nullptr);
+    // The model first, so the list lets go of the pages before the document goes.
+    m_model->clear();
+    m_pageView->setRenderQueue(nullptr);
+    delete m_thumbnailQueue;
+    m_thumbnailQueue = nullptr;
+    delete m_pageQueue;
+    m_pageQueue = nullptr;
+    m_document.reset();
+    updateTitle();
+    updateActions();
+    updateStatus();
+    emit documentClosed();
+}
+
+// The module asked the view to redraw: page count and pages may have changed.
+void KFolioMainWindow::refreshPages()
+{
+    if (!m_document)
+        return;
+    const int current = currentPage();
+    const QVector<int> selected = selectedPages();
+    const QString file = m_thumbnailQueue ? m_thumbnailQueue->filePath() : m_document->filePath();
+    auto* thumbnails = new KPageRenderQueue(file, ThumbnailBox * devicePixelRatioF(),
+                                            thumbnailWorkers(), ThumbnailQueueCapacity, this);
+    auto* pages = new KPageRenderQueue(file, PageBox, 1, 1, this);
+    m_model->setPages(m_document->pageCount(), thumbnails);
+    m_pageView->setRenderQueue(pages);
+    delete m_thumbnailQueue;
+    delete m_pageQueue;
+    m_thumbnailQueue = thumbnails;
+    m_pageQueue = pages;
+    const int count = m_document->pageCount();
+    QVector<int> kept;
+    for (int page : selected)
+        if (page < count)
+            kept << page;
+    selectPages(kept);
+    if (count > 0)
+        setCurrentPage(std::clamp(current, 0, count - 1));
+    updateStatus();
+}
+
+bool KFolioMainWindow::triggerCommand(int command, int index, const QVariantMap& extra)
+{
+    if (!m_loader->isLoaded()) {
+        const QString reason =
+            m_loader->errorString().isEmpty() ? tr("no module loaded") : m_loader->errorString();
+        m_lastError = tr("Page commands are not available: %1").arg(reason);
+        statusBar()->showMessage(m_lastError, 5000);
+        return false;
+    }
+    if (!m_loader->trigger(command, index, extra)) {
+        m_lastError = m_loader->errorString();
+        statusBar()->showMessage(m_lastError, 5000);
+        return false;
+    }
+    updateStatus();
+    return true;
+}
+
+QAction* KFolioMainWindow::pageAction(int command) const
+{
+    return command >= 1 && command <= 5 ? m_pageActions[size_t(command - 1)] : nullptr;
+}
+
+QAction* KFolioMainWindow::thumbnailAction(int command) const
+{
+    return command >= 1 && command <= 5 ? m_thumbnailActions[size_t(command - 1)] : nullptr;
+}
+
+QString KFolioMainWindow::pageCountText() const
+{
+    return m_pageCountLabel->text();
+}
+
+QString KFolioMainWindow::selectionText() const
+{
+    return m_selectionLabel->text();
+}
+
+QVector<int> KFolioMainWindow::selectedPages() const
+{
+    QVector<int> pages;
+    const QItemSelection selection = m_list->selectionModel()->selection();
+    for (const QItemSelectionRange& range : selection)
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            pages << row;
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    return pages;
+}
+
+void KFolioMainWindow::selectPages(const QVector<int>& pages)
+{
+    QVector<int> sorted = pages;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    QItemSelection selection;
+    const int count = m_model->rowCount();
+    for (int i = 0; i < sorted.size();) {
+        int j = i;
+        while (j + 1 < sorted.size() && sorted[j + 1] == sorted[j] + 1)
+            ++j;
+        if (sorted[i] >= 0 && sorted[j] < count)
+            selection.select(m_model->index(sorted[i]), m_model->index(sorted[j]));
+        i = j + 1;
+    }
+    m_list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+int KFolioMainWindow::currentPage() const
+{
+    const QModelIndex current = m_list->selectionModel()->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void KFolioMainWindow::setCurrentPage(int page)
+{
+    if (page < 0 || page >= m_model->rowCount())
+        return;
+    const QModelIndex index = m_model->index(page);
+    // A page with nothing selected becomes the selection, as a click would make it.
+    const auto flags = m_list->selectionModel()->hasSelection()
+                           ? QItemSelectionModel::NoUpdate
+                           : QItemSelectionModel::ClearAndSelect;
+    m_list->selectionModel()->setCurrentIndex(index, flags);
+    m_list->scrollTo(index);
+}
+
+QDialog* KFolioMainWindow::createUsageLogDialog()
+{
+    auto* core = KCoreApplication::instance();
+    return new KUsageLogDialog(core ? core->getDcInfo() : nullptr, this);
+}
+
+void KFolioMainWindow::onOpen()
+{
+    if (!m_interactive)
+        return;
+    const QString path = QFileDialog::getOpenFileName(this, tr("Open PDF"), QString(),
+                                                      tr("PDF files (*.pdf);;All files (*)"));
+    if (!path.isEmpty())
+        openFile(path);
+}
+
+void KFolioMainWindow::onShowUsageLog()
+{
+    QDialog* dialog = createUsageLogDialog();
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+}
+
+void KFolioMainWindow::onAbout()
+{
+    if (!m_interactive)
+        return;
+    QMessageBox::about(
+        this, tr("About folio"),
+        tr("<p><b>folio</b> %1</p><p>A small PDF page editor: the reference host of the "
+           "folioshift page commands.</p><p>Page commands: %2</p>")
+            .arg(QCoreApplication::applicationVersion(),
+                 m_loader->isLoaded() ? QDir::toNativeSeparators(m_loader->modulePath())
+                                      : m_loader->errorString().toHtmlEscaped()));
+}
+
+void KFolioMainWindow::onListSelectionChanged()
+{
+    if (KPdfHostView* v = view()) {
+        m_syncingSelection = true;
+        v->thumbnailPane()->setSelection(selectedPages());
+        m_syncingSelection = false;
+    }
+    updateStatus();
+}
+
+void KFolioMainWindow::onListCurrentChanged(int row)
+{
+    if (KPdfHostView* v = view()) {
+        if (row >= 0)
+            v->setCurrentPage(row);
+    }
+    m_pageView->setCurrentPage(row);
+}
+
+// The host or the module changed the pane's selection: show it.
+void KFolioMainWindow::onPaneSelectionChanged(const QVector<int>& pages)
+{
+    if (m_syncingSelection || pages == selectedPages())
+        return;
+    m_syncingSelection = true;
+    selectPages(pages);
+    m_syncingSelection = false;
+    updateStatus();
+}
+
+void KFolioMainWindow::onThumbnailMenu(const QPoint& pos)
+{
+    if (!m_document)
+        return;
+    const QModelIndex index = m_list->indexAt(pos);
+    if (index.isValid() && !m_list->selectionModel()->isSelected(index))
+        m_list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    m_thumbnailMenu->popup(m_list->viewport()->mapToGlobal(pos));
+}
+
+void KFolioMainWindow::reportError(const QString& message)
+{
+    m_lastError = message;
+    statusBar()->showMessage(message, 10000);
+    emit errorOccurred(message);
+    if (m_interactive)
+        QMessageBox::warning(this, tr("folio"), message);
+}
+
+void KFolioMainWindow::updateTitle()
+{
+    setWindowTitle(m_document ? tr("%1 - folio").arg(QFileInfo(m_document->filePath()).fileName())
+                              : tr("folio"));
+}
+
+void KFolioMainWindow::updateActions()
+{
+    const bool open = bool(m_document);
+    const bool commands = open && m_loader->isLoaded();
+    m_closeAction->setEnabled(open);
+    for (QAction* action : m_pageActions)
+        action->setEnabled(commands);
+    for (QAction* action : m_thumbnailActions)
+        action->setEnabled(commands);
+    m_deleteShortcut->setEnabled(commands);
+}
+
+void KFolioMainWindow::updateStatus()
+{
+    if (!m_document) {
+        m_pageCountLabel->setText(tr("No document"));
+        m_selectionLabel->clear();
+        return;
+    }
+    const int count = m_document->pageCount();
+    m_pageCountLabel->setText(count == 1 ? tr("1 page") : tr("%1 pages").arg(count));
+    const QVector<int> pages = selectedPages();
+    if (pages.isEmpty()) {
+        m_selectionLabel->setText(tr("No pages selected"));
+        return;
+    }
+    bool truncated = false;
+    const QString runs = formatRuns(pages, 6, &truncated);
+    if (pages.size() == 1)
+        m_selectionLabel->setText(tr("Selected: page %1").arg(runs));
+    else if (truncated)
+        m_selectionLabel->setText(tr("Selected: %1 pages").arg(pages.size()));
+    else
+        m_selectionLabel->setText(tr("Selected: %1 pages (%2)").arg(pages.size()).arg(runs));
+}
+
+void KFolioMainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!firstPdf(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        QMainWindow::dragEnterEvent(event);
+}
+
+void KFolioMainWindow::dropEvent(QDropEvent* event)
+{
+    const QString path = firstPdf(event->mimeData());
+    if (path.isEmpty()) {
+        QMainWindow::dropEvent(event);
+        return;
+    }
+    event->acceptProposedAction();
+    // Opened after the drop has finished, so a message box does not run inside the drag.
+    QMetaObject::invokeMethod(
+        this, [this, path] { openFile(path); }, Qt::QueuedConnection);
+}
+
+// The thumbnail pane's focus, as the view reports it (state 4). A menu, a popup or a dialog
+// taking over for a moment leaves it with the pane, as the command it starts expects.
+bool KFolioMainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        if (KPdfHostView* v = view()) {
+            if (event->type() == QEvent::FocusIn) {
+                v->thumbnailPane()->setFocus(true);
+            } else {
+                const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+                if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason &&
+                    reason != Qt::MenuBarFocusReason)
+                    v->thumbnailPane()->setFocus(false);
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,189 @@
+#pragma once
+
+// folio's editor window and the host around it. The window is the reference host's main
+// window: it creates the host application (KHostApplication, set as
+// KxApplication::coreApplication()), the dialog manager and the IKMainWindow the module sees,
+// loads the page-commands module by path (loadModule) and hands it the open document.
+//
+// One window per process: it takes over coreApplication() and gives it up when destroyed, and
+// needs a KxApplication. GUI thread only. On the left, the thumbnail pane (bound both ways to
+// the view's KThumbnailPaneModel: selection, focus, current page); in the middle, the current
+// page; on the right, the merge-pages panel (bound to the view's KMergePanelModel). Thumbnails
+// and the page are drawn on worker threads, only for what is painted.
+
+#include "kcomptr.h"
+
+#include <QMainWindow>
+#include <QMetaObject>
+#include <QString>
+#include <QVariantMap>
+#include <QVector>
+
+#include <array>
+
+class KHostApplication;
+class KMainWindowObject;
+class KMergePanelDock;
+class KModuleLoader;
+class KPageRenderQueue;
+class KPageView;
+class KPdfHostDocument;
+class KPdfHostView;
+class KThumbnailListModel;
+class KxDialogManager;
+class QAction;
+class QItemSelection;
+class QLabel;
+class QListView;
+class QMenu;
+class QSplitter;
+class QToolBar;
+
+class KFolioMainWindow final : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // The page commands, numbered as the module's "action".
+    enum PageCommand {
+        InsertPagesCommand = 1,
+        DeletePagesCommand = 2,
+        DeleteBlankPagesCommand = 3,
+        ReversePagesCommand = 4,
+        MergePagesCommand = 5,
+    };
+    // The module's "index" (the entrance) of each place a command starts from.
+    static int toolbarEntrance(int command);   // the Page toolbar and the Page menu
+    static int thumbnailEntrance(int command); // the thumbnail pane's context menu
+    static constexpr int DeleteShortcutEntrance = 3;
+
+    explicit KFolioMainWindow(QWidget* parent = nullptr);
+    ~KFolioMainWindow() override;
+
+    // Interactive (default): failures to open appear in a message box. Non-interactive (the
+    // headless tour, tests): only in the status bar, lastError() and errorOccurred; nothing
+    // blocks. Also decides whether Open... and Add... show file dialogs.
+    void setInteractive(bool interactive);
+    bool isInteractive() const { return m_interactive; }
+
+    // Loads the module (KModuleLoader::defaultModulePath() when `path` is empty), dropping the
+    // one loaded before. A failure shows in the status bar and as one line on stderr; the window
+    // works on without page commands.
+    bool loadModule(const QString& path = QString());
+    KModuleLoader* moduleLoader() const { return m_loader; }
+    bool isModuleLoaded() const;
+
+    // Opens `path`, replacing the open document only on success. False, with lastError(), when
+    // the file cannot be opened.
+    bool openFile(const QString& path);
+    void closeDocument();
+    bool hasDocument() const { return bool(m_document); }
+    // Borrowed; null when nothing is open.
+    KPdfHostDocument* document() const { return m_document.get(); }
+    KPdfHostView* view() const;
+    QString lastError() const { return m_lastError; }
+
+    // Runs a page command in the module (synchronous; a modal dialog returns when closed).
+    // False, with the reason in the status bar and lastError(), when no module is loaded.
+    bool triggerCommand(int command, int index, const QVariantMap& extra = QVariantMap());
+
+    KHostApplication* hostApplication() const { return m_host.get(); }
+    KMainWindowObject* mainWindowObject() const { return m_windowObject.get(); }
+    KxDialogManager* dialogManager() const { return m_dialogs.get(); }
+
+    // The parts, for automation and tests.
+    QListView* thumbnailList() const { return m_list; }
+    KThumbnailListModel* thumbnailModel() const { return m_model; }
+    KPageRenderQueue* thumbnailQueue() const { return m_thumbnailQueue; }
+    KPageView* pageView() const { return m_pageView; }
+    KMergePanelDock* mergePanel() const { return m_mergeDock; }
+    QToolBar* pageToolBar() const { return m_pageToolBar; }
+    QMenu* thumbnailMenu() const { return m_thumbnailMenu; }
+    // The toolbar / Page menu action and the thumbnail context-menu action of a command.
+    QAction* pageAction(int command) const;
+    QAction* thumbnailAction(int command) const;
+    QAction* deleteShortcutAction() const { return m_deleteShortcut; }
+    QAction* usageLogAction() const { return m_usageLogAction; }
+    QString pageCountText() const;
+    QString selectionText() const;
+
+    // The thumbnail pane's selection: zero-based, ascending.
+    QVector<int> selectedPages() const;
+    void selectPages(const QVector<int>& pages);
+    int currentPage() const;
+    void setCurrentPage(int page);
+
+    // Help > Usage log, without running it modally (tests); the caller owns the dialog.
+    QDialog* createUsageLogDialog();
+
+signals:
+    void documentOpened(const QString& path);
+    void documentClosed();
+    void errorOccurred(const QString& message);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct CommandInfo
+    {
+        int command;
+        const char* text;
+        const char* spyName;
+    };
+    static const std::array<CommandInfo, 5>& commands();
+
+    void setupHost();
+    void setupUsageLog();
+    void createWidgets();
+    void createActions();
+    void createMenus();
+    void bindDocument();
+    void refreshPages();
+    void reportError(const QString& message);
+    void updateTitle();
+    void updateActions();
+    void updateStatus();
+
+    void onOpen();
+    void onShowUsageLog();
+    void onAbout();
+    void onListSelectionChanged();
+    void onListCurrentChanged(int row);
+    void onPaneSelectionChanged(const QVector<int>& pages);
+    void onThumbnailMenu(const QPoint& pos);
+
+    bool m_interactive = true;
+    bool m_syncingSelection = false;
+    QString m_lastError;
+
+    KComPtr<KHostApplication> m_host;
+    KComPtr<KMainWindowObject> m_windowObject;
+    KComPtr<KxDialogManager> m_dialogs;
+    KModuleLoader* m_loader = nullptr;
+
+    KComPtr<KPdfHostDocument> m_document;
+    QVector<QMetaObject::Connection> m_documentConnections;
+    KPageRenderQueue* m_thumbnailQueue = nullptr;
+    KPageRenderQueue* m_pageQueue = nullptr;
+
+    QSplitter* m_splitter = nullptr;
+    QListView* m_list = nullptr;
+    KThumbnailListModel* m_model = nullptr;
+    KPageView* m_pageView = nullptr;
+    KMergePanelDock* m_mergeDock = nullptr;
+    QToolBar* m_pageToolBar = nullptr;
+    QMenu* m_thumbnailMenu = nullptr;
+    QLabel* m_pageCountLabel = nullptr;
+    QLabel* m_selectionLabel = nullptr;
+
+    QAction* m_openAction = nullptr;
+    QAction* m_closeAction = nullptr;
+    QAction* m_quitAction = nullptr;
+    QAction* m_usageLogAction = nullptr;
+    QAction* m_aboutAction = nullptr;
+    std::array<QAction*, 5> m_pageActions{};
+    std::array<QAction*, 5> m_thumbnailActions{};
+    QAction* m_deleteShortcut = nullptr;
+};

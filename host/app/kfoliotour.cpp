@@ -1,0 +1,70 @@
+#include "kfoliotour.h"
+
+#include "kcoreapplication.h"
+#include "kdcinfoc.h"
+#include "kfoliomainwindow.h"
+#include "kmergepanelmodel.h"
+#include "kmoduleloader.h"
+#include "kpdfhostdocument.h"
+#include "kpdfhostview.h"
+
+#include <QStringList>
+#include <QTextStream>
+
+#include <algorithm>
+
+namespace {
+
+QString describe(const KUsageEvent& event)
+{
+    QStringList keys = event.fields.keys();
+    std::sort(keys.begin(), keys.end());
+    QStringList parts{event.name};
+    for (const QString& key : keys)
+        parts << QStringLiteral("%1=%2").arg(key, event.fields.value(key));
+    return parts.join(QLatin1Char(' '));
+}
+
+QString panelState(const KMergePanelModel* panel)
+{
+    if (!panel || !panel->isShown())
+        return QStringLiteral("hidden");
+    return QStringLiteral("shown (source %1)")
+        .arg(panel->source().isEmpty() ? QStringLiteral("none") : panel->source());
+}
+
+} // namespace
+
+int KFolioTour::run(const QString& pdfPath, QTextStream& out, QTextStream& err,
+                    const QString& modulePath)
+{
+    KFolioMainWindow window;
+    window.setInteractive(false);
+    if (!window.openFile(pdfPath)) {
+        err << "folio: " << window.lastError() << Qt::endl;
+        return CannotOpen;
+    }
+    out << "opened " << pdfPath << ": " << window.document()->pageCount() << " pages" << Qt::endl;
+
+    // The window reports a module that does not load on stderr itself.
+    if (!window.loadModule(modulePath))
+        return NoModule;
+
+    KDcInfoC* usage =
+        KCoreApplication::instance() ? KCoreApplication::instance()->getDcInfo() : nullptr;
+    const int command = KFolioMainWindow::MergePagesCommand;
+    for (int round = 0; round < 2; ++round) {
+        const int before = usage ? usage->events().size() : 0;
+        if (!window.triggerCommand(command, KFolioMainWindow::toolbarEntrance(command))) {
+            err << "folio: " << window.lastError() << Qt::endl;
+            return NoModule;
+        }
+        out << "merge panel: " << panelState(window.view()->mergePanel()) << Qt::endl;
+        if (usage) {
+            const QList<KUsageEvent> events = usage->events();
+            for (int i = before; i < events.size(); ++i)
+                out << "usage event: " << describe(events.at(i)) << Qt::endl;
+        }
+    }
+    return Succeeded;
+}

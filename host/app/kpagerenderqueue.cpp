@@ -1,0 +1,127 @@
+#include "kpagerenderqueue.h"
+
+#include "kpdfpagerenderer.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <memory>
+
+KPageRenderQueue::KPageRenderQueue(const QString& path, const QSize& box, int workers, int capacity,
+                                   QObject* parent)
+    : QObject(parent), m_path(path),
+      m_box(std::clamp(box.width(), 1, 8192), std::clamp(box.height(), 1, 8192)),
+      m_capacity(std::max(1, capacity))
+{
+    const int count = std::max(1, workers);
+    m_threads.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        m_threads.emplace_back([this] { work(); });
+}
+
+KPageRenderQueue::~KPageRenderQueue()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_stop = true;
+        m_queue.clear();
+    }
+    m_wake.notify_all();
+    // Joined before QObject's destructor removes the calls the workers have posted to us.
+    for (std::thread& t : m_threads)
+        t.join();
+}
+
+void KPageRenderQueue::request(int page)
+{
+    if (page < 0)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_stop || !m_pending.insert(page).second)
+            return;
+        ++m_requested;
+        m_queue.push_front(page);
+        while (int(m_queue.size()) > m_capacity) {
+            m_pending.erase(m_queue.back());
+            m_queue.pop_back();
+        }
+    }
+    m_wake.notify_one();
+}
+
+bool KPageRenderQueue::isPending(int page) const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_pending.count(page) != 0;
+}
+
+void KPageRenderQueue::clear()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (int page : m_queue)
+        m_pending.erase(page);
+    m_queue.clear();
+}
+
+void KPageRenderQueue::setSuspended(bool suspended)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_suspended = suspended;
+    }
+    if (!suspended)
+        m_wake.notify_all();
+}
+
+bool KPageRenderQueue::isSuspended() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_suspended;
+}
+
+int KPageRenderQueue::requestedCount() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_requested;
+}
+
+void KPageRenderQueue::work()
+{
+    // Opened lazily: a worker that never gets a request never reads the file.
+    std::unique_ptr<KPdfPageRenderer> renderer;
+    for (;;) {
+        int page = -1;
+        {
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_wake.wait(lock, [this] { return m_stop || (!m_suspended && !m_queue.empty()); });
+            if (m_stop)
+                return;
+            page = m_queue.front();
+            m_queue.pop_front();
+        }
+        if (!renderer)
+            renderer = std::make_unique<KPdfPageRenderer>(m_path);
+        QImage image = renderer->isValid()
+                           ? renderer->render(page, std::max(m_box.width(), m_box.height()))
+                           : QImage();
+        if (!image.isNull() && (image.width() > m_box.width() || image.height() > m_box.height()))
+            image = image.scaled(m_box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        const QString error = image.isNull() ? renderer->errorString() : QString();
+        QMetaObject::invokeMethod(
+            this, [this, page, image, error] { deliver(page, image, error); },
+            Qt::QueuedConnection);
+    }
+}
+
+void KPageRenderQueue::deliver(int page, const QImage& image, const QString& error)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_pending.erase(page);
+    }
+    if (image.isNull())
+        emit pageFailed(page, error);
+    else
+        emit pageRendered(page, image);
+}

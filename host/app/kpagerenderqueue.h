@@ -1,0 +1,71 @@
+#pragma once
+
+// Draws pages of one PDF file on worker threads, newest request first. Each worker opens its
+// own KPdfPageRenderer (its own copy of the file and MuPDF context), so drawing never waits for
+// the GUI or for the host document.
+//
+// Requests come from the GUI thread; results come back to it as queued calls, emitted as
+// pageRendered / pageFailed on the GUI thread. Beyond `capacity` waiting requests the oldest
+// are dropped: when the user scrolls quickly, only what was painted last is drawn, and a dropped
+// page is simply requested again when it is painted again. Destroying the queue stops and joins
+// the workers; results not yet delivered are discarded with it.
+
+#include <QImage>
+#include <QObject>
+#include <QSize>
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+class KPageRenderQueue final : public QObject
+{
+    Q_OBJECT
+public:
+    // Pages are drawn to fit `box` (pixels), keeping their shape.
+    KPageRenderQueue(const QString& path, const QSize& box, int workers, int capacity,
+                     QObject* parent = nullptr);
+    ~KPageRenderQueue() override;
+
+    QString filePath() const { return m_path; }
+    QSize box() const { return m_box; }
+    int workerCount() const { return int(m_threads.size()); }
+
+    // Queues `page` unless it is waiting, being drawn or drawn but not yet delivered.
+    void request(int page);
+    bool isPending(int page) const;
+    // Drops every waiting request (pages being drawn still arrive).
+    void clear();
+    // While suspended the workers take no new request (pages being drawn still arrive);
+    // requests keep queueing, newest first, within the capacity.
+    void setSuspended(bool suspended);
+    bool isSuspended() const;
+
+    // Requests accepted since creation (tests: only visible pages are asked for).
+    int requestedCount() const;
+
+signals:
+    void pageRendered(int page, const QImage& image);
+    void pageFailed(int page, const QString& error);
+
+private:
+    void work();
+    void deliver(int page, const QImage& image, const QString& error);
+
+    const QString m_path;
+    const QSize m_box;
+    const int m_capacity;
+
+    mutable std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<int> m_queue;           // front = newest
+    std::unordered_set<int> m_pending; // waiting, drawing or on its way to the GUI
+    int m_requested = 0;
+    bool m_stop = false;
+    bool m_suspended = false;
+    std::vector<std::thread> m_threads;
+};

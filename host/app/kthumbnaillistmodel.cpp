@@ -1,0 +1,144 @@
+#include "kthumbnaillistmodel.h"
+
+#include "kpagerenderqueue.h"
+
+#include <QPainter>
+
+namespace {
+// About 64 MiB of thumbnails: some 700 pages at the default size.
+constexpr int DefaultCacheKiB = 64 * 1024;
+} // namespace
+
+KThumbnailListModel::KThumbnailListModel(QObject* parent) : QAbstractListModel(parent)
+{
+    m_cache.setMaxCost(DefaultCacheKiB);
+}
+
+KThumbnailListModel::~KThumbnailListModel() = default;
+
+void KThumbnailListModel::setPages(int pageCount, KPageRenderQueue* queue)
+{
+    beginResetModel();
+    disconnect(m_renderedConnection);
+    disconnect(m_failedConnection);
+    m_pageCount = std::max(0, pageCount);
+    m_queue = queue;
+    m_cache.clear();
+    m_failed.clear();
+    if (queue) {
+        m_renderedConnection = connect(queue, &KPageRenderQueue::pageRendered, this,
+                                       &KThumbnailListModel::onPageRendered);
+        m_failedConnection = connect(queue, &KPageRenderQueue::pageFailed, this,
+                                     [this](int page, const QString&) { onPageFailed(page); });
+    }
+    endResetModel();
+}
+
+void KThumbnailListModel::setThumbnailSize(const QSize& size)
+{
+    if (size == m_thumbnailSize || size.isEmpty())
+        return;
+    m_thumbnailSize = size;
+    m_placeholder = QPixmap();
+    m_brokenPlaceholder = QPixmap();
+}
+
+void KThumbnailListModel::setDevicePixelRatio(qreal ratio)
+{
+    m_ratio = ratio > 0 ? ratio : 1.0;
+    m_placeholder = QPixmap();
+    m_brokenPlaceholder = QPixmap();
+}
+
+int KThumbnailListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_pageCount;
+}
+
+QVariant KThumbnailListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_pageCount)
+        return QVariant();
+    const int page = index.row();
+    switch (role) {
+    case Qt::DisplayRole:
+        return QString::number(page + 1);
+    case Qt::ToolTipRole:
+        return tr("Page %1").arg(page + 1);
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignHCenter | Qt::AlignTop);
+    case PageIndexRole:
+        return page;
+    case ThumbnailReadyRole:
+        return m_cache.contains(page);
+    case Qt::DecorationRole: {
+        if (const QPixmap* pixmap = m_cache.object(page))
+            return *pixmap;
+        if (m_failed.contains(page))
+            return placeholder(true);
+        if (m_queue)
+            m_queue->request(page);
+        return placeholder(false);
+    }
+    default:
+        return QVariant();
+    }
+}
+
+Qt::ItemFlags KThumbnailListModel::flags(const QModelIndex& index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+void KThumbnailListModel::onPageRendered(int page, const QImage& image)
+{
+    if (page < 0 || page >= m_pageCount)
+        return;
+    auto* pixmap = new QPixmap(QPixmap::fromImage(image));
+    {
+        // A hairline edge, so white pages stand out from the pane.
+        QPainter p(pixmap);
+        p.setPen(QColor(0xa0, 0xa0, 0xa0));
+        p.drawRect(pixmap->rect().adjusted(0, 0, -1, -1));
+    }
+    pixmap->setDevicePixelRatio(m_ratio);
+    const int cost = std::max(1, int(qint64(image.width()) * image.height() * 4 / 1024));
+    m_cache.insert(page, pixmap, cost);
+    const QModelIndex i = index(page);
+    emit dataChanged(i, i, {Qt::DecorationRole, ThumbnailReadyRole});
+    emit thumbnailReady(page);
+}
+
+void KThumbnailListModel::onPageFailed(int page)
+{
+    if (page < 0 || page >= m_pageCount)
+        return;
+    m_failed.insert(page);
+    const QModelIndex i = index(page);
+    emit dataChanged(i, i, {Qt::DecorationRole});
+}
+
+// One shared blank page (or crossed-out page) of the default portrait shape, until the real
+// thumbnail arrives.
+QPixmap KThumbnailListModel::placeholder(bool broken) const
+{
+    QPixmap& cached = broken ? m_brokenPlaceholder : m_placeholder;
+    if (!cached.isNull())
+        return cached;
+    const int h = m_thumbnailSize.height();
+    const int w = std::min(m_thumbnailSize.width(), h * 210 / 297);
+    QPixmap pixmap(QSize(w, h) * m_ratio);
+    pixmap.setDevicePixelRatio(m_ratio);
+    pixmap.fill(Qt::white);
+    QPainter p(&pixmap);
+    p.setPen(QColor(0xc8, 0xc8, 0xc8));
+    p.drawRect(QRect(0, 0, w - 1, h - 1));
+    if (broken) {
+        p.setPen(QPen(QColor(0xc0, 0x40, 0x40), 2));
+        p.drawLine(QPoint(w / 4, h / 2 - w / 4), QPoint(3 * w / 4, h / 2 + w / 4));
+        p.drawLine(QPoint(3 * w / 4, h / 2 - w / 4), QPoint(w / 4, h / 2 + w / 4));
+    }
+    p.end();
+    cached = pixmap;
+    return cached;
+}

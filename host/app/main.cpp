@@ -1,0 +1,112 @@
+// folio: a small PDF page editor, the reference host of the page-commands module.
+//   folio [FILE.pdf]          the editor window (on the file)
+//   folio --tour FILE.pdf     headless: open, run the merge command twice, report, exit
+//   folio run ...             headless page commands (reserved; not available yet)
+
+#include "kfoliomainwindow.h"
+#include "kfoliotour.h"
+#include "kxapplication.h"
+
+#include <QCommandLineParser>
+#include <QTextStream>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool hasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// "folio run ACTION ...": a command of its own with its own options, parsed apart from the
+// window's.
+bool isRunCommand(int argc, char** argv)
+{
+    return argc > 1 && !std::strcmp(argv[1], "run");
+}
+
+// Whether the command line asks for something that shows no window (decided before the
+// application object exists, since that needs a platform).
+bool isHeadless(int argc, char** argv)
+{
+    if (isRunCommand(argc, argv))
+        return true;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (!std::strcmp(a, "--tour") || !std::strcmp(a, "--help") || !std::strcmp(a, "-h") ||
+            !std::strcmp(a, "--help-all") || !std::strcmp(a, "--version") || !std::strcmp(a, "-v"))
+            return true;
+    }
+    return false;
+}
+
+int runWindow(const QStringList& files)
+{
+    KFolioMainWindow window;
+    window.loadModule();
+    window.show();
+    if (!files.isEmpty())
+        window.openFile(files.first());
+    return QCoreApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bool headless = isHeadless(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !hasDisplay()) {
+        if (!headless) {
+            std::fputs("folio: no display; run headless with: folio --tour FILE.pdf\n", stderr);
+            return 1;
+        }
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+
+    KxApplication app(argc, argv);
+
+    if (isRunCommand(argc, argv)) {
+        std::fputs("folio: 'folio run' is not available yet; try folio --tour FILE.pdf\n", stderr);
+        return 2;
+    }
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QCoreApplication::translate(
+        "main",
+        "A small PDF page editor. Without options it opens its window, on FILE when given.\n"
+        "The page commands come from libfolioshift.so beside the executable "
+        "(or $FOLIO_MODULE_PATH)."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption tour(
+        QStringLiteral("tour"),
+        QCoreApplication::translate(
+            "main", "Run headless on FILE: print its page count, run the merge command "
+                    "twice and print the merge panel's state and the usage events "
+                    "after each. Exit status 0, 1 when FILE cannot be opened, 2 when "
+                    "the page commands cannot be loaded."));
+    parser.addOption(tour);
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QCoreApplication::translate("main", "The PDF file to open."),
+                                 QStringLiteral("[FILE.pdf]"));
+    parser.process(app);
+
+    const QStringList files = parser.positionalArguments();
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (parser.isSet(tour)) {
+        if (files.size() != 1) {
+            err << "folio: --tour needs exactly one FILE.pdf" << Qt::endl;
+            return 1;
+        }
+        return KFolioTour::run(files.first(), out, err);
+    }
+    if (files.size() > 1) {
+        err << "folio: one FILE at a time" << Qt::endl;
+        return 1;
+    }
+    return runWindow(files);
+}

@@ -1,0 +1,8 @@
+// A shared library that is not a page-commands module: it has no GetAppEntryObject.
+
+#include <QtGlobal>
+
+extern "C" Q_DECL_EXPORT int folioNotAPageModule()
+{
+    return 1;
+}

@@ -1,0 +1,169 @@
+#include "kpagerenderqueue.h"
+
+#include "foliotest.h"
+
+#include <QSignalSpy>
+#include <QThread>
+
+// The worker-thread page drawing behind the thumbnails and the page view.
+class tst_PageRenderQueue : public QObject
+{
+    Q_OBJECT
+private slots:
+    void drawsPagesToFitTheBox_data();
+    void drawsPagesToFitTheBox();
+    void deliversOnTheGuiThread();
+    void asksOnceForAPageOnItsWay();
+    void keepsOnlyTheNewestRequests();
+    void droppedPagesCanBeAskedForAgain();
+    void clearDropsWaitingRequests();
+    void reportsFilesItCannotOpen();
+    void reportsPagesOutOfRange();
+    void stopsWithRequestsWaiting();
+
+private:
+    static QString sample() { return foliotest::dataFile(QStringLiteral("sample.pdf")); }
+};
+
+void tst_PageRenderQueue::drawsPagesToFitTheBox_data()
+{
+    QTest::addColumn<QSize>("box");
+    // The sample's pages are A4 portrait.
+    QTest::addRow("portrait box") << QSize(120, 160);
+    QTest::addRow("square box") << QSize(200, 200);
+    QTest::addRow("landscape box") << QSize(300, 100);
+}
+
+void tst_PageRenderQueue::drawsPagesToFitTheBox()
+{
+    QFETCH(QSize, box);
+    KPageRenderQueue queue(sample(), box, 1, 8);
+    QSignalSpy rendered(&queue, &KPageRenderQueue::pageRendered);
+    queue.request(2);
+    QVERIFY(rendered.wait(10000));
+    QCOMPARE(rendered.first().at(0).toInt(), 2);
+    const QImage image = rendered.first().at(1).value<QImage>();
+    QVERIFY(!image.isNull());
+    QVERIFY2(image.width() <= box.width() && image.height() <= box.height(),
+             qPrintable(QStringLiteral("%1x%2").arg(image.width()).arg(image.height())));
+    // One side fills the box (within rounding), and the page keeps its shape.
+    QVERIFY(image.width() >= box.width() - 2 || image.height() >= box.height() - 2);
+    QVERIFY(qAbs(double(image.width()) / image.height() - 595.0 / 842.0) < 0.05);
+}
+
+void tst_PageRenderQueue::deliversOnTheGuiThread()
+{
+    KPageRenderQueue queue(sample(), QSize(60, 80), 2, 8);
+    QThread* deliveredOn = nullptr;
+    connect(
+        &queue, &KPageRenderQueue::pageRendered, this,
+        [&deliveredOn](int, const QImage&) { deliveredOn = QThread::currentThread(); },
+        Qt::DirectConnection);
+    queue.request(0);
+    QTRY_VERIFY_WITH_TIMEOUT(deliveredOn != nullptr, 10000);
+    QCOMPARE(deliveredOn, QCoreApplication::instance()->thread());
+}
+
+void tst_PageRenderQueue::asksOnceForAPageOnItsWay()
+{
+    KPageRenderQueue queue(sample(), QSize(60, 80), 2, 8);
+    QSignalSpy rendered(&queue, &KPageRenderQueue::pageRendered);
+    queue.request(1);
+    queue.request(1);
+    QVERIFY(queue.isPending(1));
+    QCOMPARE(queue.requestedCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(rendered.count(), 1, 10000);
+    QVERIFY(!queue.isPending(1));
+    // Delivered: asking again draws again (the cache is the model's business).
+    queue.request(1);
+    QCOMPARE(queue.requestedCount(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(rendered.count(), 2, 10000);
+}
+
+void tst_PageRenderQueue::keepsOnlyTheNewestRequests()
+{
+    KPageRenderQueue queue(sample(), QSize(60, 80), 1, 3);
+    QSignalSpy rendered(&queue, &KPageRenderQueue::pageRendered);
+    queue.setSuspended(true);
+    for (int page = 0; page < 10; ++page)
+        queue.request(page);
+    for (int page = 0; page < 7; ++page)
+        QVERIFY2(!queue.isPending(page), qPrintable(QString::number(page)));
+    for (int page = 7; page < 10; ++page)
+        QVERIFY(queue.isPending(page));
+    queue.setSuspended(false);
+    QTRY_COMPARE_WITH_TIMEOUT(rendered.count(), 3, 10000);
+    // Newest first.
+    QCOMPARE(rendered.at(0).at(0).toInt(), 9);
+    QCOMPARE(rendered.at(1).at(0).toInt(), 8);
+    QCOMPARE(rendered.at(2).at(0).toInt(), 7);
+}
+
+void tst_PageRenderQueue::droppedPagesCanBeAskedForAgain()
+{
+    KPageRenderQueue queue(sample(), QSize(60, 80), 1, 1);
+    QSignalSpy rendered(&queue, &KPageRenderQueue::pageRendered);
+    queue.setSuspended(true);
+    queue.request(0);
+    queue.request(1); // drops 0
+    QVERIFY(!queue.isPending(0));
+    queue.request(0); // drops 1
+    QVERIFY(queue.isPending(0));
+    QCOMPARE(queue.requestedCount(), 3);
+    queue.setSuspended(false);
+    QTRY_COMPARE_WITH_TIMEOUT(rendered.count(), 1, 10000);
+    QCOMPARE(rendered.first().at(0).toInt(), 0);
+}
+
+void tst_PageRenderQueue::clearDropsWaitingRequests()
+{
+    KPageRenderQueue queue(sample(), QSize(60, 80), 1, 8);
+    QSignalSpy rendered(&queue, &KPageRenderQueue::pageRendered);
+    queue.setSuspended(true);
+    queue.request(3);
+    queue.request(4);
+    queue.clear();
+    QVERIFY(!queue.isPending(3));
+    QVERIFY(!queue.isPending(4));
+    queue.request(5);
+    queue.setSuspended(false);
+    QTRY_COMPARE_WITH_TIMEOUT(rendered.count(), 1, 10000);
+    QCOMPARE(rendered.first().at(0).toInt(), 5);
+}
+
+void tst_PageRenderQueue::reportsFilesItCannotOpen()
+{
+    KPageRenderQueue queue(foliotest::dataFile(QStringLiteral("no-such-file.pdf")), QSize(60, 80),
+                           1, 8);
+    QSignalSpy failed(&queue, &KPageRenderQueue::pageFailed);
+    queue.request(0);
+    QVERIFY(failed.wait(10000));
+    QCOMPARE(failed.first().at(0).toInt(), 0);
+    QVERIFY(!failed.first().at(1).toString().isEmpty());
+    QVERIFY(!queue.isPending(0));
+}
+
+void tst_PageRenderQueue::reportsPagesOutOfRange()
+{
+    KPageRenderQueue queue(sample(), QSize(60, 80), 1, 8);
+    QSignalSpy failed(&queue, &KPageRenderQueue::pageFailed);
+    queue.request(500);
+    QVERIFY(failed.wait(10000));
+    QCOMPARE(failed.first().at(0).toInt(), 500);
+}
+
+void tst_PageRenderQueue::stopsWithRequestsWaiting()
+{
+    int delivered = 0;
+    {
+        KPageRenderQueue queue(sample(), QSize(300, 400), 3, 64);
+        connect(&queue, &KPageRenderQueue::pageRendered, this, [&delivered] { ++delivered; });
+        for (int page = 0; page < 12; ++page)
+            queue.request(page);
+    } // joins the workers; what they drew goes with the queue
+    QCoreApplication::processEvents();
+    QCOMPARE(delivered, 0);
+}
+
+FOLIO_TEST_MAIN(tst_PageRenderQueue)
+#include "tst_pagerenderqueue.moc"
