@@ -2,6 +2,7 @@
 
 #include "kcoreapplication.h"
 #include "kdcinfoc.h"
+#include "khostdialogs.h"
 #include "khostapplication.h"
 #include "kmainwindowobject.h"
 #include "kmergepaneldock.h"
@@ -204,6 +205,7 @@ void KFolioMainWindow::setupHost()
     m_host = KHostApplication::create();
     if (auto* app = qobject_cast<KxApplication*>(QCoreApplication::instance()))
         app->setCoreApplication(m_host.get());
+    registerHostDialogs();
     m_dialogs = KComPtr<KxDialogManager>::adopt(KxDialogManager::create());
     m_dialogs->setParentWidget(this);
     m_host->setDialogManager(m_dialogs.get());

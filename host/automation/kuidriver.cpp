@@ -1,0 +1,362 @@
+#include "kuidriver.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+// Depth-first, so the nearest matching descendant in creation order wins.
+QWidget* findIn(const QWidget* root, const QString& name)
+{
+    const auto children = root->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget* child : children)
+        if (KUiDriver::matches(child, name))
+            return child;
+    for (QWidget* child : children)
+        if (QWidget* found = findIn(child, name))
+            return found;
+    return nullptr;
+}
+
+QWidget* resolve(QWidget* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    return name.isEmpty() ? root : KUiDriver::findChild(root, name);
+}
+
+bool usable(const QWidget* w)
+{
+    return w && w->isVisible() && w->isEnabled();
+}
+} // namespace
+
+KUiDriver::KUiDriver(int defaultTimeoutMs) : m_timeout(defaultTimeoutMs) {}
+
+KUiDriver::~KUiDriver() = default;
+
+int KUiDriver::defaultTimeout() const
+{
+    return m_timeout;
+}
+void KUiDriver::setDefaultTimeout(int ms)
+{
+    m_timeout = ms;
+}
+bool KUiDriver::closeModalsOnFailure() const
+{
+    return m_closeModals;
+}
+void KUiDriver::setCloseModalsOnFailure(bool enabled)
+{
+    m_closeModals = enabled;
+}
+QString KUiDriver::lastError() const
+{
+    return m_error;
+}
+
+QString KUiDriver::spyName(const QObject* object)
+{
+    if (!object)
+        return QString();
+    const QString spy = object->property("qtspyName").toString();
+    return spy.isEmpty() ? object->objectName() : spy;
+}
+
+bool KUiDriver::matches(const QObject* object, const QString& name)
+{
+    if (!object || name.isEmpty())
+        return false;
+    return object->property("qtspyName").toString() == name || object->objectName() == name;
+}
+
+QWidget* KUiDriver::findTopLevel(const QString& name)
+{
+    // The active modal window first: a name shared by several windows means the one in front.
+    if (QWidget* modal = QApplication::activeModalWidget())
+        if (modal->isVisible() && matches(modal, name))
+            return modal;
+    const auto tops = QApplication::topLevelWidgets();
+    for (QWidget* w : tops)
+        if (w->isVisible() && matches(w, name))
+            return w;
+    return nullptr;
+}
+
+QWidget* KUiDriver::findChild(const QWidget* root, const QString& name)
+{
+    return root ? findIn(root, name) : nullptr;
+}
+
+QWidget* KUiDriver::findPath(const QString& path)
+{
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return nullptr;
+    QWidget* w = findTopLevel(parts.first());
+    for (int i = 1; w && i < parts.size(); ++i)
+        w = findChild(w, parts.at(i));
+    return w;
+}
+
+bool KUiDriver::waitUntil(const std::function<bool()>& predicate, int timeoutMs,
+                          const QString& what)
+{
+    const int timeout = timeoutMs < 0 ? m_timeout : timeoutMs;
+    QDeadlineTimer deadline(timeout);
+    // The tick wakes the blocking processEvents below so the deadline is seen even when idle.
+    QTimer tick;
+    tick.start(10);
+    for (;;) {
+        if (predicate()) {
+            m_error.clear();
+            return true;
+        }
+        if (deadline.hasExpired())
+            break;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return fail(QStringLiteral("timed out after %1 ms waiting for %2")
+                    .arg(timeout)
+                    .arg(what.isEmpty() ? QStringLiteral("a condition") : what));
+}
+
+QWidget* KUiDriver::waitForTopLevel(const QString& name, int timeoutMs)
+{
+    QPointer<QWidget> found;
+    waitUntil([&] { return (found = findTopLevel(name)) != nullptr; }, timeoutMs,
+              QStringLiteral("top-level window \"%1\"").arg(name));
+    return found;
+}
+
+QWidget* KUiDriver::waitForChild(QWidget* root, const QString& name, int timeoutMs)
+{
+    QPointer<QWidget> guard(root);
+    QPointer<QWidget> found;
+    waitUntil(
+        [&] {
+            if (!guard)
+                return false;
+            QWidget* w = findChild(guard, name);
+            if (w && w->isVisible())
+                found = w;
+            return found != nullptr;
+        },
+        timeoutMs,
+        QStringLiteral("\"%1\" in \"%2\"")
+            .arg(name, guard ? spyName(guard) : QStringLiteral("(gone)")));
+    return found;
+}
+
+QWidget* KUiDriver::waitForPath(const QString& path, int timeoutMs)
+{
+    QPointer<QWidget> found;
+    waitUntil(
+        [&] {
+            QWidget* w = findPath(path);
+            if (w && w->isVisible())
+                found = w;
+            return found != nullptr;
+        },
+        timeoutMs, QStringLiteral("\"%1\"").arg(path));
+    return found;
+}
+
+QWidget* KUiDriver::waitForModal(const QString& name, int timeoutMs)
+{
+    QPointer<QWidget> found;
+    waitUntil(
+        [&] {
+            QWidget* m = QApplication::activeModalWidget();
+            if (m && m->isVisible() && (name.isEmpty() || matches(m, name)))
+                found = m;
+            return found != nullptr;
+        },
+        timeoutMs,
+        name.isEmpty() ? QStringLiteral("a modal window")
+                       : QStringLiteral("modal \"%1\"").arg(name));
+    return found;
+}
+
+bool KUiDriver::waitForHidden(QWidget* widget, int timeoutMs)
+{
+    QPointer<QWidget> guard(widget);
+    return waitUntil([&] { return !guard || !guard->isVisible(); }, timeoutMs,
+                     QStringLiteral("\"%1\" to hide").arg(spyName(widget)));
+}
+
+bool KUiDriver::click(QWidget* root, const QString& name, int timeoutMs)
+{
+    QPointer<QWidget> target;
+    QPointer<QWidget> guard(root);
+    if (!waitUntil([&] { return usable(target = resolve(guard, name)); }, timeoutMs,
+                   QStringLiteral("\"%1\" to be clickable").arg(name)))
+        return false;
+    // Real mouse events, so event filters on the way see the press and the release.
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
+    return true;
+}
+
+bool KUiDriver::typeText(QWidget* root, const QString& name, const QString& text, bool replace,
+                         int timeoutMs)
+{
+    QPointer<QWidget> target;
+    QPointer<QWidget> guard(root);
+    if (!waitUntil([&] { return usable(target = resolve(guard, name)); }, timeoutMs,
+                   QStringLiteral("\"%1\" to take text").arg(name)))
+        return false;
+    QWidget* keyTarget = target;
+    if (auto* edit = qobject_cast<QLineEdit*>(target)) {
+        if (replace)
+            edit->clear();
+        else
+            edit->end(false);
+    } else if (auto* te = qobject_cast<QTextEdit*>(target)) {
+        if (replace)
+            te->clear();
+        te->moveCursor(QTextCursor::End);
+    } else if (auto* pe = qobject_cast<QPlainTextEdit*>(target)) {
+        if (replace)
+            pe->clear();
+        pe->moveCursor(QTextCursor::End);
+    } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(target)) {
+        if (replace)
+            spin->clear();
+    } else {
+        return fail(QStringLiteral("\"%1\" takes no text").arg(name));
+    }
+    keyTarget->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(keyTarget, text);
+    return true;
+}
+
+bool KUiDriver::selectComboText(QWidget* root, const QString& name, const QString& text,
+                                int timeoutMs)
+{
+    QPointer<QComboBox> combo;
+    QPointer<QWidget> guard(root);
+    if (!waitUntil([&] { return usable(combo = qobject_cast<QComboBox*>(resolve(guard, name))); },
+                   timeoutMs, QStringLiteral("combo box \"%1\"").arg(name)))
+        return false;
+    const int index = combo->findText(text);
+    if (index < 0)
+        return fail(QStringLiteral("combo box \"%1\" has no entry \"%2\"").arg(name, text));
+    return selectComboIndex(root, name, index, timeoutMs);
+}
+
+bool KUiDriver::selectComboIndex(QWidget* root, const QString& name, int index, int timeoutMs)
+{
+    QPointer<QComboBox> combo;
+    QPointer<QWidget> guard(root);
+    if (!waitUntil([&] { return usable(combo = qobject_cast<QComboBox*>(resolve(guard, name))); },
+                   timeoutMs, QStringLiteral("combo box \"%1\"").arg(name)))
+        return false;
+    if (index < 0 || index >= combo->count())
+        return fail(QStringLiteral("combo box \"%1\" has no entry %2").arg(name).arg(index));
+    // The popup is left out (it needs a window system); the signals a user's choice emits are not.
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+    emit combo->textActivated(combo->itemText(index));
+    return true;
+}
+
+bool KUiDriver::setChecked(QWidget* root, const QString& name, bool checked, int timeoutMs)
+{
+    QPointer<QAbstractButton> button;
+    QPointer<QWidget> guard(root);
+    if (!waitUntil(
+            [&] { return usable(button = qobject_cast<QAbstractButton*>(resolve(guard, name))); },
+            timeoutMs, QStringLiteral("check button \"%1\"").arg(name)))
+        return false;
+    if (!button->isCheckable())
+        return fail(QStringLiteral("\"%1\" is not checkable").arg(name));
+    if (button->isChecked() != checked)
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+    if (button && button->isChecked() != checked)
+        button->setChecked(checked); // radio buttons in an exclusive group cannot uncheck by click
+    return true;
+}
+
+bool KUiDriver::pressKey(QWidget* root, const QString& name, int key,
+                         Qt::KeyboardModifiers modifiers, int timeoutMs)
+{
+    QPointer<QWidget> target;
+    QPointer<QWidget> guard(root);
+    if (!waitUntil([&] { return (target = resolve(guard, name)) && target->isVisible(); },
+                   timeoutMs, QStringLiteral("\"%1\" for a key").arg(name)))
+        return false;
+    QTest::keyClick(target, Qt::Key(key), modifiers);
+    return true;
+}
+
+QString KUiDriver::text(const QWidget* root, const QString& name)
+{
+    const QWidget* w = name.isEmpty() ? root : findChild(root, name);
+    if (!w)
+        return QString();
+    if (auto* l = qobject_cast<const QLabel*>(w))
+        return l->text();
+    if (auto* b = qobject_cast<const QAbstractButton*>(w))
+        return b->text();
+    if (auto* e = qobject_cast<const QLineEdit*>(w))
+        return e->text();
+    if (auto* t = qobject_cast<const QTextEdit*>(w))
+        return t->toPlainText();
+    if (auto* p = qobject_cast<const QPlainTextEdit*>(w))
+        return p->toPlainText();
+    if (auto* c = qobject_cast<const QComboBox*>(w))
+        return c->currentText();
+    if (auto* s = qobject_cast<const QAbstractSpinBox*>(w))
+        return s->text();
+    return w->windowTitle();
+}
+
+bool KUiDriver::isVisible(const QWidget* root, const QString& name)
+{
+    const QWidget* w = name.isEmpty() ? root : findChild(root, name);
+    return w && w->isVisible();
+}
+
+bool KUiDriver::isShownWithWindow(const QWidget* root, const QString& name)
+{
+    const QWidget* w = name.isEmpty() ? root : findChild(root, name);
+    return w && (w == root || w->isVisibleTo(root));
+}
+
+int KUiDriver::closeModals()
+{
+    int closed = 0;
+    // Bounded: a window that refuses to close is hidden instead, and the loop cannot spin.
+    for (int guard = 0; guard < 32; ++guard) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            break;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        if (QApplication::activeModalWidget() == modal)
+            modal->hide();
+        ++closed;
+    }
+    return closed;
+}
+
+bool KUiDriver::fail(const QString& why)
+{
+    m_error = why;
+    if (m_closeModals)
+        closeModals();
+    return false;
+}
