@@ -8,6 +8,7 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -90,6 +91,42 @@ std::unique_ptr<KFzDocument> KFzDocument::open(const QString& path)
     }
     correctImplausiblePageCount(ctx, doc);
     return std::unique_ptr<KFzDocument>(new KFzDocument(doc));
+}
+
+std::unique_ptr<KFzDocument> KFzDocument::openMemory(const QByteArray& bytes)
+{
+    fz_context* ctx = KFzContext::get();
+    const unsigned char* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const size_t length = size_t(bytes.size());
+    fz_stream* stream = nullptr;
+    pdf_document* doc = nullptr;
+    int locked = 0;
+    fz_var(stream);
+    fz_var(doc);
+    fz_try(ctx)
+    {
+        stream = fz_open_memory(ctx, data, length);
+        doc = pdf_open_document_with_stream(ctx, stream);
+        if (pdf_needs_password(ctx, doc) && !pdf_authenticate_password(ctx, doc, ""))
+            locked = 1;
+    }
+    fz_always(ctx)
+    {
+        fz_drop_stream(ctx, stream);
+    }
+    fz_catch(ctx)
+    {
+        pdf_drop_document(ctx, doc);
+        KFzError::throwCaught(ctx);
+    }
+    if (locked) {
+        pdf_drop_document(ctx, doc);
+        throw KFzError(FZ_ERROR_GENERIC, "the file is protected by a password");
+    }
+    correctImplausiblePageCount(ctx, doc);
+    std::unique_ptr<KFzDocument> out(new KFzDocument(doc));
+    out->m_bytes = bytes;
+    return out;
 }
 
 std::unique_ptr<KFzDocument> KFzDocument::create()
@@ -304,6 +341,221 @@ void KFzDocument::save(const QString& path, bool compress)
     pdf_write_options options = pdf_default_write_options;
     options.do_compress = compress ? 1 : 0;
     options.do_compress_fonts = compress ? 1 : 0;
+    fz_try(ctx)
+    {
+        pdf_save_document(ctx, m_doc, cname, &options);
+    }
+    fz_catch(ctx)
+    {
+        KFzError::throwCaught(ctx);
+    }
+}
+
+namespace {
+
+// An unbuffered, seekable fz_output into an fz_buffer that can also be read back, as MuPDF's
+// writer wants (it looks at what precedes an update, and goes back to patch what it wrote).
+struct BufferOutput
+{
+    fz_buffer* buffer;
+    size_t pos;
+};
+
+void bufferWrite(fz_context* ctx, void* state, const void* data, size_t n)
+{
+    auto* s = static_cast<BufferOutput*>(state);
+    fz_buffer* b = s->buffer;
+    if (s->pos == b->len) {
+        fz_append_data(ctx, b, data, n);
+    } else {
+        if (s->pos + n > b->len) {
+            fz_resize_buffer(ctx, b, s->pos + n);
+            b->len = s->pos + n;
+        }
+        memcpy(b->data + s->pos, data, n);
+    }
+    s->pos += n;
+}
+
+int64_t bufferTell(fz_context*, void* state)
+{
+    return int64_t(static_cast<BufferOutput*>(state)->pos);
+}
+
+void bufferSeek(fz_context* ctx, void* state, int64_t offset, int whence)
+{
+    auto* s = static_cast<BufferOutput*>(state);
+    const int64_t base = whence == SEEK_CUR ? int64_t(s->pos)
+                         : whence == SEEK_END ? int64_t(s->buffer->len)
+                                              : 0;
+    const int64_t to = base + offset;
+    if (to < 0 || to > int64_t(s->buffer->len))
+        fz_throw(ctx, FZ_ERROR_GENERIC, "cannot seek outside the written data");
+    s->pos = size_t(to);
+}
+
+void bufferTruncate(fz_context*, void* state)
+{
+    auto* s = static_cast<BufferOutput*>(state);
+    s->buffer->len = s->pos;
+}
+
+fz_stream* bufferAsStream(fz_context* ctx, void* state)
+{
+    return fz_open_buffer(ctx, static_cast<BufferOutput*>(state)->buffer);
+}
+
+fz_output* newBufferOutput(fz_context* ctx, BufferOutput* state)
+{
+    fz_output* out = fz_new_output(ctx, 0, state, bufferWrite, nullptr, nullptr);
+    out->tell = bufferTell;
+    out->seek = bufferSeek;
+    out->as_stream = bufferAsStream;
+    out->truncate = bufferTruncate;
+    return out;
+}
+
+pdf_write_options incrementalSnapshotOptions()
+{
+    pdf_write_options options = pdf_default_write_options;
+    // The snapshot form leaves the document's own incremental section open, so the next write
+    // against the same original bytes again carries every change since opening.
+    options.do_incremental = 1;
+    options.do_snapshot = 1;
+    options.do_pretty = 0;
+    options.do_ascii = 0;
+    options.do_compress = 0;
+    options.do_compress_images = 0;
+    options.do_compress_fonts = 0;
+    options.do_decompress = 0;
+    options.do_garbage = 0;
+    options.do_linear = 0;
+    options.do_clean = 0;
+    options.do_sanitize = 0;
+    options.do_appearance = 0;
+    options.do_encrypt = PDF_ENCRYPT_KEEP;
+    return options;
+}
+
+// The original bytes (when `incremental`) and the document's state onto `out`, which the caller
+// closes and drops.
+void writeState(fz_context* ctx, pdf_document* doc, fz_output* out, bool incremental,
+                unsigned char* buffer, size_t capacity)
+{
+    pdf_write_options options = incrementalSnapshotOptions();
+    if (!incremental) {
+        options.do_incremental = 0;
+        options.do_snapshot = 0;
+    }
+    if (incremental) {
+        fz_stream* file = doc->file;
+        fz_seek(ctx, file, 0, SEEK_SET);
+        for (;;) {
+            const size_t n = fz_read(ctx, file, buffer, capacity);
+            if (n == 0)
+                break;
+            fz_write_data(ctx, out, buffer, n);
+        }
+    }
+    pdf_write_document(ctx, doc, out, &options);
+}
+
+} // namespace
+
+bool KFzDocument::canWriteIncrementally()
+{
+    fz_context* ctx = KFzContext::get();
+    int can = 0;
+    fz_try(ctx)
+    {
+        can = m_doc->file && !m_doc->repair_attempted && pdf_can_be_saved_incrementally(ctx, m_doc);
+    }
+    fz_catch(ctx)
+    {
+        can = 0;
+    }
+    return can != 0;
+}
+
+void KFzDocument::writeCurrentState(const QString& path)
+{
+    const bool incremental = canWriteIncrementally();
+    fz_context* ctx = KFzContext::get();
+    const QByteArray name = QFile::encodeName(path);
+    const char* cname = name.constData();
+    std::vector<unsigned char> chunk(256 * 1024);
+    unsigned char* buffer = chunk.data();
+    const size_t capacity = chunk.size();
+    fz_output* out = nullptr;
+    fz_var(out);
+    fz_try(ctx)
+    {
+        out = fz_new_output_with_path(ctx, cname, 0);
+        writeState(ctx, m_doc, out, incremental, buffer, capacity);
+        fz_close_output(ctx, out);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_output(ctx, out);
+    }
+    fz_catch(ctx)
+    {
+        KFzError::throwCaught(ctx);
+    }
+}
+
+QByteArray KFzDocument::currentStateBytes()
+{
+    const bool incremental = canWriteIncrementally();
+    fz_context* ctx = KFzContext::get();
+    std::vector<unsigned char> chunk(256 * 1024);
+    unsigned char* buffer = chunk.data();
+    const size_t capacity = chunk.size();
+    fz_buffer* bytes = nullptr;
+    fz_output* out = nullptr;
+    BufferOutput state{nullptr, 0};
+    fz_var(bytes);
+    fz_var(out);
+    fz_try(ctx)
+    {
+        bytes = fz_new_buffer(ctx, 1024 * 1024);
+        state.buffer = bytes;
+        out = newBufferOutput(ctx, &state);
+        writeState(ctx, m_doc, out, incremental, buffer, capacity);
+        fz_close_output(ctx, out);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_output(ctx, out);
+    }
+    fz_catch(ctx)
+    {
+        fz_drop_buffer(ctx, bytes);
+        KFzError::throwCaught(ctx);
+    }
+    QByteArray result;
+    try {
+        result = QByteArray(reinterpret_cast<const char*>(bytes->data), int(bytes->len));
+    } catch (...) {
+        fz_drop_buffer(ctx, bytes);
+        throw;
+    }
+    fz_drop_buffer(ctx, bytes);
+    return result;
+}
+
+void KFzDocument::writeFull(const QString& path, bool compact)
+{
+    fz_context* ctx = KFzContext::get();
+    const QByteArray name = QFile::encodeName(path);
+    const char* cname = name.constData();
+    pdf_write_options options = pdf_default_write_options;
+    options.do_incremental = 0;
+    options.do_garbage = compact ? 3 : 1;
+    options.do_compress = compact ? 1 : 0;
+    options.do_compress_fonts = compact ? 1 : 0;
+    options.do_compress_images = compact ? 1 : 0;
+    options.do_encrypt = PDF_ENCRYPT_KEEP;
     fz_try(ctx)
     {
         pdf_save_document(ctx, m_doc, cname, &options);

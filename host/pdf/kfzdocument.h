@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVector>
 
+
 #include <cstdint>
 #include <memory>
 
@@ -22,6 +23,8 @@ public:
     // needs a password other than the empty one. A page count above the number of objects is
     // corrected in memory to the pages the tree really holds (with a warning).
     static std::unique_ptr<KFzDocument> open(const QString& path);
+    // Opens the PDF file held in `bytes` (shared, not copied; kept for the document's life).
+    static std::unique_ptr<KFzDocument> openMemory(const QByteArray& bytes);
     // A new document without pages.
     static std::unique_ptr<KFzDocument> create();
 
@@ -44,7 +47,23 @@ public:
     // Writes the whole document to `path` (fixtures).
     void save(const QString& path, bool compress);
 
+    // Whether the current state can be written as the bytes the document was opened from plus
+    // one incremental update (not for repaired files, nor for documents made in memory).
+    bool canWriteIncrementally();
+    // Writes the document as it is now to the file `path` (created or truncated): the bytes it
+    // was opened from followed by one incremental update with every change since (the document
+    // in memory stays as it is, so this can be repeated); a full rewrite without garbage
+    // collection when no update can be appended. Throws KFzError.
+    void writeCurrentState(const QString& path);
+    // The same, into memory.
+    QByteArray currentStateBytes();
+    // A full rewrite to the file `path` that drops every object nothing reaches any more;
+    // `compact` also renumbers, merges duplicates and compresses streams. Changes this
+    // document's objects: meant for a throw-away copy (openMemory).
+    void writeFull(const QString& path, bool compact);
+
 private:
     explicit KFzDocument(pdf_document* doc) : m_doc(doc) {}
     pdf_document* m_doc;
+    QByteArray m_bytes; // what an in-memory document reads from
 };

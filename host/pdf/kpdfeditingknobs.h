@@ -22,4 +22,6 @@ struct KPdfEditingKnobs
     bool hasCurrentEditObject = false; // GetCurrentEditObject hands out an object when set
     bool temporaryFile = false;        // set by SetTemporaryFile
     bool imported = false;             // set by SetImported
+    std::int32_t permissionEnforcement = 1; // GetPermissionEnforcement: 0 lets local rights
+                                            // override the file's permission flags
 };

@@ -20,6 +20,9 @@ public:
         int rotation = 0;          // /Rotate: 0, 90, 180 or 270
         QString title;             // large, centred
         QString text;              // small, near the bottom; '\n' separates lines
+        QByteArray marks;          // raw content operators appended (Helvetica is /F1)
+        enum class Annotation { None, Visible, Hidden };
+        Annotation annotation = Annotation::None; // a square annotation with its appearance
     };
 
     // Writes `pages` as a new PDF file at `path`. When `fileId` is not empty it becomes the first
@@ -30,6 +33,12 @@ public:
     // `pageCount` pages of `pointsSize`; page i shows "Page i+1".
     static bool writeNumberedPdf(const QString& path, int pageCount, const QSizeF& pointsSize,
                                  QString* errorMessage = nullptr);
+
+    // Written by hand, without MuPDF: `pageCount` pages under a page tree `depth` levels deep
+    // with `fanout` kids per node; MediaBox (`pointsSize`), Resources and Rotate 0 sit on the
+    // intermediate nodes only and every page inherits them. Page i shows "Page i+1".
+    static bool writeNestedPdf(const QString& path, int pageCount, int fanout,
+                               const QSizeF& pointsSize, QString* errorMessage = nullptr);
 
     // The content stream of one page (exposed for tests of the writer itself).
     static QByteArray pageContent(const Page& page);

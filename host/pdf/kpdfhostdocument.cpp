@@ -4,6 +4,7 @@
 #include "kfzerror.h"
 #include "kfzwarningcapture.h"
 #include "kpdfhostdocument_p.h"
+#include "kthumbnailpanemodel.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -91,12 +92,26 @@ private:
     KPdfHostDocument* m_owner;
 };
 
+// The follow-up after a cancelled reversal: puts the order from before it back.
+class KPdfHostDocumentPrivate::RestoreAction final : public IKDocAction
+{
+public:
+    RestoreAction(KPdfHostDocument* owner, KPdfHostDocumentPrivate* d) : m_owner(owner), m_d(d) {}
+    KCOM_PART_IUNKNOWN(IKDocAction)
+    HRESULT Invoke() override { return m_d->restoreCancelledReversal(); }
+
+private:
+    KPdfHostDocument* m_owner;
+    KPdfHostDocumentPrivate* m_d;
+};
+
 KPdfHostDocumentPrivate::KPdfHostDocumentPrivate(KPdfHostDocument* owner)
     : q(owner), m_selectionProvider(std::make_unique<SelectionProvider>(owner)),
       m_editAction(std::make_unique<EditAction>(owner)), m_editor(std::make_unique<Editor>(owner)),
       m_pendingState(std::make_unique<PendingState>(owner)),
       m_currentEditObject(std::make_unique<DocAction>(owner)),
-      m_preparer(std::make_unique<DocAction>(owner))
+      m_preparer(std::make_unique<DocAction>(owner)),
+      m_restorer(std::make_unique<RestoreAction>(owner, this))
 {
 }
 
@@ -200,6 +215,19 @@ KComPtr<KPdfHostDocument> KPdfHostDocument::open(const QString& path, QString* e
 
     d->m_view = KPdfHostView::create(doc.get());
     d->m_frame = KPdfHostFrame::create();
+    // The thumbnail selection and the current page follow the page list. The pane's model is
+    // the context: it lives on the GUI thread, so a change made on a worker arrives queued.
+    KPdfHostView* view = d->m_view.get();
+    QObject::connect(&d->m_notifier, &KPdfDocumentNotifier::pagesChanged, view->thumbnailPane(),
+                     [view] {
+                         KPdfHostDocument* document = view->document();
+                         if (!document)
+                             return;
+                         const int count = document->pageCount();
+                         view->thumbnailPane()->trimToPageCount(count);
+                         if (view->currentPage() >= count)
+                             view->setCurrentPage(std::max(0, count - 1));
+                     });
     return doc;
 }
 
@@ -337,23 +365,25 @@ HRESULT KPdfHostDocument::GetRightsObject(IKRightsObject** rights)
 
 std::int32_t KPdfHostDocument::GetPermissionEnforcement()
 {
-    return 1;
+    return editingKnobs().permissionEnforcement;
 }
 
-HRESULT KPdfHostDocument::DeletePages(const KPdfPagesOperaParam*, IKPagesOperaCallback*)
+HRESULT KPdfHostDocument::DeletePages(const KPdfPagesOperaParam* request,
+                                      IKPagesOperaCallback* callback)
 {
-    return E_NOTIMPL;
+    return d->deletePages(request, callback);
 }
 
-HRESULT KPdfHostDocument::InsertBlankPages(const KPdfInsertPagesRequest*, IKPagesOperaCallback*)
+HRESULT KPdfHostDocument::InsertBlankPages(const KPdfInsertPagesRequest* request,
+                                           IKPagesOperaCallback* callback)
 {
-    return E_NOTIMPL;
+    return d->insertBlankPages(request, callback);
 }
 
-HRESULT KPdfHostDocument::ReversePages(std::int32_t, std::int32_t, std::int32_t,
-                                       IKPagesOperaCallback*)
+HRESULT KPdfHostDocument::ReversePages(std::int32_t first, std::int32_t last, std::int32_t swaps,
+                                       IKPagesOperaCallback* callback)
 {
-    return E_NOTIMPL;
+    return d->reversePages(first, last, swaps, callback);
 }
 
 HRESULT KPdfHostDocument::PreparePageOperation()
@@ -373,10 +403,7 @@ HRESULT KPdfHostDocument::NotifyPagesInserted()
 
 HRESULT KPdfHostDocument::GetReverseRestorer(IKDocAction** restorer)
 {
-    if (!restorer)
-        return E_POINTER;
-    *restorer = nullptr;
-    return E_NOTIMPL;
+    return kHandOutPart<IKDocAction>(d->m_restorer.get(), restorer);
 }
 
 HRESULT KPdfHostDocument::GetView(IUnknown** view)
@@ -431,14 +458,15 @@ HRESULT KPdfHostDocument::SetImported(bool imported)
     return S_OK;
 }
 
-HRESULT KPdfHostDocument::DetectEmptyPages(QVector<int>*, IKPagesOperaCallback*)
+HRESULT KPdfHostDocument::DetectEmptyPages(QVector<int>* pages, IKPagesOperaCallback* callback)
 {
-    return E_NOTIMPL;
+    return d->detectEmptyPages(pages, callback);
 }
 
 HRESULT KPdfHostDocument::CancelDetectEmptyPages()
 {
-    return E_NOTIMPL;
+    d->m_cancelDetection.store(true);
+    return S_OK;
 }
 
 HRESULT KPdfHostDocument::GetPageSelectionProvider(IKPageSelectionProvider** provider)
@@ -472,6 +500,7 @@ HRESULT KPdfHostDocument::GetCloudFileEntry(CloudFileEntry* entry)
 
 QString KPdfHostDocument::filePath() const
 {
+    std::lock_guard<std::mutex> lock(d->m_stateMutex);
     return d->m_path;
 }
 QStringList KPdfHostDocument::warnings() const
@@ -539,4 +568,65 @@ void KPdfHostDocument::setEditingKnobs(const KPdfEditingKnobs& knobs)
 {
     std::lock_guard<std::mutex> lock(d->m_stateMutex);
     d->m_knobs = knobs;
+}
+
+bool KPdfHostDocument::canUndo() const
+{
+    return d->snapshot().canUndo;
+}
+
+bool KPdfHostDocument::canRedo() const
+{
+    return d->snapshot().canRedo;
+}
+
+QString KPdfHostDocument::undoText() const
+{
+    return d->snapshot().undoText;
+}
+
+QString KPdfHostDocument::redoText() const
+{
+    return d->snapshot().redoText;
+}
+
+bool KPdfHostDocument::undo(QString* error)
+{
+    return d->undo(error);
+}
+
+bool KPdfHostDocument::redo(QString* error)
+{
+    return d->redo(error);
+}
+
+bool KPdfHostDocument::isModified() const
+{
+    return d->snapshot().modified;
+}
+
+bool KPdfHostDocument::save(QString* error)
+{
+    return d->save(filePath(), false, false, error);
+}
+
+bool KPdfHostDocument::saveAs(const QString& path, bool compact, QString* error)
+{
+    return d->save(path, true, compact, error);
+}
+
+QVector<double> KPdfHostDocument::blankPageScores() const
+{
+    return d->snapshot().blankScores;
+}
+
+KPdfDocumentNotifier* KPdfHostDocument::notifier() const
+{
+    return &d->m_notifier;
+}
+
+void KPdfHostDocument::setOperationUnitHookForTesting(std::function<void(int, int)> hook)
+{
+    std::lock_guard<std::mutex> lock(d->m_stateMutex);
+    d->m_unitHook = std::move(hook);
 }

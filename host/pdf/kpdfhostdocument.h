@@ -5,9 +5,14 @@
 // Ownership: open() returns the only reference; the document owns its view and its frame and
 // keeps them for its whole life (view() and frame() lend them). Real, atomic reference count.
 //
-// Threads: created and queried on the GUI thread. The page operations (built later) run on one
-// worker thread at a time under the document's own lock; the GUI's queries (page count, sizes,
-// state) read a snapshot and never wait for a running operation. The file is only read.
+// Threads: created and queried on the GUI thread. The page operations run on the calling (worker)
+// thread, one at a time: while one runs GetState() answers 2 and any other operation, undo, redo
+// or save refuses at once (negative status, or false). The GUI's queries (page count, sizes,
+// state, history, modification) read a snapshot and never wait for a running operation. The
+// changes arrive as signals of notifier(), queued on the GUI thread.
+//
+// Files: opening only reads the file; nothing writes it until save() or saveAs(), which replace
+// their target atomically.
 
 #include "pdf_global.h"
 
@@ -24,6 +29,7 @@
 #include <functional>
 #include <memory>
 
+class KPdfDocumentNotifier;
 class KPdfHostView;
 class KPdfHostDocumentPrivate;
 
@@ -66,7 +72,11 @@ public:
     HRESULT GetRightsObject(IKRightsObject** rights) override;
     std::int32_t GetPermissionEnforcement() override;
 
-    // IKDocument: page operations (not yet: E_NOTIMPL)
+    // IKDocument: page operations. Each calls the callback's waitIfPaused() and isCanceled()
+    // before every unit of work (a page deleted or inserted, a pair of pages swapped) and
+    // onProgress(done, total) after it; a cancel keeps the units done and answers E_ABORT. A
+    // deletion of every page, or a request naming a page that does not exist, changes nothing
+    // and answers a negative status. Each operation that changed the pages is one undo step.
     HRESULT DeletePages(const KPdfPagesOperaParam* request,
                         IKPagesOperaCallback* callback) override;
     HRESULT InsertBlankPages(const KPdfInsertPagesRequest* request,
@@ -87,7 +97,9 @@ public:
     HRESULT SetTemporaryFile(bool temporary) override;
     HRESULT SetImported(bool imported) override;
 
-    // IKPdfDocument
+    // IKPdfDocument. The detection reports onProgress(percent, 100), answers exactly 0 when it
+    // examined every page (E_ABORT once CancelDetectEmptyPages() stopped it) and leaves a score
+    // per page in blankPageScores(); see KPdfBlankDetector for what counts as blank.
     HRESULT DetectEmptyPages(QVector<int>* pages, IKPagesOperaCallback* callback) override;
     HRESULT CancelDetectEmptyPages() override;
     HRESULT GetPageSelectionProvider(IKPageSelectionProvider** provider) override;
@@ -122,6 +134,41 @@ public:
 
     KPdfEditingKnobs editingKnobs() const;
     void setEditingKnobs(const KPdfEditingKnobs& knobs);
+
+    // The history of the page operations. Every operation that changed the pages, finished or
+    // cancelled part-way, is one step; undo() and redo() put back the exact page list. Both
+    // refuse (false, and `error` says why) while an operation runs or when there is no step.
+    bool canUndo() const;
+    bool canRedo() const;
+    QString undoText() const; // "Delete pages", "Insert pages", "Reverse pages"; empty if none
+    QString redoText() const;
+    bool undo(QString* error = nullptr);
+    bool redo(QString* error = nullptr);
+
+    // Whether the pages differ from the file as last saved (or opened). Not the same as
+    // IsModified(), which answers for the (absent) text editor.
+    bool isModified() const;
+    // Writes the document over filePath(): the bytes it was opened from and one incremental
+    // update after them. The new file is written beside the target, flushed to disk and renamed
+    // over it; on failure the target is untouched and `error` says why. Refuses while an
+    // operation runs. The history stays.
+    bool save(QString* error = nullptr);
+    // Writes a full file without the objects nothing refers to any more (deleted pages really
+    // leave it) to `path`, the same safe way; `compact` also renumbers objects, merges duplicates
+    // and compresses streams. Afterwards filePath() is `path` and save() writes there.
+    bool saveAs(const QString& path, bool compact, QString* error = nullptr);
+
+    // Of the last blank-page detection: per page, ink in parts per million of the page's inner
+    // area (0 = nothing painted), or -1 for a page not examined. Empty before the first.
+    QVector<double> blankPageScores() const;
+
+    // Lent: lives as long as the document, on the thread that opened it.
+    KPdfDocumentNotifier* notifier() const;
+
+    // Tests: called on the operation's thread after each unit of a page operation, with the
+    // units done and the total, before the callback hears of it; may block to hold the
+    // operation at a chosen unit. An empty function removes it.
+    void setOperationUnitHookForTesting(std::function<void(int, int)> hook);
 
 private:
     friend class KPdfHostDocumentPrivate;

@@ -5,12 +5,19 @@
 // Locks, never nested except in this order: m_docMutex (the MuPDF document; held by the one
 // thread working on it) before m_snapshotMutex and m_stateMutex (held only to copy small values).
 // The GUI takes only the last two, so it never waits for a page operation.
+//
+// A page operation (and undo, redo, saving, blank-page detection) first turns m_state from idle
+// to busy, or refuses at once; so at most one runs, and m_docMutex is never waited for long.
+// m_pages, the history and the pending restore belong to whoever holds m_docMutex; the GUI sees
+// them only through the snapshot, which the operation replaces before it ends.
 
 #include "kpdfhostdocument.h"
 
 #include "kfzdocument.h"
+#include "kpdfdocumentnotifier.h"
 #include "kpdfhostframe.h"
 #include "kpdfhostview.h"
+#include "kpdfpagelist.h"
 
 #include <QRectF>
 #include <QVector>
@@ -23,13 +30,51 @@ class KPdfHostDocumentPrivate
 public:
     explicit KPdfHostDocumentPrivate(KPdfHostDocument* q);
 
-    // The page count and sizes as the GUI sees them.
+    // The page count and sizes as the GUI sees them, and the state of the history.
     struct Snapshot
     {
         QVector<QSizeF> pageSizes;
+        bool canUndo = false;
+        bool canRedo = false;
+        QString undoText;
+        QString redoText;
+        bool modified = false;
+        QVector<double> blankScores;
     };
     Snapshot snapshot() const;
     void setSnapshot(Snapshot snapshot);
+
+    // One undo step: the page list before and after an operation.
+    struct Step
+    {
+        QString text;
+        KPdfPageList before;
+        KPdfPageList after;
+    };
+
+    // Holds the document for one operation: busy state and m_docMutex; refused (false) while
+    // another operation runs. On leaving, publishes the snapshot, goes idle and then signals.
+    class Operation;
+
+    HRESULT deletePages(const KPdfPagesOperaParam* request, IKPagesOperaCallback* callback);
+    HRESULT insertBlankPages(const KPdfInsertPagesRequest* request,
+                             IKPagesOperaCallback* callback);
+    HRESULT reversePages(std::int32_t first, std::int32_t last, std::int32_t swaps,
+                         IKPagesOperaCallback* callback);
+    HRESULT restoreCancelledReversal();
+    HRESULT detectEmptyPages(QVector<int>* pages, IKPagesOperaCallback* callback);
+    bool undo(QString* error);
+    bool redo(QString* error);
+    bool save(const QString& target, bool full, bool compact, QString* error);
+
+    // The progress and cancel checks between units, through `callback` (may be null).
+    KPdfPageList::Units unitsFor(IKPagesOperaCallback* callback) const;
+    // Under m_docMutex: the flat page list, made on first use.
+    void ensurePageList();
+    // Under m_docMutex: writes `after` as the page list and records the step.
+    void commit(const QString& text, const KPdfPageList& after);
+    // Under m_docMutex: the snapshot of the current state.
+    Snapshot makeSnapshot() const;
 
     // Parts handed out by the document; their reference count is the document's.
     class SelectionProvider;
@@ -37,6 +82,7 @@ public:
     class Editor;
     class PendingState;
     class DocAction;
+    class RestoreAction;
 
     KPdfHostDocument* const q;
     QString m_path;
@@ -47,15 +93,32 @@ public:
 
     std::mutex m_docMutex;
     std::unique_ptr<KFzDocument> m_fz;
+    bool m_hasPageList = false;
+    KPdfPageList m_pages;
+    std::vector<Step> m_history;
+    std::size_t m_historyIndex = 0; // steps applied
+    // The history index of the state last saved; -1 when that state cannot come back.
+    long m_savedIndex = 0;
+    // After a cancelled reversal: the order before it, valid while the history is at
+    // m_restoreIndex.
+    bool m_restorePending = false;
+    KPdfPageList m_restoreList;
+    std::size_t m_restoreIndex = 0;
+    std::atomic<bool> m_cancelDetection{false};
+    QVector<double> m_blankScores;
+    // For the signals at the end of an operation.
+    bool m_pagesTouched = false;
+    bool m_detectionDone = false;
 
     mutable std::mutex m_snapshotMutex;
     Snapshot m_snapshot;
     std::atomic<std::int32_t> m_state{KDocStateIdle};
 
-    mutable std::mutex m_stateMutex;
+    mutable std::mutex m_stateMutex; // also guards m_path, which a save may change
     KPdfEditingKnobs m_knobs;
     KPdfPageSelection m_selection;
     std::function<int()> m_savePrompt;
+    std::function<void(int, int)> m_unitHook;
 
     std::unique_ptr<SelectionProvider> m_selectionProvider;
     std::unique_ptr<EditAction> m_editAction;
@@ -63,6 +126,8 @@ public:
     std::unique_ptr<PendingState> m_pendingState;
     std::unique_ptr<DocAction> m_currentEditObject;
     std::unique_ptr<DocAction> m_preparer;
+    std::unique_ptr<RestoreAction> m_restorer;
+    KPdfDocumentNotifier m_notifier;
 
     KComPtr<KPdfHostView> m_view;
     KComPtr<KPdfHostFrame> m_frame;

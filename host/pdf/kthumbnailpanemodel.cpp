@@ -31,6 +31,15 @@ void KThumbnailPaneModel::setSelection(const QVector<int>& pages)
     emit selectionChanged(m_selection);
 }
 
+void KThumbnailPaneModel::trimToPageCount(int count)
+{
+    QVector<int> kept;
+    for (int page : qAsConst(m_selection))
+        if (page < count)
+            kept << page;
+    setSelection(kept);
+}
+
 KPdfPageSelection KThumbnailPaneModel::pageSelection() const
 {
     KPdfPageSelection selection;

@@ -28,6 +28,8 @@ public:
     // Takes any order and repeats; stores them sorted and distinct.
     void setSelection(const QVector<int>& pages);
     void clearSelection() { setSelection({}); }
+    // Drops selected pages at `count` and above (after pages were deleted).
+    void trimToPageCount(int count);
 
     // The selection as the module reads it: the list form of the selected pages, or the empty
     // record (no range, no list) when nothing is selected.

@@ -601,9 +601,11 @@ void TestPdfHostDocument::editingKnobsCanBeChanged()
     knobs.toolMode = 5;
     knobs.hasPendingState = true;
     knobs.hasCurrentEditObject = true;
+    knobs.permissionEnforcement = 0;
     m_doc->setEditingKnobs(knobs);
 
     IKDocument* doc = m_doc.get();
+    QCOMPARE(doc->GetPermissionEnforcement(), 0);
     QCOMPARE(doc->HasUnsavedContent(), 1);
     QCOMPARE(doc->IsModified(), true);
     QCOMPARE(doc->IsModifiedAfterInput(), true);

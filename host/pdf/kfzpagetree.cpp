@@ -1,0 +1,265 @@
+#include "kfzpagetree.h"
+
+#include "kfzcontext.h"
+#include "kfzdocument.h"
+#include "kfzerror.h"
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <vector>
+
+// As in kfzdocument.cpp: inside fz_try only C calls and plain values; every buffer a block
+// writes to is allocated before it.
+
+namespace {
+
+// The root /Pages as stored in the catalog: an indirect reference (borrowed). A direct root is
+// made indirect, so that pages can point at it.
+pdf_obj* rootReference(fz_context* ctx, pdf_document* doc)
+{
+    pdf_obj* ref = nullptr;
+    fz_var(ref);
+    fz_try(ctx)
+    {
+        pdf_obj* catalog = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
+        ref = pdf_dict_get(ctx, catalog, PDF_NAME(Pages));
+        if (ref && !pdf_is_indirect(ctx, ref) && pdf_is_dict(ctx, ref)) {
+            pdf_dict_put_drop(ctx, catalog, PDF_NAME(Pages), pdf_add_object(ctx, doc, ref));
+            ref = pdf_dict_get(ctx, catalog, PDF_NAME(Pages));
+        }
+    }
+    fz_catch(ctx)
+    {
+        KFzError::throwCaught(ctx);
+    }
+    if (!ref || !pdf_is_indirect(ctx, ref))
+        throw KFzError(FZ_ERROR_GENERIC, "the document has no page tree");
+    return ref;
+}
+
+int generationOf(fz_context* ctx, pdf_document* doc, int num)
+{
+    // Objects inside object streams have generation 0; the entry's field is their index there.
+    pdf_xref_entry* entry = pdf_get_xref_entry(ctx, doc, num);
+    return (entry && entry->type != 'o') ? entry->gen : 0;
+}
+
+struct Collected
+{
+    int num;
+    int gen;
+    fz_rect box;
+};
+
+// One page: self-sufficient under `root`; its box.
+void adoptPage(fz_context* ctx, pdf_document* doc, pdf_obj* root, int num, Collected* out)
+{
+    pdf_obj* page = nullptr;
+    fz_var(page);
+    fz_try(ctx)
+    {
+        page = pdf_load_object(ctx, doc, num);
+        out->num = num;
+        out->gen = generationOf(ctx, doc, num);
+        pdf_obj* parent = pdf_dict_get(ctx, page, PDF_NAME(Parent));
+        if (pdf_to_num(ctx, parent) != pdf_to_num(ctx, root)) {
+            pdf_obj* keys[] = {PDF_NAME(MediaBox), PDF_NAME(CropBox), PDF_NAME(Rotate),
+                               PDF_NAME(Resources)};
+            for (pdf_obj* key : keys) {
+                if (pdf_dict_get(ctx, page, key))
+                    continue;
+                pdf_obj* inherited = pdf_dict_get_inheritable(ctx, page, key);
+                if (inherited)
+                    pdf_dict_put(ctx, page, key, inherited);
+            }
+            pdf_dict_put(ctx, page, PDF_NAME(Parent), root);
+        }
+        fz_rect box;
+        fz_matrix ctm;
+        pdf_page_obj_transform(ctx, page, &box, &ctm);
+        out->box = fz_transform_rect(box, ctm);
+    }
+    fz_always(ctx)
+    {
+        pdf_drop_obj(ctx, page);
+    }
+    fz_catch(ctx)
+    {
+        KFzError::throwCaught(ctx);
+    }
+}
+
+// The page objects in order: through the page map (constant time per page), or by walking from
+// the root for each page when a damaged tree refuses the map.
+void collectPageNumbers(fz_context* ctx, pdf_document* doc, int* nums, int count)
+{
+    int mapped = 0;
+    fz_var(mapped);
+    fz_try(ctx)
+    {
+        pdf_load_page_tree(ctx, doc);
+        mapped = 1;
+        for (int i = 0; i < count; ++i)
+            nums[i] = i < doc->map_page_count ? doc->fwd_page_map[i] : 0;
+    }
+    fz_always(ctx)
+    {
+        if (mapped)
+            pdf_drop_page_tree(ctx, doc);
+    }
+    fz_catch(ctx)
+    {
+        mapped = 0;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (mapped && nums[i] > 0)
+            continue;
+        fz_try(ctx)
+        {
+            nums[i] = pdf_to_num(ctx, pdf_lookup_page_obj(ctx, doc, i));
+        }
+        fz_catch(ctx)
+        {
+            nums[i] = 0;
+        }
+    }
+}
+
+// Whether the root already lists exactly these pages.
+bool kidsAre(fz_context* ctx, pdf_obj* root, const Collected* pages, int count)
+{
+    int same = 1;
+    fz_var(same);
+    fz_try(ctx)
+    {
+        pdf_obj* kids = pdf_dict_get(ctx, root, PDF_NAME(Kids));
+        if (pdf_array_len(ctx, kids) != count ||
+            pdf_dict_get_int(ctx, root, PDF_NAME(Count)) != count) {
+            same = 0;
+        } else {
+            for (int i = 0; i < count && same; ++i) {
+                pdf_obj* kid = pdf_array_get(ctx, kids, i);
+                if (pdf_to_num(ctx, kid) != pages[i].num || pdf_to_gen(ctx, kid) != pages[i].gen)
+                    same = 0;
+            }
+        }
+    }
+    fz_catch(ctx)
+    {
+        same = 0;
+    }
+    return same != 0;
+}
+
+void writeKids(fz_context* ctx, pdf_document* doc, pdf_obj* root, const int* nums, const int* gens,
+               int count)
+{
+    pdf_obj* kids = nullptr;
+    fz_var(kids);
+    fz_try(ctx)
+    {
+        kids = pdf_new_array(ctx, doc, count > 0 ? count : 1);
+        for (int i = 0; i < count; ++i)
+            pdf_array_push_drop(ctx, kids, pdf_new_indirect(ctx, doc, nums[i], gens[i]));
+        // The one change the document sees: the old array goes in a single step.
+        pdf_dict_put(ctx, root, PDF_NAME(Kids), kids);
+        pdf_dict_put_int(ctx, root, PDF_NAME(Count), count);
+    }
+    fz_always(ctx)
+    {
+        pdf_drop_obj(ctx, kids);
+    }
+    fz_catch(ctx)
+    {
+        KFzError::throwCaught(ctx);
+    }
+}
+
+} // namespace
+
+KPdfPageList KFzPageTree::flatten(KFzDocument& document)
+{
+    fz_context* ctx = KFzContext::get();
+    pdf_document* doc = document.get();
+    pdf_obj* root = rootReference(ctx, doc);
+    const int count = document.pageCount();
+
+    std::vector<int> nums(std::size_t(count), 0);
+    std::vector<Collected> pages(static_cast<std::size_t>(count));
+    collectPageNumbers(ctx, doc, nums.data(), count);
+    for (int i = 0; i < count; ++i) {
+        if (nums[std::size_t(i)] <= 0)
+            throw KFzError(FZ_ERROR_GENERIC,
+                           "page " + std::to_string(i + 1) + " is missing from the page tree");
+        adoptPage(ctx, doc, root, nums[std::size_t(i)], &pages[std::size_t(i)]);
+    }
+
+    QVector<KPdfPageList::Entry> entries;
+    entries.reserve(count);
+    for (const Collected& c : pages) {
+        KPdfPageList::Entry e;
+        e.num = c.num;
+        e.gen = c.gen;
+        if (fz_is_empty_rect(c.box) || fz_is_infinite_rect(c.box))
+            e.size = QSizeF(612, 792);
+        else
+            e.size = QSizeF(c.box.x1 - c.box.x0, c.box.y1 - c.box.y0);
+        entries << e;
+    }
+    KPdfPageList list(std::move(entries));
+    if (!kidsAre(ctx, pdf_resolve_indirect(ctx, root), pages.data(), count))
+        write(document, list);
+    return list;
+}
+
+void KFzPageTree::write(KFzDocument& document, const KPdfPageList& list)
+{
+    fz_context* ctx = KFzContext::get();
+    pdf_document* doc = document.get();
+    pdf_obj* root = pdf_resolve_indirect(ctx, rootReference(ctx, doc));
+    const int count = list.size();
+    std::vector<int> nums(static_cast<std::size_t>(count));
+    std::vector<int> gens(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        nums[std::size_t(i)] = list.entries().at(i).num;
+        gens[std::size_t(i)] = list.entries().at(i).gen;
+    }
+    writeKids(ctx, doc, root, nums.data(), gens.data(), count);
+}
+
+KPdfPageList::Entry KFzPageTree::addBlankPage(KFzDocument& document, float width, float height)
+{
+    fz_context* ctx = KFzContext::get();
+    pdf_document* doc = document.get();
+    pdf_obj* root = rootReference(ctx, doc);
+    pdf_obj* page = nullptr;
+    pdf_obj* ref = nullptr;
+    int num = 0;
+    fz_var(page);
+    fz_var(ref);
+    fz_try(ctx)
+    {
+        page = pdf_new_dict(ctx, doc, 4);
+        pdf_dict_put(ctx, page, PDF_NAME(Type), PDF_NAME(Page));
+        pdf_dict_put_rect(ctx, page, PDF_NAME(MediaBox), fz_make_rect(0, 0, width, height));
+        pdf_dict_put_dict(ctx, page, PDF_NAME(Resources), 0);
+        pdf_dict_put(ctx, page, PDF_NAME(Parent), root);
+        ref = pdf_add_object(ctx, doc, page);
+        num = pdf_to_num(ctx, ref);
+    }
+    fz_always(ctx)
+    {
+        pdf_drop_obj(ctx, ref);
+        pdf_drop_obj(ctx, page);
+    }
+    fz_catch(ctx)
+    {
+        KFzError::throwCaught(ctx);
+    }
+    KPdfPageList::Entry e;
+    e.num = num;
+    e.gen = 0;
+    e.size = QSizeF(width, height);
+    return e;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+// The page tree of a KFzDocument as a flat list (KPdfPageList). Same rules as KFzDocument: the
+// calling thread's context, KFzError on a MuPDF error, one thread at a time.
+
+#include "pdf_global.h"
+
+#include "kpdfpagelist.h"
+
+class KFzDocument;
+
+class HOST_PDF_EXPORT KFzPageTree final
+{
+public:
+    // Collects the pages in MuPDF's order in one walk, makes every page self-sufficient (an
+    // inherited MediaBox, CropBox, Rotate or Resources is copied onto the page) and hangs all of
+    // them under the root: afterwards the root's /Kids is the flat list. Touches only what
+    // differs, so an already flat tree is left as it is. Throws when a page cannot be found.
+    static KPdfPageList flatten(KFzDocument& document);
+
+    // Writes `list` as the root's /Kids and /Count: one new array.
+    static void write(KFzDocument& document, const KPdfPageList& list);
+
+    // A new page object without content under the root (not yet in /Kids).
+    static KPdfPageList::Entry addBlankPage(KFzDocument& document, float width, float height);
+
+    KFzPageTree() = delete;
+};

@@ -1,0 +1,3 @@
+#include "kpdfdocumentnotifier.h"
+
+KPdfDocumentNotifier::KPdfDocumentNotifier(QObject* parent) : QObject(parent) {}

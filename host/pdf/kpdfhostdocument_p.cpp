@@ -1,0 +1,497 @@
+#include "kpdfhostdocument_p.h"
+
+#include "ikpagesoperacallback.h"
+#include "kfzerror.h"
+#include "kfzpagetree.h"
+#include "kfzwarningcapture.h"
+#include "kpdfblankdetector.h"
+#include "kpdfpagesoperaparam.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <cmath>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The page operations. Invariant: once m_hasPageList is set, the root's /Kids lists exactly
+// m_pages and every page of it is self-sufficient under the root; the history's lists name
+// objects that stay in the document in memory (nothing is ever garbage-collected in it: full
+// saves collect on a throw-away copy), so every step can be undone and redone.
+
+Q_LOGGING_CATEGORY(lcDocument, "folio.pdf.document", QtWarningMsg)
+
+namespace {
+
+// HRESULT_FROM_WIN32(ERROR_BUSY): another page operation runs.
+constexpr HRESULT kBusy = static_cast<HRESULT>(0x800700AAu);
+
+// Blank pages inserted at once, at most.
+constexpr long long kMaxInsertedPages = 1000000;
+// The largest page side PDF readers accept, in points.
+constexpr float kMaxPageSide = 14400.0f;
+
+// The indices a selection names, as given (unsorted, maybe out of range).
+std::vector<int> namedIndices(const KPdfPageSelection& selection, bool listOnly)
+{
+    if (listOnly || selection.isList)
+        return std::vector<int>(selection.pages.begin(), selection.pages.end());
+    std::vector<int> out;
+    if (selection.first < 0 || selection.last < selection.first)
+        return out;
+    out.reserve(std::size_t(selection.last - selection.first + 1));
+    for (int i = selection.first; i <= selection.last; ++i)
+        out.push_back(i);
+    return out;
+}
+
+bool usableSide(float side)
+{
+    return std::isfinite(side) && side >= 1.0f && side <= kMaxPageSide + 0.01f;
+}
+
+// Makes the rename that replaced `path` durable.
+void syncFolderOf(const QString& path)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+class KPdfHostDocumentPrivate::Operation
+{
+public:
+    explicit Operation(KPdfHostDocumentPrivate* d) : m_d(d)
+    {
+        std::int32_t idle = KDocStateIdle;
+        m_running = d->m_state.compare_exchange_strong(idle, KDocStateBusy);
+        if (m_running) {
+            d->m_docMutex.lock();
+            m_before = d->snapshot();
+        }
+    }
+
+    ~Operation()
+    {
+        if (!m_running)
+            return;
+        Snapshot now = m_d->makeSnapshot();
+        const bool pages = m_d->m_pagesTouched || now.pageSizes != m_before.pageSizes;
+        const bool history = now.canUndo != m_before.canUndo || now.canRedo != m_before.canRedo ||
+                             now.undoText != m_before.undoText ||
+                             now.redoText != m_before.redoText;
+        const bool modified = now.modified != m_before.modified;
+        const bool detected = m_d->m_detectionDone;
+        m_d->m_pagesTouched = false;
+        m_d->m_detectionDone = false;
+        m_d->setSnapshot(now);
+        m_d->m_docMutex.unlock();
+        m_d->m_state.store(KDocStateIdle);
+        // Signals only once the document is idle again: a receiver may start the next command.
+        KPdfDocumentNotifier* notifier = &m_d->m_notifier;
+        if (pages)
+            emit notifier->pagesChanged();
+        if (history)
+            emit notifier->historyChanged();
+        if (modified)
+            emit notifier->modifiedChanged(now.modified);
+        if (detected)
+            emit notifier->blankDetectionFinished();
+    }
+
+    Operation(const Operation&) = delete;
+    Operation& operator=(const Operation&) = delete;
+
+    explicit operator bool() const { return m_running; }
+
+private:
+    KPdfHostDocumentPrivate* m_d;
+    bool m_running = false;
+    Snapshot m_before;
+};
+
+KPdfPageList::Units KPdfHostDocumentPrivate::unitsFor(IKPagesOperaCallback* callback) const
+{
+    std::function<void(int, int)> hook;
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        hook = m_unitHook;
+    }
+    KPdfPageList::Units units;
+    if (callback)
+        units.proceed = [callback] {
+            callback->waitIfPaused();
+            return !callback->isCanceled();
+        };
+    units.progress = [callback, hook](int done, int total) {
+        if (hook)
+            hook(done, total);
+        if (callback)
+            callback->onProgress(done, total);
+    };
+    return units;
+}
+
+void KPdfHostDocumentPrivate::ensurePageList()
+{
+    if (m_hasPageList)
+        return;
+    m_pages = KFzPageTree::flatten(*m_fz);
+    m_hasPageList = true;
+}
+
+void KPdfHostDocumentPrivate::commit(const QString& text, const KPdfPageList& after)
+{
+    if (after == m_pages)
+        return;
+    KFzPageTree::write(*m_fz, after);
+    m_history.resize(m_historyIndex);
+    if (m_savedIndex > long(m_historyIndex))
+        m_savedIndex = -1;
+    m_history.push_back(Step{text, m_pages, after});
+    ++m_historyIndex;
+    m_pages = after;
+    m_pagesTouched = true;
+    m_restorePending = false;
+}
+
+KPdfHostDocumentPrivate::Snapshot KPdfHostDocumentPrivate::makeSnapshot() const
+{
+    Snapshot s = snapshot();
+    if (m_hasPageList)
+        s.pageSizes = m_pages.sizes();
+    s.canUndo = m_historyIndex > 0;
+    s.canRedo = m_historyIndex < m_history.size();
+    s.undoText = s.canUndo ? m_history[m_historyIndex - 1].text : QString();
+    s.redoText = s.canRedo ? m_history[m_historyIndex].text : QString();
+    s.modified = m_savedIndex != long(m_historyIndex);
+    s.blankScores = m_blankScores;
+    return s;
+}
+
+HRESULT KPdfHostDocumentPrivate::deletePages(const KPdfPagesOperaParam* request,
+                                             IKPagesOperaCallback* callback)
+{
+    if (!request)
+        return E_POINTER;
+    if (request->kind != KPdfOperaDeletePages && request->kind != KPdfOperaDeleteBlankPages)
+        return E_INVALIDARG;
+    Operation operation(this);
+    if (!operation)
+        return kBusy;
+    try {
+        ensurePageList();
+        const int count = m_pages.size();
+        // The blank-page deletion sends its pages in the list whatever the selection's form.
+        std::vector<int> indices =
+            namedIndices(request->range, request->kind == KPdfOperaDeleteBlankPages);
+        std::sort(indices.begin(), indices.end());
+        indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+        if (indices.empty() || indices.front() < 0 || indices.back() >= count)
+            return E_INVALIDARG;
+        // A document keeps at least one page.
+        if (int(indices.size()) == count)
+            return E_FAIL;
+        KPdfPageList after = m_pages;
+        const KPdfPageList::Outcome outcome = after.remove(indices, unitsFor(callback));
+        commit(QStringLiteral("Delete pages"), after);
+        return outcome.stopped() ? E_ABORT : S_OK;
+    } catch (const KFzError& e) {
+        qCWarning(lcDocument, "cannot delete pages: %s", e.what());
+        return E_FAIL;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT KPdfHostDocumentPrivate::insertBlankPages(const KPdfInsertPagesRequest* request,
+                                                  IKPagesOperaCallback* callback)
+{
+    if (!request)
+        return E_POINTER;
+    const float width = request->widthPoints();
+    const float height = request->heightPoints();
+    if (request->param.kind != KPdfOperaBlankPages || request->count < 1 || !usableSide(width) ||
+        !usableSide(height))
+        return E_INVALIDARG;
+    Operation operation(this);
+    if (!operation)
+        return kBusy;
+    try {
+        ensurePageList();
+        const int count = m_pages.size();
+        std::vector<int> points = namedIndices(request->param.range, false);
+        std::stable_sort(points.begin(), points.end());
+        if (points.empty() || points.front() < -1 || points.back() >= count ||
+            (long long)points.size() * request->count > kMaxInsertedPages)
+            return E_INVALIDARG;
+        KPdfPageList after = m_pages;
+        KFzDocument* fz = m_fz.get();
+        const KPdfPageList::Outcome outcome = after.insert(
+            points, request->count,
+            [fz, width, height] { return KFzPageTree::addBlankPage(*fz, width, height); },
+            unitsFor(callback));
+        commit(QStringLiteral("Insert pages"), after);
+        return outcome.stopped() ? E_ABORT : S_OK;
+    } catch (const KFzError& e) {
+        qCWarning(lcDocument, "cannot insert pages: %s", e.what());
+        return E_FAIL;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT KPdfHostDocumentPrivate::reversePages(std::int32_t first, std::int32_t last,
+                                              std::int32_t swaps, IKPagesOperaCallback* callback)
+{
+    Operation operation(this);
+    if (!operation)
+        return kBusy;
+    try {
+        ensurePageList();
+        const int count = m_pages.size();
+        if (first < 0 || last < first || last >= count || swaps < 0 ||
+            swaps > (last - first + 1) / 2)
+            return E_INVALIDARG;
+        KPdfPageList after = m_pages;
+        const KPdfPageList before = m_pages;
+        const KPdfPageList::Outcome outcome =
+            after.reverse(first, last, swaps, unitsFor(callback));
+        commit(QStringLiteral("Reverse pages"), after);
+        if (outcome.stopped() && outcome.done > 0) {
+            m_restorePending = true;
+            m_restoreList = before;
+            m_restoreIndex = m_historyIndex;
+        }
+        return outcome.stopped() ? E_ABORT : S_OK;
+    } catch (const KFzError& e) {
+        qCWarning(lcDocument, "cannot reverse pages: %s", e.what());
+        return E_FAIL;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT KPdfHostDocumentPrivate::restoreCancelledReversal()
+{
+    Operation operation(this);
+    if (!operation)
+        return kBusy;
+    if (!m_restorePending)
+        return S_OK;
+    m_restorePending = false;
+    // Anything since the reversal (an undo, another command) wins over the restore.
+    if (m_historyIndex != m_restoreIndex || m_historyIndex != m_history.size() ||
+        m_historyIndex == 0)
+        return S_OK;
+    try {
+        KFzPageTree::write(*m_fz, m_restoreList);
+    } catch (const KFzError& e) {
+        qCWarning(lcDocument, "cannot restore the page order: %s", e.what());
+        return E_FAIL;
+    }
+    // The cancelled reversal leaves no trace: as if it had never run.
+    m_pages = m_restoreList;
+    m_history.pop_back();
+    --m_historyIndex;
+    if (m_savedIndex > long(m_historyIndex))
+        m_savedIndex = -1;
+    m_pagesTouched = true;
+    return S_OK;
+}
+
+HRESULT KPdfHostDocumentPrivate::detectEmptyPages(QVector<int>* pages,
+                                                  IKPagesOperaCallback* callback)
+{
+    if (!pages)
+        return E_POINTER;
+    Operation operation(this);
+    if (!operation)
+        return kBusy;
+    m_cancelDetection.store(false);
+    QByteArray bytes;
+    try {
+        bytes = m_fz->currentStateBytes();
+    } catch (const KFzError& e) {
+        qCWarning(lcDocument, "cannot take a snapshot for blank-page detection: %s", e.what());
+        return E_FAIL;
+    }
+    const KPdfBlankDetector::Settings settings = KPdfBlankDetector::Settings::fromSettingsStore();
+    int lastPercent = -1;
+    const auto progress = [callback, &lastPercent](int done, int total) {
+        if (!callback || total <= 0)
+            return;
+        const int percent = int(qint64(done) * 100 / total);
+        if (percent > lastPercent) {
+            lastPercent = percent;
+            callback->onProgress(percent, 100);
+        }
+    };
+    const auto canceled = [this, callback] {
+        return m_cancelDetection.load() || (callback && callback->isCanceled());
+    };
+    const KPdfBlankDetector::Result result =
+        KPdfBlankDetector::detect(bytes, settings, progress, canceled);
+    m_blankScores = result.scores;
+    m_detectionDone = true;
+    *pages = result.blankPages;
+    if (!result.error.isEmpty()) {
+        qCWarning(lcDocument, "blank-page detection failed: %s", qPrintable(result.error));
+        return E_FAIL;
+    }
+    return result.canceled ? E_ABORT : S_OK;
+}
+
+bool KPdfHostDocumentPrivate::undo(QString* error)
+{
+    const auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    Operation operation(this);
+    if (!operation)
+        return fail(QStringLiteral("a page operation is running"));
+    if (m_historyIndex == 0)
+        return fail(QStringLiteral("nothing to undo"));
+    const Step& step = m_history[m_historyIndex - 1];
+    try {
+        KFzPageTree::write(*m_fz, step.before);
+    } catch (const KFzError& e) {
+        return fail(QStringLiteral("cannot undo: %1").arg(e.message()));
+    }
+    m_pages = step.before;
+    --m_historyIndex;
+    m_pagesTouched = true;
+    m_restorePending = false;
+    return true;
+}
+
+bool KPdfHostDocumentPrivate::redo(QString* error)
+{
+    const auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    Operation operation(this);
+    if (!operation)
+        return fail(QStringLiteral("a page operation is running"));
+    if (m_historyIndex >= m_history.size())
+        return fail(QStringLiteral("nothing to redo"));
+    const Step& step = m_history[m_historyIndex];
+    try {
+        KFzPageTree::write(*m_fz, step.after);
+    } catch (const KFzError& e) {
+        return fail(QStringLiteral("cannot redo: %1").arg(e.message()));
+    }
+    m_pages = step.after;
+    ++m_historyIndex;
+    m_pagesTouched = true;
+    m_restorePending = false;
+    return true;
+}
+
+namespace {
+
+// A new file beside `target`, replacing it only once complete and on disk: the temporary file
+// gets the target's permissions, `write` fills it, then it is flushed, renamed over the target
+// and the folder is flushed too. On any failure the temporary file goes and the target stays.
+bool replaceAtomically(const QString& target, const std::function<void(const QString&)>& write,
+                       QString* why)
+{
+    const QFileInfo info(target);
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    QByteArray pattern = folder + "/." + QFile::encodeName(info.fileName()) + ".XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+        *why = QString::fromLocal8Bit(::strerror(errno));
+        return false;
+    }
+    const QString temp = QFile::decodeName(pattern);
+    struct stat st;
+    const mode_t mode = ::stat(QFile::encodeName(target).constData(), &st) == 0
+                            ? (st.st_mode & 07777)
+                            : mode_t(0644);
+    ::fchmod(fd, mode);
+    ::close(fd);
+    const auto failed = [&](const QString& reason) {
+        ::unlink(pattern.constData());
+        *why = reason;
+        return false;
+    };
+    try {
+        write(temp);
+    } catch (const KFzError& e) {
+        return failed(e.message());
+    } catch (const std::bad_alloc&) {
+        return failed(QStringLiteral("out of memory"));
+    }
+    const int sync = ::open(pattern.constData(), O_RDONLY);
+    if (sync < 0 || ::fsync(sync) != 0) {
+        const QString reason = QString::fromLocal8Bit(::strerror(errno));
+        if (sync >= 0)
+            ::close(sync);
+        return failed(reason);
+    }
+    ::close(sync);
+    if (::rename(pattern.constData(), QFile::encodeName(target).constData()) != 0)
+        return failed(QString::fromLocal8Bit(::strerror(errno)));
+    syncFolderOf(target);
+    return true;
+}
+
+} // namespace
+
+bool KPdfHostDocumentPrivate::save(const QString& target, bool full, bool compact, QString* error)
+{
+    const QString name = QFileInfo(target).fileName();
+    const auto fail = [&](const QString& why) {
+        if (error)
+            *error = QStringLiteral("cannot save %1: %2").arg(name, why);
+        return false;
+    };
+    if (target.isEmpty())
+        return fail(QStringLiteral("no file name given"));
+    {
+        Operation operation(this);
+        if (!operation)
+            return fail(QStringLiteral("a page operation is running"));
+        KFzWarningCapture quiet;
+        KFzDocument* fz = m_fz.get();
+        QString why;
+        const bool written = replaceAtomically(
+            target,
+            [fz, full, compact](const QString& temp) {
+                if (full) {
+                    // Garbage collection renumbers and drops objects: done on a copy, so the
+                    // history's pages stay in this document.
+                    const QByteArray bytes = fz->currentStateBytes();
+                    KFzDocument::openMemory(bytes)->writeFull(temp, compact);
+                } else {
+                    fz->writeCurrentState(temp);
+                }
+            },
+            &why);
+        if (!written)
+            return fail(why);
+        m_savedIndex = long(m_historyIndex);
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        m_path = target;
+    }
+    emit m_notifier.saved(target);
+    return true;
+}

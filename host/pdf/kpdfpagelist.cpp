@@ -1,0 +1,99 @@
+#include "kpdfpagelist.h"
+
+namespace {
+
+bool proceed(const KPdfPageList::Units& units)
+{
+    return !units.proceed || units.proceed();
+}
+
+void report(const KPdfPageList::Units& units, int done, int total)
+{
+    if (units.progress)
+        units.progress(done, total);
+}
+
+} // namespace
+
+QVector<QSizeF> KPdfPageList::sizes() const
+{
+    QVector<QSizeF> out;
+    out.reserve(m_entries.size());
+    for (const Entry& e : m_entries)
+        out << e.size;
+    return out;
+}
+
+KPdfPageList::Outcome KPdfPageList::remove(const std::vector<int>& indices, const Units& units)
+{
+    Outcome outcome;
+    outcome.total = int(indices.size());
+    // Marks first, then one pass that keeps the unmarked pages: linear however many go.
+    std::vector<char> gone(std::size_t(m_entries.size()), 0);
+    for (int index : indices) {
+        if (!proceed(units))
+            break;
+        gone[std::size_t(index)] = 1;
+        ++outcome.done;
+        report(units, outcome.done, outcome.total);
+    }
+    if (outcome.done == 0)
+        return outcome;
+    QVector<Entry> kept;
+    kept.reserve(m_entries.size() - outcome.done);
+    for (int i = 0; i < m_entries.size(); ++i)
+        if (!gone[std::size_t(i)])
+            kept << m_entries.at(i);
+    m_entries = std::move(kept);
+    return outcome;
+}
+
+KPdfPageList::Outcome KPdfPageList::reverse(int first, int last, int swaps, const Units& units)
+{
+    Outcome outcome;
+    outcome.total = swaps;
+    for (int i = 0; i < swaps; ++i) {
+        if (!proceed(units))
+            break;
+        std::swap(m_entries[first + i], m_entries[last - i]);
+        ++outcome.done;
+        report(units, outcome.done, outcome.total);
+    }
+    return outcome;
+}
+
+KPdfPageList::Outcome KPdfPageList::insert(const std::vector<int>& points, int count,
+                                           const std::function<Entry()>& make, const Units& units)
+{
+    Outcome outcome;
+    outcome.total = int(points.size()) * count;
+    // The new pages of each point, in order; a cancel leaves the later points short or empty.
+    std::vector<QVector<Entry>> added(points.size());
+    bool stop = false;
+    for (std::size_t p = 0; p < points.size() && !stop; ++p) {
+        for (int c = 0; c < count; ++c) {
+            if (!proceed(units)) {
+                stop = true;
+                break;
+            }
+            added[p] << make();
+            ++outcome.done;
+            report(units, outcome.done, outcome.total);
+        }
+    }
+    if (outcome.done == 0)
+        return outcome;
+    QVector<Entry> out;
+    out.reserve(m_entries.size() + outcome.done);
+    std::size_t p = 0;
+    // Point -1 comes before page 0; point i right after page i.
+    for (; p < points.size() && points[p] < 0; ++p)
+        out << added[p];
+    for (int i = 0; i < m_entries.size(); ++i) {
+        out << m_entries.at(i);
+        for (; p < points.size() && points[p] == i; ++p)
+            out << added[p];
+    }
+    m_entries = std::move(out);
+    return outcome;
+}

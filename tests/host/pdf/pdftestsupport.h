@@ -1,0 +1,166 @@
+#pragma once
+
+// Helpers shared by the document-engine tests: independent tools (pdftotext, qpdf) to read
+// results back, and a page-operation callback that pauses or cancels at a chosen unit.
+
+#include "ikpagesoperacallback.h"
+
+#include <QByteArray>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+namespace pdftest {
+
+inline bool hasTool(const char* name)
+{
+    return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty();
+}
+
+// Runs a tool to its end (or 60 s); its standard output, empty on failure.
+inline QByteArray runTool(const QString& program, const QStringList& arguments,
+                          int* exitCode = nullptr)
+{
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return QByteArray();
+    }
+    if (exitCode)
+        *exitCode = p.exitCode();
+    return p.readAllStandardOutput();
+}
+
+// Page `page` (1-based) as pdftotext reads it: "7" for a page showing "Page 7", "B" for a page
+// without text, the raw text otherwise.
+inline QString pageLabel(const QString& path, int page)
+{
+    const QString n = QString::number(page);
+    const QString text = QString::fromUtf8(
+                             runTool(QStringLiteral("pdftotext"),
+                                     {QStringLiteral("-f"), n, QStringLiteral("-l"), n, path,
+                                      QStringLiteral("-")}))
+                             .simplified();
+    if (text.isEmpty())
+        return QStringLiteral("B");
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^Page (\\d+)$")).match(text);
+    return m.hasMatch() ? m.captured(1) : text;
+}
+
+// Every page's label, separated by spaces: "1 B B 2 3".
+inline QString pageLabels(const QString& path, int pages)
+{
+    QStringList out;
+    for (int i = 1; i <= pages; ++i)
+        out << pageLabel(path, i);
+    return out.join(QLatin1Char(' '));
+}
+
+inline int qpdfPageCount(const QString& path)
+{
+    int code = -1;
+    const QByteArray out =
+        runTool(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), path}, &code);
+    return code == 0 ? out.trimmed().toInt() : -1;
+}
+
+// qpdf --check: 0 for a clean file (3 would be warnings).
+inline int qpdfCheck(const QString& path, QByteArray* output = nullptr)
+{
+    int code = -1;
+    const QByteArray out = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}, &code);
+    if (output)
+        *output = out;
+    return code;
+}
+
+// Pauses or cancels the operation once `at` units are done; records the progress reports.
+// Reference counting does nothing: the test owns the object.
+class Callback final : public IKPagesOperaCallback
+{
+public:
+    enum class Action { None, Pause, Cancel };
+    explicit Callback(Action action = Action::None, int at = -1) : m_action(action), m_at(at) {}
+
+    HRESULT QueryInterface(const KIID&, void** object) override
+    {
+        if (object)
+            *object = nullptr;
+        return E_NOTIMPL;
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+
+    void onProgress(int current, int total) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_reports.push_back({current, total});
+        if (current == m_at && m_action == Action::Pause)
+            m_paused = true;
+        if (current == m_at && m_action == Action::Cancel)
+            m_canceled = true;
+        m_changed.notify_all();
+    }
+    bool isCanceled() override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_canceled;
+    }
+    void waitIfPaused() override
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_paused)
+            return;
+        m_waiting = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return !m_paused; });
+        m_waiting = false;
+    }
+    void cancel() override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_canceled = true;
+        m_paused = false;
+        m_changed.notify_all();
+    }
+    void setPaused(bool paused) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_paused = paused;
+        m_changed.notify_all();
+    }
+
+    // Blocks until the operation waits in its pause, or `ms` passed; true when it waits.
+    bool waitUntilPaused(int ms)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_waiting; });
+    }
+    std::vector<std::pair<int, int>> reports() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_reports;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    Action m_action;
+    int m_at;
+    bool m_paused = false;
+    bool m_waiting = false;
+    bool m_canceled = false;
+    std::vector<std::pair<int, int>> m_reports;
+};
+
+} // namespace pdftest
