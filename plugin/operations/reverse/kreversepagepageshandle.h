@@ -2,8 +2,18 @@
 
 #include "core/kpageshandle.h"
 
+#include "kreversepagemgr.h"
+
+#include <QPointer>
+
 class KReversePagePagesHandle final : public KPagesHandle
 {
 public:
+    ~KReversePagePagesHandle() override;
     void handle(KAppContext& context) override;
+
+    KReversePageMgr* manager() const { return m_manager; }
+
+private:
+    QPointer<KReversePageMgr> m_manager; // the last manager started; deleted by the next command
 };
