@@ -177,14 +177,13 @@ void tst_ThreadPoolStress::everyTaskRunsExactlyOnce()
     for (std::thread& t : threads)
         t.join();
 
-    QDeadlineTimer deadline(kTimeoutMs);
-    while (done.load() < total && !deadline.hasExpired())
-        QTest::qWait(5);
+    const bool allDone = QTest::qWaitFor([&] { return done.load() >= total; }, kTimeoutMs);
     meddling.store(false);
     meddler.join();
     // Lift every pause so a failed run cannot leave a worker blocked.
     for (auto& t : tasks)
         t->resume();
+    QVERIFY(allDone);
     QCOMPARE(refused.load(), 0);
     QCOMPARE(done.load(), total);
 
