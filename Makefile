@@ -44,7 +44,7 @@ run: build
 	@if [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; then \
 		$(BUILD_DIR)/bin/folio "$(FILE)"; \
 	else \
-		echo "No display: running the headless tour instead (folio run ...)."; \
+		echo "No display: running a headless tour of the commands instead."; \
 		tools/tour.sh "$(BUILD_DIR)/bin/folio" "$(FILE)"; \
 	fi
 
