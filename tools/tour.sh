@@ -1,5 +1,7 @@
 #!/bin/sh
-# The headless tour of folio's page commands, for machines without a display (make run).
+# The headless tour of folio's page commands, for machines without a display (make run):
+# the merge command toggling its panel, then `folio run reverse` and `folio run merge` on the
+# file, their results written to a temporary folder and removed afterwards.
 #   tools/tour.sh <path-to-folio> <file.pdf>
 set -eu
 
@@ -16,4 +18,13 @@ fi
 
 QT_QPA_PLATFORM=offscreen
 export QT_QPA_PLATFORM
-exec "$folio" --tour "$file"
+"$folio" --tour "$file"
+
+out=$(mktemp -d "${TMPDIR:-/tmp}/folio-tour.XXXXXX")
+trap 'rm -rf "$out"' EXIT
+"$folio" run reverse "$file" -o "$out/reversed.pdf"
+"$folio" run merge "$file" --add "$file" --at 1 -o "$out/merged.pdf"
+if command -v pdftotext >/dev/null 2>&1; then
+    printf 'reversed, first page: %s\n' "$(pdftotext -f 1 -l 1 "$out/reversed.pdf" - | head -n 1)"
+    printf 'merged, second page: %s\n' "$(pdftotext -f 2 -l 2 "$out/merged.pdf" - | head -n 1)"
+fi

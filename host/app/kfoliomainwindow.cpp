@@ -1,6 +1,7 @@
 #include "kfoliomainwindow.h"
 
 #include "kcoreapplication.h"
+#include "kpdfdocumentnotifier.h"
 #include "kdcinfoc.h"
 #include "khostdialogs.h"
 #include "khostapplication.h"
@@ -21,6 +22,7 @@
 #include "kxdialogmanager.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -34,8 +36,11 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTemporaryFile>
+#include <QTimer>
 #include <QThread>
 #include <QToolBar>
 #include <QToolButton>
@@ -311,7 +316,27 @@ void KFolioMainWindow::createActions()
     m_closeAction = new QAction(tr("&Close"), this);
     setSpyName(m_closeAction, "FolioActionClose");
     m_closeAction->setShortcut(QKeySequence::Close);
-    connect(m_closeAction, &QAction::triggered, this, &KFolioMainWindow::closeDocument);
+    connect(m_closeAction, &QAction::triggered, this, [this] { requestCloseDocument(); });
+
+    m_saveAction = new QAction(tr("&Save"), this);
+    setSpyName(m_saveAction, "FolioActionSave");
+    m_saveAction->setShortcut(QKeySequence::Save);
+    connect(m_saveAction, &QAction::triggered, this, [this] { save(); });
+
+    m_saveAsAction = new QAction(tr("Save &As..."), this);
+    setSpyName(m_saveAsAction, "FolioActionSaveAs");
+    m_saveAsAction->setShortcut(QKeySequence::SaveAs);
+    connect(m_saveAsAction, &QAction::triggered, this, &KFolioMainWindow::onSaveAs);
+
+    m_undoAction = new QAction(tr("&Undo"), this);
+    setSpyName(m_undoAction, "FolioActionUndo");
+    m_undoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    connect(m_undoAction, &QAction::triggered, this, [this] { undo(); });
+
+    m_redoAction = new QAction(tr("&Redo"), this);
+    setSpyName(m_redoAction, "FolioActionRedo");
+    m_redoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    connect(m_redoAction, &QAction::triggered, this, [this] { redo(); });
 
     m_quitAction = new QAction(tr("&Quit"), this);
     setSpyName(m_quitAction, "FolioActionQuit");
@@ -364,9 +389,19 @@ void KFolioMainWindow::createMenus()
     QMenu* file = menuBar()->addMenu(tr("&File"));
     setSpyName(file, "FolioMenuFile");
     file->addAction(m_openAction);
+    m_recentMenu = file->addMenu(tr("Open &Recent"));
+    setSpyName(m_recentMenu, "FolioMenuRecent");
+    file->addAction(m_saveAction);
+    file->addAction(m_saveAsAction);
     file->addAction(m_closeAction);
     file->addSeparator();
     file->addAction(m_quitAction);
+    updateRecentMenu();
+
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    setSpyName(edit, "FolioMenuEdit");
+    edit->addAction(m_undoAction);
+    edit->addAction(m_redoAction);
 
     QMenu* page = menuBar()->addMenu(tr("&Page"));
     setSpyName(page, "FolioMenuPage");
@@ -446,14 +481,10 @@ bool KFolioMainWindow::openFile(const QString& path)
     m_host->setDocument(m_document.get(), static_cast<IKPdfView*>(view), m_document->frame());
 
     const QString file = m_document->filePath().isEmpty() ? path : m_document->filePath();
-    const qreal ratio = devicePixelRatioF();
-    m_thumbnailQueue = new KPageRenderQueue(file, ThumbnailBox * ratio, thumbnailWorkers(),
-                                            ThumbnailQueueCapacity, this);
-    m_pageQueue = new KPageRenderQueue(file, PageBox, 1, 1, this);
-    m_model->setDevicePixelRatio(ratio);
-    m_model->setPages(m_document->pageCount(), m_thumbnailQueue);
-    m_pageView->setRenderQueue(m_pageQueue);
+    m_model->setDevicePixelRatio(devicePixelRatioF());
+    setRenderSource(file);
     bindDocument();
+    addRecentFile(file);
 
     if (m_document->pageCount() > 0)
         setCurrentPage(0);
@@ -485,8 +516,27 @@ void KFolioMainWindow::bindDocument()
                                              setCurrentPage(page);
                                      })
                           << connect(view->notifier(), &KPdfViewNotifier::refreshRequested, this,
-                                     [this](int) { refreshPages(); });
+                                     [this](int) { scheduleRefresh(); });
+    // The document's own signals arrive queued from the worker that changed the pages.
+    KPdfDocumentNotifier* notifier = m_document->notifier();
+    m_documentConnections
+        << connect(notifier, &KPdfDocumentNotifier::pagesChanged, this,
+                   &KFolioMainWindow::scheduleRefresh)
+        << connect(notifier, &KPdfDocumentNotifier::historyChanged, this,
+                   &KFolioMainWindow::updateActions)
+        << connect(notifier, &KPdfDocumentNotifier::modifiedChanged, this,
+                   [this](bool) {
+                       updateTitle();
+                       updateActions();
+                   })
+        << connect(notifier, &KPdfDocumentNotifier::saved, this, [this](const QString& path) {
+               updateTitle();
+               updateActions();
+               addRecentFile(path);
+           });
+    m_document->setSavePromptHandler([this] { return answerSavePrompt(); });
     m_mergeDock->setModel(view->mergePanel());
+    m_mergeDock->setDocument(m_document.get());
 }
 
 void KFolioMainWindow::closeDocument()
@@ -497,7 +547,9 @@ void KFolioMainWindow::closeDocument()
     for (const QMetaObject::Connection& c : qAsConst(m_documentConnections))
         disconnect(c);
     m_documentConnections.clear();
+    m_mergeDock->setDocument(nullptr);
     m_mergeDock->setModel(nullptr);
+    m_document->setSavePromptHandler(nullptr);
     // The model first, so the list lets go of the pages before the document goes.
     m_model->clear();
     m_pageView->setRenderQueue(nullptr);
@@ -505,6 +557,7 @@ void KFolioMainWindow::closeDocument()
     m_thumbnailQueue = nullptr;
     delete m_pageQueue;
     m_pageQueue = nullptr;
+    m_renderCopy.reset();
     m_document.reset();
     updateTitle();
     updateActions();
@@ -512,23 +565,73 @@ void KFolioMainWindow::closeDocument()
     emit documentClosed();
 }
 
-// The module asked the view to redraw: page count and pages may have changed.
-void KFolioMainWindow::refreshPages()
+// Several signals may announce one change (the module's refresh, the document's pages): one
+// refresh, once the event loop is back.
+void KFolioMainWindow::scheduleRefresh()
 {
-    if (!m_document)
+    if (m_refreshPending)
         return;
-    const int current = currentPage();
-    const QVector<int> selected = selectedPages();
-    const QString file = m_thumbnailQueue ? m_thumbnailQueue->filePath() : m_document->filePath();
-    auto* thumbnails = new KPageRenderQueue(file, ThumbnailBox * devicePixelRatioF(),
-                                            thumbnailWorkers(), ThumbnailQueueCapacity, this);
-    auto* pages = new KPageRenderQueue(file, PageBox, 1, 1, this);
+    m_refreshPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refreshPending = false;
+        refreshPages();
+    });
+}
+
+// What the render queues read: the file itself while the pages are as saved; else a copy of the
+// document's current state, or nothing (placeholders) when the document cannot give one.
+QString KFolioMainWindow::currentRenderFile()
+{
+    if (!m_document->isModified())
+        return m_document->filePath();
+    QString error;
+    const QByteArray bytes = m_document->currentStateBytes(&error);
+    if (bytes.isEmpty()) {
+        statusBar()->showMessage(tr("Thumbnails of changed pages appear after saving"), 5000);
+        return QString();
+    }
+    auto copy = std::make_unique<QTemporaryFile>(
+        QDir(QDir::tempPath()).filePath(QStringLiteral("folio-pages-XXXXXX.pdf")));
+    if (!copy->open() || copy->write(bytes) != bytes.size() || !copy->flush()) {
+        statusBar()->showMessage(tr("Cannot draw the changed pages: %1").arg(copy->errorString()),
+                                 5000);
+        return QString();
+    }
+    const QString path = copy->fileName();
+    copy->close();
+    // The old copy stays until the queues reading it are gone.
+    std::swap(m_renderCopy, copy);
+    QMetaObject::invokeMethod(
+        this, [old = copy.release()] { delete old; }, Qt::QueuedConnection);
+    return path;
+}
+
+void KFolioMainWindow::setRenderSource(const QString& file)
+{
+    KPageRenderQueue* thumbnails = nullptr;
+    KPageRenderQueue* pages = nullptr;
+    if (!file.isEmpty()) {
+        thumbnails = new KPageRenderQueue(file, ThumbnailBox * devicePixelRatioF(),
+                                          thumbnailWorkers(), ThumbnailQueueCapacity, this);
+        pages = new KPageRenderQueue(file, PageBox, 1, 1, this);
+    }
     m_model->setPages(m_document->pageCount(), thumbnails);
     m_pageView->setRenderQueue(pages);
     delete m_thumbnailQueue;
     delete m_pageQueue;
     m_thumbnailQueue = thumbnails;
     m_pageQueue = pages;
+}
+
+// Pages changed (an operation, undo, redo, a save): page count, thumbnails and the page view
+// follow; the selection keeps what still exists.
+void KFolioMainWindow::refreshPages()
+{
+    if (!m_document)
+        return;
+    const int current = currentPage();
+    const QVector<int> selected = selectedPages();
+    setRenderSource(currentRenderFile());
     const int count = m_document->pageCount();
     QVector<int> kept;
     for (int page : selected)
@@ -537,7 +640,217 @@ void KFolioMainWindow::refreshPages()
     selectPages(kept);
     if (count > 0)
         setCurrentPage(std::clamp(current, 0, count - 1));
+    m_pageView->setCurrentPage(currentPage());
+    m_mergeDock->setDocumentPageCount(count);
+    updateTitle();
+    updateActions();
     updateStatus();
+    emit pagesRefreshed();
+}
+
+bool KFolioMainWindow::save()
+{
+    if (!m_document)
+        return false;
+    QString error;
+    if (!m_document->save(&error)) {
+        reportError(error);
+        return false;
+    }
+    statusBar()->showMessage(tr("Saved %1").arg(QFileInfo(m_document->filePath()).fileName()),
+                             5000);
+    updateTitle();
+    updateActions();
+    emit documentSaved(m_document->filePath());
+    return true;
+}
+
+bool KFolioMainWindow::saveAs(const QString& path)
+{
+    if (!m_document || path.isEmpty())
+        return false;
+    QString error;
+    if (!m_document->saveAs(path, true, &error)) {
+        reportError(error);
+        return false;
+    }
+    statusBar()->showMessage(tr("Saved %1").arg(QFileInfo(path).fileName()), 5000);
+    updateTitle();
+    updateActions();
+    addRecentFile(m_document->filePath());
+    emit documentSaved(m_document->filePath());
+    return true;
+}
+
+void KFolioMainWindow::onSaveAs()
+{
+    if (!m_document || !m_interactive)
+        return;
+    const QString path =
+        QFileDialog::getSaveFileName(this, tr("Save PDF as"), m_document->filePath(),
+                                     tr("PDF files (*.pdf);;All files (*)"));
+    if (!path.isEmpty())
+        saveAs(path);
+}
+
+bool KFolioMainWindow::undo()
+{
+    if (!m_document)
+        return false;
+    QString error;
+    if (!m_document->undo(&error)) {
+        m_lastError = error;
+        statusBar()->showMessage(error, 5000);
+        return false;
+    }
+    return true;
+}
+
+bool KFolioMainWindow::redo()
+{
+    if (!m_document)
+        return false;
+    QString error;
+    if (!m_document->redo(&error)) {
+        m_lastError = error;
+        statusBar()->showMessage(error, 5000);
+        return false;
+    }
+    return true;
+}
+
+KFolioMainWindow::SaveChoice KFolioMainWindow::askToSave(const QString& question)
+{
+    if (!m_interactive)
+        return m_savePromptAnswer;
+    QMessageBox box(QMessageBox::Question, tr("folio"), question, QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("FolioSavePrompt"));
+    setSpyName(&box, "FolioSavePrompt");
+    QPushButton* saveButton = box.addButton(tr("&Save"), QMessageBox::AcceptRole);
+    setSpyName(saveButton, "FolioSavePromptSave");
+    QPushButton* discard = box.addButton(tr("&Don't save"), QMessageBox::DestructiveRole);
+    setSpyName(discard, "FolioSavePromptDiscard");
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    setSpyName(cancel, "FolioSavePromptCancel");
+    box.setDefaultButton(saveButton);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == saveButton)
+        return SaveChanges;
+    if (box.clickedButton() == discard)
+        return DiscardChanges;
+    return CancelClose;
+}
+
+// The document's save prompt, as the module's merge command asks it: 2 stops the command.
+int KFolioMainWindow::answerSavePrompt()
+{
+    if (!m_document || !m_document->isModified())
+        return 1;
+    switch (askToSave(tr("The pages of %1 were changed. Save them first?")
+                          .arg(QFileInfo(m_document->filePath()).fileName()))) {
+    case SaveChanges:
+        return save() ? 1 : 2;
+    case DiscardChanges:
+        return 1;
+    case CancelClose:
+        break;
+    }
+    return 2;
+}
+
+bool KFolioMainWindow::requestCloseDocument()
+{
+    if (!m_document)
+        return true;
+    if (m_document->isModified()) {
+        switch (askToSave(tr("Save the changes to %1 before closing?")
+                              .arg(QFileInfo(m_document->filePath()).fileName()))) {
+        case SaveChanges:
+            if (!save())
+                return false;
+            break;
+        case DiscardChanges:
+            break;
+        case CancelClose:
+            return false;
+        }
+    }
+    closeDocument();
+    return true;
+}
+
+void KFolioMainWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_mergeDock->isMerging() || (m_document && m_document->GetState() == KDocStateBusy)) {
+        statusBar()->showMessage(tr("A page operation is running"), 5000);
+        event->ignore();
+        return;
+    }
+    if (!requestCloseDocument()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+QStringList KFolioMainWindow::recentFiles() const
+{
+    return KSettings().value(QStringLiteral("folio/recentFiles")).toStringList();
+}
+
+void KFolioMainWindow::addRecentFile(const QString& path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    QStringList files = recentFiles();
+    files.removeAll(absolute);
+    files.prepend(absolute);
+    while (files.size() > MaxRecentFiles)
+        files.removeLast();
+    KSettings settings;
+    settings.setValue(QStringLiteral("folio/recentFiles"), files);
+    updateRecentMenu();
+}
+
+void KFolioMainWindow::updateRecentMenu()
+{
+    if (!m_recentMenu)
+        return;
+    m_recentMenu->clear();
+    const QStringList files = recentFiles();
+    int n = 0;
+    for (const QString& path : files) {
+        QAction* action = m_recentMenu->addAction(
+            tr("&%1 %2").arg(++n).arg(QDir::toNativeSeparators(path)));
+        setSpyName(action, qPrintable(QStringLiteral("FolioActionRecent%1").arg(n)));
+        connect(action, &QAction::triggered, this, [this, path] {
+            if (requestCloseDocument())
+                openFile(path);
+        });
+    }
+    m_recentMenu->setEnabled(!files.isEmpty());
+}
+
+void KFolioMainWindow::highlightPages(const QVector<int>& pages, const QVector<double>& scores)
+{
+    QHash<int, double> marks;
+    for (int i = 0; i < pages.size(); ++i)
+        marks.insert(pages[i], i < scores.size() ? scores[i] : -1.0);
+    m_model->setHighlights(marks);
+    if (!pages.isEmpty())
+        m_list->scrollTo(m_model->index(*std::min_element(pages.begin(), pages.end())));
+}
+
+void KFolioMainWindow::clearHighlightedPages()
+{
+    m_model->setHighlights({});
+}
+
+QVector<int> KFolioMainWindow::highlightedPages() const
+{
+    QVector<int> pages = m_model->highlights().keys().toVector();
+    std::sort(pages.begin(), pages.end());
+    return pages;
 }
 
 bool KFolioMainWindow::triggerCommand(int command, int index, const QVariantMap& extra)
@@ -639,7 +952,7 @@ void KFolioMainWindow::onOpen()
         return;
     const QString path = QFileDialog::getOpenFileName(this, tr("Open PDF"), QString(),
                                                       tr("PDF files (*.pdf);;All files (*)"));
-    if (!path.isEmpty())
+    if (!path.isEmpty() && requestCloseDocument())
         openFile(path);
 }
 
@@ -714,8 +1027,13 @@ void KFolioMainWindow::reportError(const QString& message)
 
 void KFolioMainWindow::updateTitle()
 {
-    setWindowTitle(m_document ? tr("%1 - folio").arg(QFileInfo(m_document->filePath()).fileName())
-                              : tr("folio"));
+    if (!m_document) {
+        setWindowTitle(tr("folio"));
+        return;
+    }
+    const QString name = QFileInfo(m_document->filePath()).fileName();
+    setWindowTitle(m_document->isModified() ? tr("*%1 - folio").arg(name)
+                                            : tr("%1 - folio").arg(name));
 }
 
 void KFolioMainWindow::updateActions()
@@ -723,6 +1041,14 @@ void KFolioMainWindow::updateActions()
     const bool open = bool(m_document);
     const bool commands = open && m_loader->isLoaded();
     m_closeAction->setEnabled(open);
+    m_saveAction->setEnabled(open && m_document->isModified());
+    m_saveAsAction->setEnabled(open);
+    const bool canUndo = open && m_document->canUndo();
+    const bool canRedo = open && m_document->canRedo();
+    m_undoAction->setEnabled(canUndo);
+    m_undoAction->setText(canUndo ? tr("&Undo %1").arg(m_document->undoText()) : tr("&Undo"));
+    m_redoAction->setEnabled(canRedo);
+    m_redoAction->setText(canRedo ? tr("&Redo %1").arg(m_document->redoText()) : tr("&Redo"));
     for (QAction* action : m_pageActions)
         action->setEnabled(commands);
     for (QAction* action : m_thumbnailActions)

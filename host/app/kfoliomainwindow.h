@@ -20,6 +20,7 @@
 #include <QVector>
 
 #include <array>
+#include <memory>
 
 class KHostApplication;
 class KMainWindowObject;
@@ -37,6 +38,7 @@ class QLabel;
 class QListView;
 class QMenu;
 class QSplitter;
+class QTemporaryFile;
 class QToolBar;
 
 class KFolioMainWindow final : public QMainWindow
@@ -75,12 +77,46 @@ public:
     // Opens `path`, replacing the open document only on success. False, with lastError(), when
     // the file cannot be opened.
     bool openFile(const QString& path);
+    // Closes without asking (the caller decided).
     void closeDocument();
+    // Closes after the save prompt when the pages were changed; false when the user cancels.
+    bool requestCloseDocument();
     bool hasDocument() const { return bool(m_document); }
     // Borrowed; null when nothing is open.
     KPdfHostDocument* document() const { return m_document.get(); }
     KPdfHostView* view() const;
     QString lastError() const { return m_lastError; }
+
+    // Save: the document's incremental save over its file. Save As: a full, compact file at
+    // `path`, written atomically; the document then belongs to `path`. False with lastError().
+    bool save();
+    bool saveAs(const QString& path);
+    // Undo and redo of the document's page operations.
+    bool undo();
+    bool redo();
+    QAction* saveAction() const { return m_saveAction; }
+    QAction* saveAsAction() const { return m_saveAsAction; }
+    QAction* undoAction() const { return m_undoAction; }
+    QAction* redoAction() const { return m_redoAction; }
+    QMenu* recentMenu() const { return m_recentMenu; }
+    // Newest first, at most MaxRecentFiles; kept in the settings store.
+    QStringList recentFiles() const;
+    static constexpr int MaxRecentFiles = 8;
+
+    // The save prompt's answer: what the user chose when the window asked whether to save the
+    // changed pages first. Interactive windows ask in a message box ("FolioSavePrompt");
+    // others answer with savePromptAnswer() (Discard unless set).
+    enum SaveChoice { SaveChanges, DiscardChanges, CancelClose };
+    void setSavePromptAnswer(SaveChoice choice) { m_savePromptAnswer = choice; }
+    SaveChoice savePromptAnswer() const { return m_savePromptAnswer; }
+
+    // Pages marked in the thumbnail pane (after a blank-page detection, say): highlighted, with
+    // the score as the tool tip ("blank score: N ppm"). `scores` is per marked page, in the
+    // order of `pages`, or empty. Cleared by clearHighlightedPages() and whenever the pages
+    // change.
+    void highlightPages(const QVector<int>& pages, const QVector<double>& scores = {});
+    void clearHighlightedPages();
+    QVector<int> highlightedPages() const;
 
     // Runs a page command in the module (synchronous; a modal dialog returns when closed).
     // False, with the reason in the status bar and lastError(), when no module is loaded.
@@ -116,11 +152,16 @@ public:
     QDialog* createUsageLogDialog();
 
 signals:
+    // The thumbnails now draw the document's current pages (after a page operation, an undo,
+    // a save).
+    void pagesRefreshed();
+    void documentSaved(const QString& path);
     void documentOpened(const QString& path);
     void documentClosed();
     void errorOccurred(const QString& message);
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -141,6 +182,14 @@ private:
     void createMenus();
     void bindDocument();
     void refreshPages();
+    void scheduleRefresh();
+    void setRenderSource(const QString& file);
+    QString currentRenderFile();
+    SaveChoice askToSave(const QString& question);
+    int answerSavePrompt();
+    void addRecentFile(const QString& path);
+    void updateRecentMenu();
+    void onSaveAs();
     void reportError(const QString& message);
     void updateTitle();
     void updateActions();
@@ -156,6 +205,8 @@ private:
 
     bool m_interactive = true;
     bool m_syncingSelection = false;
+    bool m_refreshPending = false;
+    SaveChoice m_savePromptAnswer = DiscardChanges;
     QString m_lastError;
 
     KComPtr<KHostApplication> m_host;
@@ -167,6 +218,8 @@ private:
     QVector<QMetaObject::Connection> m_documentConnections;
     KPageRenderQueue* m_thumbnailQueue = nullptr;
     KPageRenderQueue* m_pageQueue = nullptr;
+    // The edited document's pages as a file for the render queues; replaced on every change.
+    std::unique_ptr<QTemporaryFile> m_renderCopy;
 
     QSplitter* m_splitter = nullptr;
     QListView* m_list = nullptr;
@@ -180,6 +233,11 @@ private:
 
     QAction* m_openAction = nullptr;
     QAction* m_closeAction = nullptr;
+    QAction* m_saveAction = nullptr;
+    QAction* m_saveAsAction = nullptr;
+    QAction* m_undoAction = nullptr;
+    QAction* m_redoAction = nullptr;
+    QMenu* m_recentMenu = nullptr;
     QAction* m_quitAction = nullptr;
     QAction* m_usageLogAction = nullptr;
     QAction* m_aboutAction = nullptr;

@@ -1,69 +1,188 @@
 #include "kmergepaneldock.h"
 
+#include "ikpagesoperacallback.h"
+
 #include "kmergepanelmodel.h"
+#include "kpdfhostdocument.h"
+#include "kpdfmergeoperation.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMetaObject>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int PathRole = Qt::UserRole;
+constexpr int PagesRole = Qt::UserRole + 1;
+
+void setSpyName(QObject* object, const char* name)
+{
+    object->setProperty("qtspyName", QString::fromLatin1(name));
+}
+
+} // namespace
+
+// The merge's callback, on the worker: progress goes to the panel queued; Cancel sets a flag
+// the document reads between pages. Owned by the panel, not reference counted.
+class KMergePanelDock::Callback final : public IKPagesOperaCallback
+{
+public:
+    explicit Callback(KMergePanelDock* panel) : m_panel(panel) {}
+
+    HRESULT QueryInterface(const KIID& iid, void** object) override
+    {
+        if (!object)
+            return E_POINTER;
+        if (iid == kiidOf<IUnknown>() || iid == kiidOf<IKPagesOperaCallback>()) {
+            *object = static_cast<IKPagesOperaCallback*>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+
+    void onProgress(int current, int total) override
+    {
+        KMergePanelDock* panel = m_panel;
+        QMetaObject::invokeMethod(
+            panel, [panel, current, total] { panel->onProgress(current, total); },
+            Qt::QueuedConnection);
+    }
+    bool isCanceled() override { return m_canceled.load(); }
+    void waitIfPaused() override {}
+    void cancel() override { m_canceled.store(true); }
+    void setPaused(bool) override {}
+
+private:
+    KMergePanelDock* m_panel;
+    std::atomic<bool> m_canceled{false};
+};
 
 KMergePanelDock::KMergePanelDock(QWidget* parent) : QDockWidget(tr("Merge pages"), parent)
 {
     setObjectName(QStringLiteral("FolioMergePanel"));
-    setProperty("qtspyName", QStringLiteral("FolioMergePanel"));
+    setSpyName(this, "FolioMergePanel");
     setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
     setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
 
     auto* content = new QWidget(this);
-    content->setProperty("qtspyName", QStringLiteral("FolioMergePanelContent"));
+    setSpyName(content, "FolioMergePanelContent");
     auto* layout = new QVBoxLayout(content);
 
     m_sourceLabel = new QLabel(content);
-    m_sourceLabel->setProperty("qtspyName", QStringLiteral("FolioMergeSourceLabel"));
+    setSpyName(m_sourceLabel, "FolioMergeSourceLabel");
     layout->addWidget(m_sourceLabel);
 
-    auto* filesLabel = new QLabel(tr("Files to merge"), content);
-    filesLabel->setProperty("qtspyName", QStringLiteral("FolioMergeFilesLabel"));
+    auto* filesLabel = new QLabel(tr("Files to merge, in order"), content);
+    setSpyName(filesLabel, "FolioMergeFilesLabel");
     layout->addWidget(filesLabel);
 
     m_files = new QListWidget(content);
-    m_files->setProperty("qtspyName", QStringLiteral("FolioMergeFileList"));
-    m_files->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSpyName(m_files, "FolioMergeFileList");
+    m_files->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_files->setDragDropMode(QAbstractItemView::InternalMove);
     filesLabel->setBuddy(m_files);
     layout->addWidget(m_files, 1);
 
     auto* buttons = new QHBoxLayout;
     m_addButton = new QPushButton(tr("Add..."), content);
-    m_addButton->setProperty("qtspyName", QStringLiteral("FolioMergeAddButton"));
+    setSpyName(m_addButton, "FolioMergeAddButton");
     m_removeButton = new QPushButton(tr("Remove"), content);
-    m_removeButton->setProperty("qtspyName", QStringLiteral("FolioMergeRemoveButton"));
-    buttons->addWidget(m_addButton);
-    buttons->addWidget(m_removeButton);
+    setSpyName(m_removeButton, "FolioMergeRemoveButton");
+    m_upButton = new QPushButton(tr("Up"), content);
+    setSpyName(m_upButton, "FolioMergeUpButton");
+    m_downButton = new QPushButton(tr("Down"), content);
+    setSpyName(m_downButton, "FolioMergeDownButton");
+    for (QPushButton* b : {m_addButton, m_removeButton, m_upButton, m_downButton})
+        buttons->addWidget(b);
     buttons->addStretch(1);
     layout->addLayout(buttons);
+
+    auto* positionRow = new QHBoxLayout;
+    auto* positionLabel = new QLabel(tr("Put the pages after page"), content);
+    setSpyName(positionLabel, "FolioMergePositionLabel");
+    m_position = new QSpinBox(content);
+    setSpyName(m_position, "FolioMergePosition");
+    m_position->setSpecialValueText(tr("none (in front)"));
+    m_position->setRange(0, 0);
+    positionLabel->setBuddy(m_position);
+    positionRow->addWidget(positionLabel);
+    positionRow->addWidget(m_position, 1);
+    layout->addLayout(positionRow);
+
+    m_progress = new QProgressBar(content);
+    setSpyName(m_progress, "FolioMergeProgress");
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_progress->hide();
+    layout->addWidget(m_progress);
+
+    m_status = new QLabel(content);
+    setSpyName(m_status, "FolioMergeStatus");
+    m_status->setWordWrap(true);
+    layout->addWidget(m_status);
+
+    auto* actions = new QHBoxLayout;
+    m_mergeButton = new QPushButton(tr("Merge"), content);
+    setSpyName(m_mergeButton, "FolioMergeButton");
+    m_mergeButton->setDefault(true);
+    m_cancelButton = new QPushButton(tr("Cancel"), content);
+    setSpyName(m_cancelButton, "FolioMergeCancelButton");
+    actions->addStretch(1);
+    actions->addWidget(m_mergeButton);
+    actions->addWidget(m_cancelButton);
+    layout->addLayout(actions);
     setWidget(content);
 
     connect(m_addButton, &QPushButton::clicked, this, &KMergePanelDock::onAdd);
-    connect(m_removeButton, &QPushButton::clicked, this, &KMergePanelDock::onRemove);
+    connect(m_removeButton, &QPushButton::clicked, this,
+            [this] { removeFile(m_files->currentRow()); });
+    connect(m_upButton, &QPushButton::clicked, this,
+            [this] { moveFile(m_files->currentRow(), -1); });
+    connect(m_downButton, &QPushButton::clicked, this,
+            [this] { moveFile(m_files->currentRow(), +1); });
+    connect(m_mergeButton, &QPushButton::clicked, this, [this] { merge(); });
+    connect(m_cancelButton, &QPushButton::clicked, this, &KMergePanelDock::cancelMerge);
+    connect(m_position, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            [this] { m_positionTouched = true; });
     connect(m_files, &QListWidget::itemSelectionChanged, this, &KMergePanelDock::updateButtons);
+    connect(m_files->model(), &QAbstractItemModel::rowsMoved, this,
+            &KMergePanelDock::updateButtons);
 
     onSourceChanged(QString());
     updateButtons();
     hide();
 }
 
-KMergePanelDock::~KMergePanelDock() = default;
+KMergePanelDock::~KMergePanelDock()
+{
+    // The worker posts to this panel; it ends with the document's operation.
+    if (m_worker) {
+        m_callback->cancel();
+        m_worker->join();
+    }
+}
 
 void KMergePanelDock::setModel(KMergePanelModel* model)
 {
     if (m_model)
         disconnect(m_model, nullptr, this, nullptr);
     m_model = model;
-    m_files->clear();
+    clearFiles();
+    m_status->clear();
     if (model) {
         connect(model, &KMergePanelModel::shownChanged, this, &KMergePanelDock::onShownChanged);
         connect(model, &KMergePanelModel::sourceChanged, this, &KMergePanelDock::onSourceChanged);
@@ -75,6 +194,20 @@ void KMergePanelDock::setModel(KMergePanelModel* model)
     }
     onSourceChanged(model ? model->source() : QString());
     setVisible(model && model->isShown());
+    updateButtons();
+}
+
+void KMergePanelDock::setDocument(KPdfHostDocument* document)
+{
+    if (m_worker) {
+        m_callback->cancel();
+        m_worker->join();
+        m_worker.reset();
+    }
+    m_document = document;
+    m_positionTouched = false;
+    setDocumentPageCount(document ? document->pageCount() : 0);
+    m_progress->hide();
     updateButtons();
 }
 
@@ -92,18 +225,131 @@ QStringList KMergePanelDock::files() const
 {
     QStringList r;
     for (int i = 0; i < m_files->count(); ++i)
-        r << m_files->item(i)->data(Qt::UserRole).toString();
+        r << m_files->item(i)->data(PathRole).toString();
     return r;
 }
 
-void KMergePanelDock::addFiles(const QStringList& paths)
+int KMergePanelDock::addFiles(const QStringList& paths)
 {
+    int added = 0;
+    QStringList errors;
     for (const QString& path : paths) {
-        auto* item = new QListWidgetItem(QFileInfo(path).fileName(), m_files);
-        item->setData(Qt::UserRole, path);
-        item->setToolTip(path);
+        QString error;
+        const int pages = KPdfMergeOperation::pageCount(path, &error);
+        if (pages < 0) {
+            errors << error;
+            continue;
+        }
+        auto* item = new QListWidgetItem(
+            tr("%1 (%n page(s))", nullptr, pages).arg(QFileInfo(path).fileName()), m_files);
+        item->setData(PathRole, QFileInfo(path).absoluteFilePath());
+        item->setData(PagesRole, pages);
+        item->setToolTip(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+        ++added;
     }
+    m_error = errors.join(QStringLiteral("; "));
+    m_status->setText(m_error);
+    if (added > 0 && m_files->currentRow() < 0)
+        m_files->setCurrentRow(m_files->count() - 1);
     updateButtons();
+    return added;
+}
+
+void KMergePanelDock::removeFile(int row)
+{
+    if (row < 0 || row >= m_files->count() || m_worker)
+        return;
+    delete m_files->takeItem(row);
+    updateButtons();
+}
+
+void KMergePanelDock::moveFile(int row, int by)
+{
+    const int to = row + by;
+    if (row < 0 || row >= m_files->count() || to < 0 || to >= m_files->count() || m_worker)
+        return;
+    QListWidgetItem* item = m_files->takeItem(row);
+    m_files->insertItem(to, item);
+    m_files->setCurrentRow(to);
+    updateButtons();
+}
+
+void KMergePanelDock::clearFiles()
+{
+    if (m_worker)
+        return;
+    m_files->clear();
+    updateButtons();
+}
+
+int KMergePanelDock::sourcePageCount() const
+{
+    int pages = 0;
+    for (int i = 0; i < m_files->count(); ++i)
+        pages += m_files->item(i)->data(PagesRole).toInt();
+    return pages;
+}
+
+int KMergePanelDock::position() const
+{
+    return m_position->value();
+}
+
+void KMergePanelDock::setPosition(int afterPage)
+{
+    m_position->setValue(afterPage);
+    m_positionTouched = true;
+}
+
+void KMergePanelDock::setDocumentPageCount(int count)
+{
+    const bool atEnd = !m_positionTouched || m_position->value() == m_position->maximum();
+    const QSignalBlocker block(m_position);
+    m_position->setRange(0, std::max(0, count));
+    if (atEnd)
+        m_position->setValue(m_position->maximum());
+}
+
+bool KMergePanelDock::merge()
+{
+    const auto refuse = [this](const QString& why) {
+        m_error = why;
+        m_status->setText(why);
+        return false;
+    };
+    if (!m_document)
+        return refuse(tr("No document is open."));
+    if (m_worker)
+        return refuse(tr("A merge is running."));
+    if (m_files->count() == 0)
+        return refuse(tr("Add the files to merge first."));
+
+    const QStringList paths = files();
+    const int position = m_position->value();
+    KPdfHostDocument* document = m_document;
+    m_callback = std::make_unique<Callback>(this);
+    IKPagesOperaCallback* callback = m_callback.get();
+    m_error.clear();
+    m_status->setText(tr("Merging %n page(s)...", nullptr, sourcePageCount()));
+    m_progress->setValue(0);
+    m_progress->show();
+    // Held for the worker's whole run: the window may drop its own reference meanwhile.
+    document->AddRef();
+    m_worker = std::make_unique<std::thread>([this, document, paths, position, callback] {
+        const HRESULT hr = document->mergePages(paths, position, callback);
+        document->Release();
+        QMetaObject::invokeMethod(
+            this, [this, hr] { onFinished(long(hr)); }, Qt::QueuedConnection);
+    });
+    updateButtons();
+    emit mergeStarted();
+    return true;
+}
+
+void KMergePanelDock::cancelMerge()
+{
+    if (m_worker && m_callback)
+        m_callback->cancel();
 }
 
 void KMergePanelDock::closeEvent(QCloseEvent* event)
@@ -139,14 +385,52 @@ void KMergePanelDock::onAdd()
     addFiles(paths);
 }
 
-void KMergePanelDock::onRemove()
+void KMergePanelDock::onProgress(int done, int total)
 {
-    qDeleteAll(m_files->selectedItems());
+    if (!m_worker || total <= 0)
+        return;
+    m_progress->setValue(int(qint64(done) * 100 / total));
+    emit mergeProgress(done, total);
+}
+
+void KMergePanelDock::onFinished(long result)
+{
+    if (!m_worker)
+        return;
+    m_worker->join();
+    m_worker.reset();
+    const HRESULT hr = HRESULT(result);
+    const bool canceled = m_callback && m_callback->isCanceled();
+    m_callback.reset();
+    m_progress->hide();
+    QString message;
+    if (hr == S_OK) {
+        m_files->clear();
+        m_positionTouched = false;
+        message = tr("Merged.");
+    } else if (canceled || hr == E_ABORT) {
+        message = tr("Merge cancelled; the pages merged so far stay (Undo takes them out).");
+    } else {
+        message = tr("The files could not be merged (error 0x%1).")
+                      .arg(quint32(hr), 8, 16, QLatin1Char('0'));
+    }
+    if (m_document)
+        setDocumentPageCount(m_document->pageCount());
+    m_error = hr == S_OK ? QString() : message;
+    m_status->setText(message);
     updateButtons();
+    emit mergeFinished(hr == S_OK, hr == S_OK ? QString() : message);
 }
 
 void KMergePanelDock::updateButtons()
 {
-    m_addButton->setEnabled(m_model != nullptr);
-    m_removeButton->setEnabled(!m_files->selectedItems().isEmpty());
+    const bool idle = !m_worker;
+    const int row = m_files->currentRow();
+    m_addButton->setEnabled(m_model != nullptr && idle);
+    m_removeButton->setEnabled(idle && row >= 0);
+    m_upButton->setEnabled(idle && row > 0);
+    m_downButton->setEnabled(idle && row >= 0 && row + 1 < m_files->count());
+    m_position->setEnabled(idle);
+    m_mergeButton->setEnabled(idle && m_document && m_files->count() > 0);
+    m_cancelButton->setEnabled(!idle);
 }

@@ -1,8 +1,13 @@
 #pragma once
 
-// The merge-pages side panel, bound to the view's KMergePanelModel: shown and hidden as the
-// model says, showing the model's source, and telling the model when the user closes it. The
-// list of files to merge is kept here for now; merging itself is not done yet. GUI thread.
+// The merge-pages side panel, bound to the view's KMergePanelModel (shown and hidden as the
+// model says, showing the model's source, telling the model when the user closes it). The user
+// adds PDF files, orders them, chooses after which page of the document their pages go and
+// merges: the document does the merge on a worker thread (one undo step) while the panel shows
+// progress and offers Cancel; the result arrives queued on the GUI thread.
+//
+// GUI thread. The document is borrowed (setDocument); the window clears it before the document
+// goes, and the destructor waits for a merge still running.
 
 #include "kmergepanelmodel.h"
 
@@ -10,9 +15,16 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <atomic>
+#include <memory>
+#include <thread>
+
+class KPdfHostDocument;
 class QLabel;
 class QListWidget;
+class QProgressBar;
 class QPushButton;
+class QSpinBox;
 
 class KMergePanelDock final : public QDockWidget
 {
@@ -24,30 +36,78 @@ public:
     // Follows `model` (not owned; null: the panel is hidden and unbound).
     void setModel(KMergePanelModel* model);
     KMergePanelModel* model() const { return m_model; }
+    // The document merged into (borrowed; null while nothing is open).
+    void setDocument(KPdfHostDocument* document);
 
     // Whether the model wants the panel shown (the widget may still be hidden with its window).
     bool isPanelShown() const;
     QString sourceText() const;
 
+    // The files to merge, in merge order.
     QStringList files() const;
-    void addFiles(const QStringList& paths);
+    // Appends the files; one that cannot be opened is left out, with the reason in
+    // lastError(). The count added.
+    int addFiles(const QStringList& paths);
+    void removeFile(int row);
+    // Moves the file at `row` one place up (-1) or down (+1).
+    void moveFile(int row, int by);
+    void clearFiles();
+    // The pages of every file listed.
+    int sourcePageCount() const;
+
+    // After which page of the document the merged pages go: 0 = in front, the page count = at
+    // the end (the default, also after the page count changes).
+    int position() const;
+    void setPosition(int afterPage);
+    void setDocumentPageCount(int count);
+
+    // Starts merging the listed files into the document; false (and lastError()) when nothing
+    // can start: no document, no file, a merge already running, or no merge in this build.
+    bool merge();
+    bool isMerging() const { return bool(m_worker); }
+    void cancelMerge();
+    QString lastError() const { return m_error; }
+
     // Asks for files in a file dialog (the Add... button); off in non-interactive windows.
     void setInteractive(bool interactive) { m_interactive = interactive; }
+
+signals:
+    void mergeStarted();
+    void mergeProgress(int done, int total);
+    // `ok` false with a one-line `message` on failure or cancel. The document's pages are
+    // final (and its signals sent) when this arrives.
+    void mergeFinished(bool ok, const QString& message);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    class Callback;
+
     void onShownChanged(bool shown);
     void onSourceChanged(const QString& source);
     void onAdd();
-    void onRemove();
+    void onProgress(int done, int total);
+    void onFinished(long result);
     void updateButtons();
 
     QPointer<KMergePanelModel> m_model;
+    KPdfHostDocument* m_document = nullptr;
     QLabel* m_sourceLabel;
     QListWidget* m_files;
     QPushButton* m_addButton;
     QPushButton* m_removeButton;
+    QPushButton* m_upButton;
+    QPushButton* m_downButton;
+    QSpinBox* m_position;
+    QPushButton* m_mergeButton;
+    QPushButton* m_cancelButton;
+    QProgressBar* m_progress;
+    QLabel* m_status;
     bool m_interactive = true;
+    bool m_positionTouched = false;
+    QString m_error;
+
+    std::unique_ptr<Callback> m_callback;
+    std::unique_ptr<std::thread> m_worker;
 };

@@ -2,6 +2,7 @@
 
 #include "kpagerenderqueue.h"
 
+#include <QBrush>
 #include <QPainter>
 
 namespace {
@@ -25,6 +26,7 @@ void KThumbnailListModel::setPages(int pageCount, KPageRenderQueue* queue)
     m_queue = queue;
     m_cache.clear();
     m_failed.clear();
+    m_highlights.clear();
     if (queue) {
         m_renderedConnection = connect(queue, &KPageRenderQueue::pageRendered, this,
                                        &KThumbnailListModel::onPageRendered);
@@ -32,6 +34,24 @@ void KThumbnailListModel::setPages(int pageCount, KPageRenderQueue* queue)
                                      [this](int page, const QString&) { onPageFailed(page); });
     }
     endResetModel();
+}
+
+void KThumbnailListModel::setHighlights(const QHash<int, double>& pages)
+{
+    QSet<int> touched;
+    for (auto it = m_highlights.constBegin(); it != m_highlights.constEnd(); ++it)
+        touched.insert(it.key());
+    m_highlights.clear();
+    for (auto it = pages.constBegin(); it != pages.constEnd(); ++it) {
+        if (it.key() >= 0 && it.key() < m_pageCount) {
+            m_highlights.insert(it.key(), it.value());
+            touched.insert(it.key());
+        }
+    }
+    for (int page : qAsConst(touched)) {
+        const QModelIndex i = index(page);
+        emit dataChanged(i, i, {Qt::BackgroundRole, Qt::ToolTipRole, HighlightedRole, ScoreRole});
+    }
 }
 
 void KThumbnailListModel::setThumbnailSize(const QSize& size)
@@ -63,8 +83,22 @@ QVariant KThumbnailListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return QString::number(page + 1);
-    case Qt::ToolTipRole:
+    case Qt::ToolTipRole: {
+        const auto mark = m_highlights.constFind(page);
+        if (mark != m_highlights.constEnd() && *mark >= 0)
+            return tr("Page %1, blank score: %2 ppm").arg(page + 1).arg(*mark, 0, 'f', 1);
         return tr("Page %1").arg(page + 1);
+    }
+    case Qt::BackgroundRole:
+        if (m_highlights.contains(page))
+            return QBrush(QColor(0xff, 0xd5, 0x4f, 0xb0));
+        return QVariant();
+    case HighlightedRole:
+        return m_highlights.contains(page);
+    case ScoreRole: {
+        const auto mark = m_highlights.constFind(page);
+        return mark != m_highlights.constEnd() && *mark >= 0 ? QVariant(*mark) : QVariant();
+    }
     case Qt::TextAlignmentRole:
         return int(Qt::AlignHCenter | Qt::AlignTop);
     case PageIndexRole:

@@ -8,6 +8,7 @@
 
 #include <QAbstractListModel>
 #include <QCache>
+#include <QHash>
 #include <QPixmap>
 #include <QPointer>
 #include <QSet>
@@ -22,6 +23,8 @@ public:
     enum Role {
         PageIndexRole = Qt::UserRole + 1, // int, zero-based
         ThumbnailReadyRole,               // bool: the decoration is the drawn page
+        HighlightedRole,                  // bool: marked (setHighlights)
+        ScoreRole,                        // double: the mark's score; invalid when none
     };
 
     explicit KThumbnailListModel(QObject* parent = nullptr);
@@ -32,6 +35,11 @@ public:
     void setPages(int pageCount, KPageRenderQueue* queue);
     void clear() { setPages(0, nullptr); }
     int pageCount() const { return m_pageCount; }
+
+    // Marks pages (page -> score, a negative score: none); an empty map clears. Marked pages
+    // get a highlight background and their score in the tool tip. setPages() clears the marks.
+    void setHighlights(const QHash<int, double>& pages);
+    QHash<int, double> highlights() const { return m_highlights; }
 
     // The box every thumbnail fits in, in device-independent pixels.
     QSize thumbnailSize() const { return m_thumbnailSize; }
@@ -63,6 +71,7 @@ private:
     qreal m_ratio = 1.0;
     mutable QCache<int, QPixmap> m_cache;
     QSet<int> m_failed;
+    QHash<int, double> m_highlights;
     mutable QPixmap m_placeholder;
     mutable QPixmap m_brokenPlaceholder;
 };

@@ -1,9 +1,12 @@
 // folio: a small PDF page editor, the reference host of the page-commands module.
 //   folio [FILE.pdf]          the editor window (on the file)
 //   folio --tour FILE.pdf     headless: open, run the merge command twice, report, exit
-//   folio run ...             headless page commands (reserved; not available yet)
+//   folio run ACTION [options] IN.pdf -o OUT.pdf
+//                             headless: one page command through the module's dialogs
 
 #include "kfoliomainwindow.h"
+#include "kfoliorun.h"
+#include "kfolioscreenshots.h"
 #include "kfoliotour.h"
 #include "kxapplication.h"
 
@@ -43,6 +46,16 @@ bool isHeadless(int argc, char** argv)
     return false;
 }
 
+// Headless runs promise one line per failure: the platform's and Qt's own chatter (offscreen
+// size hints, a missing runtime folder) is dropped unless $FOLIO_VERBOSE is set; our own
+// categories ("folio.*") and fatal messages still go through.
+void quietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    const bool ours = context.category && !std::strncmp(context.category, "folio.", 6);
+    if (type == QtFatalMsg || type == QtCriticalMsg || ours)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
 int runWindow(const QStringList& files)
 {
     KFolioMainWindow window;
@@ -66,11 +79,14 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 
+    if (isRunCommand(argc, argv) && qEnvironmentVariableIsEmpty("FOLIO_VERBOSE"))
+        qInstallMessageHandler(quietMessages);
     KxApplication app(argc, argv);
 
     if (isRunCommand(argc, argv)) {
-        std::fputs("folio: 'folio run' is not available yet; try folio --tour FILE.pdf\n", stderr);
-        return 2;
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return KFolioRun::run(QCoreApplication::arguments().mid(2), out, err);
     }
 
     QCommandLineParser parser;
@@ -78,7 +94,12 @@ int main(int argc, char** argv)
         "main",
         "A small PDF page editor. Without options it opens its window, on FILE when given.\n"
         "The page commands come from libfolioshift.so beside the executable "
-        "(or $FOLIO_MODULE_PATH)."));
+        "(or $FOLIO_MODULE_PATH).\n"
+        "\n"
+        "Headless page commands:\n"
+        "  folio run ACTION [options] IN.pdf -o OUT.pdf\n"
+        "ACTION is reverse or merge (delete, insert, delete-blank and detect-blank follow);\n"
+        "folio run --help lists the options and exit codes."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption tour(
@@ -89,6 +110,14 @@ int main(int argc, char** argv)
                     "after each. Exit status 0, 1 when FILE cannot be opened, 2 when "
                     "the page commands cannot be loaded."));
     parser.addOption(tour);
+    const QCommandLineOption screenshots(
+        QStringLiteral("screenshots"),
+        QCoreApplication::translate(
+            "main", "Write the README's pictures of the window on FILE and of the reverse "
+                    "command in progress into FOLDER (needs a display, Xvfb will do; FILE "
+                    "large enough for the progress dialog to show)."),
+        QStringLiteral("FOLDER"));
+    parser.addOption(screenshots);
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QCoreApplication::translate("main", "The PDF file to open."),
                                  QStringLiteral("[FILE.pdf]"));
@@ -103,6 +132,13 @@ int main(int argc, char** argv)
             return 1;
         }
         return KFolioTour::run(files.first(), out, err);
+    }
+    if (parser.isSet(screenshots)) {
+        if (files.size() != 1) {
+            err << "folio: --screenshots needs exactly one FILE.pdf" << Qt::endl;
+            return 1;
+        }
+        return KFolioScreenshots::run(parser.value(screenshots), files.first());
     }
     if (files.size() > 1) {
         err << "folio: one FILE at a time" << Qt::endl;

@@ -615,6 +615,17 @@ bool KPdfHostDocument::saveAs(const QString& path, bool compact, QString* error)
     return d->save(path, true, compact, error);
 }
 
+HRESULT KPdfHostDocument::mergePages(const QStringList& files, int position,
+                                     IKPagesOperaCallback* callback)
+{
+    return d->mergePages(files, position, callback);
+}
+
+QByteArray KPdfHostDocument::currentStateBytes(QString* error) const
+{
+    return d->currentStateBytes(error);
+}
+
 QVector<double> KPdfHostDocument::blankPageScores() const
 {
     return d->snapshot().blankScores;

@@ -158,6 +158,15 @@ public:
     // and compresses streams. Afterwards filePath() is `path` and save() writes there.
     bool saveAs(const QString& path, bool compact, QString* error = nullptr);
 
+    // Merges every page of `files`, in order, before index `position` (0 = in front, the page
+    // count = at the end) as one undo step; runs on the calling thread like the other page
+    // operations (progress, pause and cancel through `callback`, which may be null). A source
+    // that cannot be opened changes nothing.
+    HRESULT mergePages(const QStringList& files, int position, IKPagesOperaCallback* callback);
+    // The bytes of a PDF file of the current, edited state (for drawing what the user sees);
+    // empty with `error` while an operation runs or when it cannot be written.
+    QByteArray currentStateBytes(QString* error = nullptr) const;
+
     // Of the last blank-page detection: per page, ink in parts per million of the page's inner
     // area (0 = nothing painted), or -1 for a page not examined. Empty before the first.
     QVector<double> blankPageScores() const;

@@ -1,5 +1,7 @@
 #include "kpdfhostdocument_p.h"
 
+#include "kpdfmergeoperation.h"
+
 #include "ikpagesoperacallback.h"
 #include "kfzerror.h"
 #include "kfzpagetree.h"
@@ -282,6 +284,44 @@ HRESULT KPdfHostDocumentPrivate::reversePages(std::int32_t first, std::int32_t l
         return E_FAIL;
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT KPdfHostDocumentPrivate::mergePages(const QStringList& files, int position,
+                                            IKPagesOperaCallback* callback)
+{
+    Operation operation(this);
+    if (!operation)
+        return kBusy;
+    try {
+        ensurePageList();
+        KPdfPageList after = m_pages;
+        const KPdfPageList::Outcome outcome =
+            KPdfMergeOperation::merge(*m_fz, after, files, position, unitsFor(callback));
+        commit(QStringLiteral("Merge pages"), after);
+        return outcome.stopped() ? E_ABORT : S_OK;
+    } catch (const KFzError& e) {
+        qCWarning(lcDocument, "cannot merge pages: %s", e.what());
+        return E_FAIL;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+QByteArray KPdfHostDocumentPrivate::currentStateBytes(QString* error)
+{
+    Operation operation(this);
+    if (!operation) {
+        if (error)
+            *error = QStringLiteral("a page operation is running");
+        return QByteArray();
+    }
+    try {
+        return m_fz->currentStateBytes();
+    } catch (const KFzError& e) {
+        if (error)
+            *error = e.message();
+        return QByteArray();
     }
 }
 

@@ -62,6 +62,8 @@ public:
     HRESULT reversePages(std::int32_t first, std::int32_t last, std::int32_t swaps,
                          IKPagesOperaCallback* callback);
     HRESULT restoreCancelledReversal();
+    HRESULT mergePages(const QStringList& files, int position, IKPagesOperaCallback* callback);
+    QByteArray currentStateBytes(QString* error);
     HRESULT detectEmptyPages(QVector<int>* pages, IKPagesOperaCallback* callback);
     bool undo(QString* error);
     bool redo(QString* error);

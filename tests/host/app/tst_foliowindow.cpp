@@ -336,7 +336,7 @@ void tst_FolioWindow::refreshKeepsThePages()
     m_window->selectPages({2, 5});
     QSignalSpy reset(m_window->thumbnailModel(), &QAbstractItemModel::modelReset);
     m_window->view()->Refresh(2);
-    QCOMPARE(reset.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(reset.count(), 1, 5000);
     QCOMPARE(m_window->thumbnailList()->model()->rowCount(), 12);
     QCOMPARE(m_window->view()->thumbnailPane()->selection(), (QVector<int>{2, 5}));
     QTRY_VERIFY_WITH_TIMEOUT(m_window->thumbnailModel()->hasThumbnail(0), 10000);

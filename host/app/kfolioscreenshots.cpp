@@ -1,0 +1,105 @@
+#include "kfolioscreenshots.h"
+
+#include "kfoliomainwindow.h"
+#include "kpdfhostdocument.h"
+#include "kthumbnaillistmodel.h"
+#include "kuidriver.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QListView>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+bool savePicture(QPixmap picture, const QString& path)
+{
+    if (picture.width() > 960)
+        picture = picture.scaledToWidth(960, Qt::SmoothTransformation);
+    return picture.save(path, "PNG", 9);
+}
+
+// The window and the dialogs over it, as the screen shows them.
+QPixmap grabScreenArea(const QWidget* window)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = window->frameGeometry();
+    return screen ? screen->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                  : QPixmap();
+}
+
+} // namespace
+
+int KFolioScreenshots::run(const QString& folder, const QString& pdfPath)
+{
+    const auto fail = [](const QString& why) {
+        std::fprintf(stderr, "folio: screenshots: %s\n", qPrintable(why));
+        return 1;
+    };
+    if (!QDir().mkpath(folder))
+        return fail(QStringLiteral("cannot create %1").arg(folder));
+    KFolioMainWindow window;
+    window.setInteractive(false);
+    window.loadModule();
+    window.resize(1100, 720);
+    window.move(0, 0);
+    window.show();
+    if (!window.openFile(pdfPath))
+        return fail(window.lastError());
+    window.selectPages({1, 2, 5});
+    window.setCurrentPage(1);
+
+    KUiDriver driver(30000);
+    const auto drawn = [&window] {
+        KThumbnailListModel* model = window.thumbnailModel();
+        for (int page = 0; page < std::min(8, model->rowCount()); ++page)
+            if (!model->hasThumbnail(page))
+                return false;
+        return true;
+    };
+    if (!driver.waitUntil(drawn, 30000, QStringLiteral("thumbnails")))
+        return fail(QStringLiteral("the thumbnails were not drawn in time"));
+    QCoreApplication::processEvents();
+    if (!savePicture(grabScreenArea(&window), QDir(folder).filePath(QStringLiteral("folio-window.png"))))
+        return fail(QStringLiteral("cannot write folio-window.png"));
+
+    // The command: confirm the question, then take the progress dialog once it moves.
+    bool progressTaken = false;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, &watcher, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible())
+                continue;
+            const QString name = KUiDriver::spyName(w);
+            if (name == QLatin1String("KLiteContentDlg") && !w->property("folioAnswered").toBool()) {
+                w->setProperty("folioAnswered", true);
+                if (auto* b = qobject_cast<QAbstractButton*>(
+                        KUiDriver::findChild(w, QStringLiteral("liteButton0"))))
+                    QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection);
+            } else if (name == QLatin1String("KxHostProgressDialog") && !progressTaken) {
+                auto* bar = qobject_cast<QProgressBar*>(
+                    KUiDriver::findChild(w, QStringLiteral("progressBar")));
+                if (bar && bar->value() >= 20) {
+                    progressTaken = savePicture(
+                        grabScreenArea(&window),
+                        QDir(folder).filePath(QStringLiteral("folio-progress.png")));
+                }
+            }
+        }
+    });
+    watcher.start(15);
+    window.triggerCommand(KFolioMainWindow::ReversePagesCommand,
+                          KFolioMainWindow::toolbarEntrance(KFolioMainWindow::ReversePagesCommand));
+    watcher.stop();
+    if (!progressTaken)
+        return fail(QStringLiteral("the progress dialog did not show; use a larger file"));
+    return 0;
+}
