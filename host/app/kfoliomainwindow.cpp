@@ -45,6 +45,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdio>
@@ -154,6 +155,18 @@ int KFolioMainWindow::thumbnailEntrance(int command)
         return 14;
     default:
         return 0;
+    }
+}
+
+int KFolioMainWindow::floatToolEntrance(int command)
+{
+    switch (command) {
+    case InsertPagesCommand:
+        return 3; // "tab_page_Thumbnail_floattool"
+    case DeletePagesCommand:
+        return 5; // "thumbnail_list"
+    default:
+        return thumbnailEntrance(command);
     }
 }
 
@@ -274,8 +287,22 @@ void KFolioMainWindow::createWidgets()
     setSpyName(m_list->viewport(), "FolioThumbnailViewport");
     setSpyName(m_list->verticalScrollBar(), "FolioThumbnailScrollBar");
 
+    // The thumbnails with a small tool row under them.
+    auto* pane = new QWidget(m_splitter);
+    setSpyName(pane, "FolioThumbnailPane");
+    auto* paneLayout = new QVBoxLayout(pane);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    paneLayout->setSpacing(0);
+    m_list->setParent(pane);
+    paneLayout->addWidget(m_list, 1);
+    m_floatTool = new QToolBar(pane);
+    setSpyName(m_floatTool, "FolioThumbnailFloatTool");
+    m_floatTool->setIconSize(QSize(16, 16));
+    m_floatTool->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    paneLayout->addWidget(m_floatTool);
+
     m_pageView = new KPageView(m_splitter);
-    m_splitter->addWidget(m_list);
+    m_splitter->addWidget(pane);
     m_splitter->addWidget(m_pageView);
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
@@ -370,6 +397,16 @@ void KFolioMainWindow::createActions()
         connect(thumbnail, &QAction::triggered, this,
                 [this, command] { triggerCommand(command, thumbnailEntrance(command)); });
         m_thumbnailActions[i] = thumbnail;
+
+        // Shown in the menus; the keys act wherever the window has the focus. Delete has its
+        // own action below, with the shortcut entrance.
+        static const QKeySequence keys[] = {
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I), QKeySequence(QKeySequence::Delete),
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R),
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M)};
+        page->setShortcut(keys[i]);
+        if (command == DeletePagesCommand)
+            page->setShortcutContext(Qt::WidgetShortcut); // label only
     }
 
     // The Delete key deletes the selected pages wherever the pages have the focus.
@@ -424,6 +461,20 @@ void KFolioMainWindow::createMenus()
                 button,
                 qPrintable(
                     QStringLiteral("FolioButton%1").arg(QLatin1String(commands()[i].spyName))));
+    }
+
+    // The float tool: the commands that work on the thumbnails' selection, without taking the
+    // focus from them (the selection is read from the pane only while it has the focus).
+    for (int command : {InsertPagesCommand, DeletePagesCommand, ReversePagesCommand, MergePagesCommand}) {
+        const CommandInfo& info = commands()[size_t(command - 1)];
+        QAction* action = m_floatTool->addAction(tr(info.text));
+        setSpyName(action, qPrintable(QStringLiteral("FolioFloatAction%1").arg(QLatin1String(info.spyName))));
+        connect(action, &QAction::triggered, this,
+                [this, command] { triggerCommand(command, floatToolEntrance(command)); });
+        if (QWidget* button = m_floatTool->widgetForAction(action)) {
+            button->setFocusPolicy(Qt::NoFocus);
+            setSpyName(button, qPrintable(QStringLiteral("FolioFloatButton%1").arg(QLatin1String(info.spyName))));
+        }
     }
 
     m_thumbnailMenu = new QMenu(this);
@@ -1052,6 +1103,8 @@ void KFolioMainWindow::updateActions()
     for (QAction* action : m_pageActions)
         action->setEnabled(commands);
     for (QAction* action : m_thumbnailActions)
+        action->setEnabled(commands);
+    for (QAction* action : m_floatTool->actions())
         action->setEnabled(commands);
     m_deleteShortcut->setEnabled(commands);
 }

@@ -133,6 +133,10 @@ public:
     KPageView* pageView() const { return m_pageView; }
     KMergePanelDock* mergePanel() const { return m_mergeDock; }
     QToolBar* pageToolBar() const { return m_pageToolBar; }
+    // The small tool row under the thumbnails.
+    QToolBar* thumbnailFloatTool() const { return m_floatTool; }
+    // The "index" of each command started from that row (insert has its own entrance).
+    static int floatToolEntrance(int command);
     QMenu* thumbnailMenu() const { return m_thumbnailMenu; }
     // The toolbar / Page menu action and the thumbnail context-menu action of a command.
     QAction* pageAction(int command) const;
@@ -227,6 +231,7 @@ private:
     KPageView* m_pageView = nullptr;
     KMergePanelDock* m_mergeDock = nullptr;
     QToolBar* m_pageToolBar = nullptr;
+    QToolBar* m_floatTool = nullptr;
     QMenu* m_thumbnailMenu = nullptr;
     QLabel* m_pageCountLabel = nullptr;
     QLabel* m_selectionLabel = nullptr;

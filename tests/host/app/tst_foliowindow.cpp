@@ -68,6 +68,8 @@ private slots:
     void commandsCarryTheirEntrances_data();
     void commandsCarryTheirEntrances();
     void deleteKeyDeletesFromTheShortcutEntrance();
+    void shortcutsStartTheirCommands_data();
+    void shortcutsStartTheirCommands();
     void thumbnailMenuOffersTheCommands();
     void commandsNeedADocumentAndAModule();
     void missingModuleKeepsTheWindowWorking();
@@ -460,6 +462,10 @@ void tst_FolioWindow::commandsCarryTheirEntrances_data()
     QTest::addRow("thumbnail reverse") << "FolioThumbActionReverse" << 4 << 13;
     QTest::addRow("thumbnail merge") << "FolioThumbActionMerge" << 5 << 14;
     QTest::addRow("delete shortcut") << "FolioActionDeleteShortcut" << 2 << 3;
+    QTest::addRow("float tool insert") << "FolioFloatActionInsert" << 1 << 3;
+    QTest::addRow("float tool delete") << "FolioFloatActionDelete" << 2 << 5;
+    QTest::addRow("float tool reverse") << "FolioFloatActionReverse" << 4 << 13;
+    QTest::addRow("float tool merge") << "FolioFloatActionMerge" << 5 << 14;
 }
 
 void tst_FolioWindow::commandsCarryTheirEntrances()
@@ -490,6 +496,32 @@ void tst_FolioWindow::deleteKeyDeletesFromTheShortcutEntrance()
     QCOMPARE(fakeCalls(), before + 1);
     QCOMPARE(lastContext().value(QStringLiteral("action")).toInt(), 2);
     QCOMPARE(lastContext().value(QStringLiteral("index")).toInt(), 3);
+}
+
+void tst_FolioWindow::shortcutsStartTheirCommands_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<int>("index");
+    QTest::addRow("insert") << int(Qt::Key_I) << 1 << 9;
+    QTest::addRow("blank pages") << int(Qt::Key_B) << 3 << 1;
+    QTest::addRow("reverse") << int(Qt::Key_R) << 4 << 12;
+    QTest::addRow("merge") << int(Qt::Key_M) << 5 << 13;
+}
+
+void tst_FolioWindow::shortcutsStartTheirCommands()
+{
+    QFETCH(int, key);
+    QFETCH(int, action);
+    QFETCH(int, index);
+    openSample();
+    QApplication::setActiveWindow(m_window.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    const int before = fakeCalls();
+    QTest::keyClick(m_window.get(), Qt::Key(key), Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(fakeCalls(), before + 1);
+    QCOMPARE(lastContext().value(QStringLiteral("action")).toInt(), action);
+    QCOMPARE(lastContext().value(QStringLiteral("index")).toInt(), index);
 }
 
 void tst_FolioWindow::thumbnailMenuOffersTheCommands()
