@@ -45,6 +45,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+#include <QFile>
+#include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -375,6 +377,14 @@ void KFolioMainWindow::createActions()
     setSpyName(m_usageLogAction, "FolioActionUsageLog");
     connect(m_usageLogAction, &QAction::triggered, this, &KFolioMainWindow::onShowUsageLog);
 
+    m_diagnosticsLogAction = new QAction(tr("&Diagnostics log..."), this);
+    setSpyName(m_diagnosticsLogAction, "FolioActionDiagnosticsLog");
+    connect(m_diagnosticsLogAction, &QAction::triggered, this, [this] {
+        QDialog* dialog = createDiagnosticsLogDialog();
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+    });
+
     m_aboutAction = new QAction(tr("&About folio"), this);
     setSpyName(m_aboutAction, "FolioActionAbout");
     connect(m_aboutAction, &QAction::triggered, this, &KFolioMainWindow::onAbout);
@@ -448,6 +458,7 @@ void KFolioMainWindow::createMenus()
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     setSpyName(help, "FolioMenuHelp");
     help->addAction(m_usageLogAction);
+    help->addAction(m_diagnosticsLogAction);
     help->addAction(m_aboutAction);
 
     m_pageToolBar = addToolBar(tr("Page"));
@@ -1012,6 +1023,26 @@ void KFolioMainWindow::onShowUsageLog()
     QDialog* dialog = createUsageLogDialog();
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
+}
+
+QDialog* KFolioMainWindow::createDiagnosticsLogDialog()
+{
+    auto* dialog = new QDialog(this);
+    setSpyName(dialog, "FolioDiagnosticsLog");
+    dialog->setWindowTitle(tr("Diagnostics log"));
+    auto* layout = new QVBoxLayout(dialog);
+    auto* text = new QPlainTextEdit(dialog);
+    setSpyName(text, "FolioDiagnosticsText");
+    text->setReadOnly(true);
+    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFile file(QDir(KSettings::storeDirectory()).filePath(QStringLiteral("diagnostics.jsonl")));
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text))
+        text->setPlainText(QString::fromUtf8(file.readAll()));
+    else
+        text->setPlaceholderText(tr("Nothing has been recorded."));
+    layout->addWidget(text);
+    dialog->resize(720, 360);
+    return dialog;
 }
 
 void KFolioMainWindow::onAbout()

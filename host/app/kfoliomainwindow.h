@@ -143,6 +143,9 @@ public:
     QAction* thumbnailAction(int command) const;
     QAction* deleteShortcutAction() const { return m_deleteShortcut; }
     QAction* usageLogAction() const { return m_usageLogAction; }
+    QAction* diagnosticsLogAction() const { return m_diagnosticsLogAction; }
+    // Help > Diagnostics log: what the diagnostics plug-in recorded (diagnostics.jsonl).
+    QDialog* createDiagnosticsLogDialog();
     QString pageCountText() const;
     QString selectionText() const;
 
@@ -245,6 +248,7 @@ private:
     QMenu* m_recentMenu = nullptr;
     QAction* m_quitAction = nullptr;
     QAction* m_usageLogAction = nullptr;
+    QAction* m_diagnosticsLogAction = nullptr;
     QAction* m_aboutAction = nullptr;
     std::array<QAction*, 5> m_pageActions{};
     std::array<QAction*, 5> m_thumbnailActions{};

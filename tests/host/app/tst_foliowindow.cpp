@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QDockWidget>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -76,6 +77,7 @@ private slots:
     void droppedPdfIsOpened();
     void droppedOtherFileIsRefused();
     void usageLogListsTheEvents();
+    void diagnosticsLogShowsWhatWasRecorded();
     void usageEventsGoToTheLogFile();
     void partsCarryTheirSpyNames_data();
     void partsCarryTheirSpyNames();
@@ -627,6 +629,20 @@ void tst_FolioWindow::usageLogListsTheEvents()
         0, 1.0, true);
     QTRY_COMPARE(log->eventCount(), 2);
     QCOMPARE(list->topLevelItem(1)->text(2), QStringLiteral("a=1, b=2"));
+}
+
+void tst_FolioWindow::diagnosticsLogShowsWhatWasRecorded()
+{
+    const QString path = foliotest::settingsDirectory() + QStringLiteral("/diagnostics.jsonl");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("{\"module\":\"pdfpagedelete\",\"message\":\"doc is  null\"}\n");
+    file.close();
+    std::unique_ptr<QDialog> dialog(m_window->createDiagnosticsLogDialog());
+    auto* text = dialog->findChild<QPlainTextEdit*>();
+    QVERIFY(text);
+    QVERIFY(text->toPlainText().contains(QStringLiteral("doc is  null")));
+    QFile::remove(path);
 }
 
 void tst_FolioWindow::usageEventsGoToTheLogFile()
