@@ -427,7 +427,7 @@ int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& 
                 return failWith(CannotWrite, QStringLiteral("cannot write %1: %2")
                                                  .arg(QFileInfo(target).fileName(), error));
             copy->setAutoRemove(false);
-        } else if (!document->saveAs(target, false, &error)) {
+        } else if (!document->saveAs(target, true, &error)) {
             return failWith(CannotWrite, error);
         }
     }

@@ -551,7 +551,9 @@ void KFzDocument::writeFull(const QString& path, bool compact)
     const char* cname = name.constData();
     pdf_write_options options = pdf_default_write_options;
     options.do_incremental = 0;
-    options.do_garbage = compact ? 3 : 1;
+    // Compact renumbers the objects but does not merge duplicates (level 3): that pass compares
+    // objects pairwise and took a minute on a 20,000-page file.
+    options.do_garbage = compact ? 2 : 1;
     options.do_compress = compact ? 1 : 0;
     options.do_compress_fonts = compact ? 1 : 0;
     options.do_compress_images = compact ? 1 : 0;

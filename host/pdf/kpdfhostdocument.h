@@ -154,7 +154,7 @@ public:
     // operation runs. The history stays.
     bool save(QString* error = nullptr);
     // Writes a full file without the objects nothing refers to any more (deleted pages really
-    // leave it) to `path`, the same safe way; `compact` also renumbers objects, merges duplicates
+    // leave it) to `path`, the same safe way; `compact` also renumbers objects
     // and compresses streams. Afterwards filePath() is `path` and save() writes there.
     bool saveAs(const QString& path, bool compact, QString* error = nullptr);
 
