@@ -48,8 +48,12 @@ run: build
 		tools/tour.sh "$(BUILD_DIR)/bin/folio" "$(FILE)"; \
 	fi
 
-bench: build
-	@cmake --build $(BUILD_DIR) --target bench -j $(JOBS) 2>/dev/null || true
+# The document-engine benchmark also runs mutool, pdftk, gs, and GNU time for peak memory.
+bench:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) mupdf-tools pdftk-java ghostscript time"
+	@$(MAKE) --no-print-directory build
+	@# One job: the benchmarks must not run at the same time (build already built them).
+	@cmake --build $(BUILD_DIR) --target bench -j 1
 	@echo "Benchmarks: see bench/README.md"
 
 clean:

@@ -7,7 +7,7 @@
 //   gs -sDEVICE=inkcov, pdftoppm -r 20 -gray and mutool draw -r 20 with a pixel count, each on
 //   one process and split over all processors.
 // Every job is a child process, the engine too (this program run again with the sub-command
-// "engine"), so wall time (spawn to exit) and peak RSS (wait4) mean the same thing for all.
+// "engine"), so wall time (spawn to exit) and peak RSS (GNU time) mean the same thing for all.
 // Prints Markdown and writes it between the markers of bench/README.md.
 
 #include "kpdffixtures.h"
@@ -62,9 +62,9 @@ constexpr int kDeleteCount = 1000;
 constexpr int kInsertPoints = 50;
 constexpr int kInsertCount = 20;
 constexpr int kPeerDpi = 20;
-constexpr double kMarginPoints = 18.0;   // the engine's default margin
-constexpr int kInkDarkness = 32;         // the engine's ink level (1/8 grey)
-constexpr double kThresholdPpm = 1.0;    // the engine's default threshold
+constexpr double kMarginPoints = 18.0; // the engine's default margin
+constexpr int kInkDarkness = 32;       // the engine's ink level (1/8 grey)
+constexpr double kThresholdPpm = 1.0;  // the engine's default threshold
 // gs prints coverage with five decimals; any printed ink makes a page not blank. No threshold
 // does better on the labelled kinds: a faint speck covers as much as a dark dot, a faint patch
 // more than a page of text.
@@ -222,6 +222,12 @@ int engineMain(int argc, char** argv)
 // ---------------------------------------------------------------------------------------------
 // Child processes: wall time from the first spawn to the last exit, peak RSS from wait4.
 
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 struct Job
 {
     QStringList argv;
@@ -237,6 +243,17 @@ struct Measure
     bool valid() const { return ok && seconds >= 0; }
 };
 
+// A child's peak RSS from wait4 is never below its parent's at the spawn (Linux carries the
+// high-water mark over fork and exec), which here would be the bench's own. So every job runs
+// under GNU time, a small process, which reports the job's real peak.
+const QString& timeTool()
+{
+    static const QString path = QFileInfo(QStringLiteral("/usr/bin/time")).isExecutable()
+                                    ? QStringLiteral("/usr/bin/time")
+                                    : QString();
+    return path;
+}
+
 Measure runJobs(const std::vector<Job>& jobs, const QString& stderrDir)
 {
     Measure m;
@@ -246,40 +263,55 @@ Measure runJobs(const std::vector<Job>& jobs, const QString& stderrDir)
     std::condition_variable allDone;
     bool finished = false;
     bool timedOut = false;
+    const auto fileOf = [&stderrDir](const char* what, std::size_t i) {
+        return QDir(stderrDir).filePath(
+            QStringLiteral("%1-%2.txt").arg(QLatin1String(what)).arg(i));
+    };
 
     const Clock::time_point start = Clock::now();
     for (std::size_t i = 0; i < jobs.size(); ++i) {
+        QStringList command = jobs[i].argv;
+        if (!timeTool().isEmpty())
+            command = QStringList{timeTool(), QStringLiteral("-f"), QStringLiteral("%M"),
+                                  QStringLiteral("-o"), fileOf("peak", i)} +
+                      command;
         std::vector<QByteArray> args;
-        for (const QString& s : jobs[i].argv)
-            args.push_back(s.toLocal8Bit());
+        for (const QString& a : qAsConst(command))
+            args.push_back(a.toLocal8Bit());
         std::vector<char*> argv;
-        for (QByteArray& s : args)
-            argv.push_back(s.data());
+        for (QByteArray& a : args)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         const QByteArray out = jobs[i].stdoutPath.isEmpty() ? QByteArray("/dev/null")
                                                             : jobs[i].stdoutPath.toLocal8Bit();
-        const QByteArray err = QDir(stderrDir).filePath(QStringLiteral("stderr-%1.txt").arg(i))
-                                   .toLocal8Bit();
+        const QByteArray err = fileOf("stderr", i).toLocal8Bit();
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.constData(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.constData(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err.constData(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        // A process group of its own, so a time-out can end the job under the time tool too.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
         pid_t pid = -1;
-        const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        const int rc = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         if (rc != 0) {
-            m.error = QStringLiteral("cannot start %1: %2").arg(jobs[i].argv.first(),
-                                                                 QString::fromLocal8Bit(strerror(rc)));
+            m.error = QStringLiteral("cannot start %1: %2")
+                          .arg(command.first(), QString::fromLocal8Bit(strerror(rc)));
             reaped[i] = 1;
             continue;
         }
         pids[i] = pid;
     }
 
-    // Kills what still runs after the time-out; never a process already reaped.
+    // Kills what still runs after the time-out. The group leader is not reaped before this
+    // thread has let go of it, so its pid, and the group's, cannot have been reused.
     std::thread watchdog([&] {
         std::unique_lock<std::mutex> lock(mutex);
         if (allDone.wait_for(lock, std::chrono::seconds(kJobTimeoutS), [&] { return finished; }))
@@ -287,7 +319,7 @@ Measure runJobs(const std::vector<Job>& jobs, const QString& stderrDir)
         timedOut = true;
         for (std::size_t i = 0; i < pids.size(); ++i)
             if (pids[i] > 0 && !reaped[i])
-                kill(pids[i], SIGKILL);
+                kill(-pids[i], SIGKILL);
     });
 
     Clock::time_point last = start;
@@ -295,25 +327,31 @@ Measure runJobs(const std::vector<Job>& jobs, const QString& stderrDir)
     for (std::size_t i = 0; i < pids.size(); ++i) {
         if (pids[i] <= 0)
             continue;
-        // Wait without reaping, so the watchdog can never signal a recycled pid.
         siginfo_t info{};
         while (waitid(P_PID, id_t(pids[i]), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
         }
         last = std::max(last, Clock::now());
         int status = 0;
-        struct rusage usage{};
+        struct rusage usage
+        {
+        };
         {
             std::lock_guard<std::mutex> lock(mutex);
             wait4(pids[i], &status, 0, &usage);
             reaped[i] = 1;
         }
-        m.peakMb += double(usage.ru_maxrss) / 1024.0;
+        double peakKb = double(usage.ru_maxrss);
+        if (!timeTool().isEmpty()) {
+            // The last line; a failed job has "Command exited with non-zero status" above it.
+            const QStringList lines = QString::fromLatin1(readAll(fileOf("peak", i)))
+                                          .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            peakKb = lines.isEmpty() ? 0 : lines.last().trimmed().toDouble();
+        }
+        m.peakMb += peakKb / 1024.0;
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             allOk = false;
-            QFile f(QDir(stderrDir).filePath(QStringLiteral("stderr-%1.txt").arg(i)));
-            QString why = f.open(QIODevice::ReadOnly)
-                              ? QString::fromLocal8Bit(f.read(400)).simplified()
-                              : QString();
+            const QString why =
+                QString::fromLocal8Bit(readAll(fileOf("stderr", i)).left(400)).simplified();
             if (m.error.isEmpty())
                 m.error = QStringLiteral("%1 exited with %2: %3")
                               .arg(QFileInfo(jobs[i].argv.first()).fileName())
@@ -348,12 +386,6 @@ Measure best(const std::function<Measure()>& run)
             m = again;
     }
     return m;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QString firstLineOf(const QStringList& argv, bool fromStderr)
@@ -426,8 +458,8 @@ struct Corpus
 {
     QString path;
     int pages = 0;
-    QVector<bool> blank;  // labelled
-    QVector<int> number;  // the "Page N" a page shows, 0 when it shows none
+    QVector<bool> blank; // labelled
+    QVector<int> number; // the "Page N" a page shows, 0 when it shows none
     int specialPages = 0;
     int blankPages = 0;
 };
@@ -554,7 +586,9 @@ std::vector<Operation> operationsFor(int pages)
     {
         Operation op;
         op.name = QStringLiteral("insert");
-        op.title = QStringLiteral("insert %1 blank pages at %2 points").arg(kInsertCount).arg(kInsertPoints);
+        op.title = QStringLiteral("insert %1 blank pages at %2 points")
+                       .arg(kInsertCount)
+                       .arg(kInsertPoints);
         int from = 1;
         for (int k = 0; k < kInsertPoints; ++k) {
             // After page index `after`: spread evenly, none at the very ends.
@@ -612,8 +646,9 @@ QStringList groupedArgs(const QString& in, const QString& blank, const Operation
 QStringList mutoolMergeArgs(const QString& in, const QString& blank, const Operation& op,
                             const QString& out)
 {
-    return QStringList{QStringLiteral("mutool"), QStringLiteral("merge"), QStringLiteral("-o"), out}
-           + groupedArgs(in, blank, op);
+    return QStringList{QStringLiteral("mutool"), QStringLiteral("merge"), QStringLiteral("-o"),
+                       out} +
+           groupedArgs(in, blank, op);
 }
 
 // --empty starts from a new document and copies the pages in: with the input as the primary
@@ -621,8 +656,9 @@ QStringList mutoolMergeArgs(const QString& in, const QString& blank, const Opera
 QStringList qpdfArgs(const QString& in, const QString& blank, const Operation& op,
                      const QString& out)
 {
-    return QStringList{QStringLiteral("qpdf"), QStringLiteral("--empty"), QStringLiteral("--pages")}
-           + groupedArgs(in, blank, op) + QStringList{QStringLiteral("--"), out};
+    return QStringList{QStringLiteral("qpdf"), QStringLiteral("--empty"),
+                       QStringLiteral("--pages")} +
+           groupedArgs(in, blank, op) + QStringList{QStringLiteral("--"), out};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -685,9 +721,9 @@ QString checkResult(const QString& path, const Corpus& corpus, const Operation& 
 struct Detection
 {
     Measure measure;
-    QVector<bool> blank;   // per page
-    int falseBlank = -1;   // pages with a visible mark called blank
-    int missedBlank = -1;  // blank pages not found
+    QVector<bool> blank;  // per page
+    int falseBlank = -1;  // pages with a visible mark called blank
+    int missedBlank = -1; // blank pages not found
     double countSeconds = 0;
 };
 
@@ -742,7 +778,8 @@ bool readPgmInk(const QString& path, double* ppm)
 // The page number is the last run of digits in the file name (pdftoppm pads it, mutool not).
 int pageOfFile(const QString& name)
 {
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("(\\d+)\\.pgm$")).match(name);
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("(\\d+)\\.pgm$")).match(name);
     return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
@@ -813,26 +850,44 @@ Detection runPeerDetection(Peer peer, const Corpus& corpus, int processes, const
             Job job;
             switch (peer) {
             case Peer::Inkcov:
-                job.argv = QStringList{QStringLiteral("gs"), QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"),
-                            QStringLiteral("-dBATCH"), QStringLiteral("-dSAFER"),
-                            QStringLiteral("-r%1").arg(kPeerDpi), QStringLiteral("-sDEVICE=inkcov"),
-                            QStringLiteral("-dFirstPage=") + first,
-                            QStringLiteral("-dLastPage=") + last, QStringLiteral("-o"),
-                            QStringLiteral("-"), corpus.path};
+                job.argv = QStringList{QStringLiteral("gs"),
+                                       QStringLiteral("-q"),
+                                       QStringLiteral("-dNOPAUSE"),
+                                       QStringLiteral("-dBATCH"),
+                                       QStringLiteral("-dSAFER"),
+                                       QStringLiteral("-r%1").arg(kPeerDpi),
+                                       QStringLiteral("-sDEVICE=inkcov"),
+                                       QStringLiteral("-dFirstPage=") + first,
+                                       QStringLiteral("-dLastPage=") + last,
+                                       QStringLiteral("-o"),
+                                       QStringLiteral("-"),
+                                       corpus.path};
                 job.stdoutPath = QDir(dir).filePath(QStringLiteral("inkcov-%1.txt").arg(k));
                 break;
             case Peer::Pdftoppm:
-                job.argv = QStringList{QStringLiteral("pdftoppm"), QStringLiteral("-r"),
-                            QString::number(kPeerDpi), QStringLiteral("-gray"), QStringLiteral("-f"),
-                            first, QStringLiteral("-l"), last, corpus.path,
-                            QDir(dir).filePath(QStringLiteral("p"))};
+                job.argv = QStringList{QStringLiteral("pdftoppm"),
+                                       QStringLiteral("-r"),
+                                       QString::number(kPeerDpi),
+                                       QStringLiteral("-gray"),
+                                       QStringLiteral("-f"),
+                                       first,
+                                       QStringLiteral("-l"),
+                                       last,
+                                       corpus.path,
+                                       QDir(dir).filePath(QStringLiteral("p"))};
                 break;
             case Peer::MutoolDraw:
-                job.argv = QStringList{QStringLiteral("mutool"), QStringLiteral("draw"), QStringLiteral("-q"),
-                            QStringLiteral("-r"), QString::number(kPeerDpi), QStringLiteral("-c"),
-                            QStringLiteral("gray"), QStringLiteral("-o"),
-                            QDir(dir).filePath(QStringLiteral("m%d.pgm")), corpus.path,
-                            first + QLatin1Char('-') + last};
+                job.argv = QStringList{QStringLiteral("mutool"),
+                                       QStringLiteral("draw"),
+                                       QStringLiteral("-q"),
+                                       QStringLiteral("-r"),
+                                       QString::number(kPeerDpi),
+                                       QStringLiteral("-c"),
+                                       QStringLiteral("gray"),
+                                       QStringLiteral("-o"),
+                                       QDir(dir).filePath(QStringLiteral("m%d.pgm")),
+                                       corpus.path,
+                                       first + QLatin1Char('-') + last};
                 break;
             }
             jobs.push_back(job);
@@ -860,8 +915,7 @@ Detection runPeerDetection(Peer peer, const Corpus& corpus, int processes, const
             }
             if (d->blank.size() != corpus.pages) {
                 d->measure.ok = false;
-                d->measure.error =
-                    QStringLiteral("inkcov reported %1 pages").arg(d->blank.size());
+                d->measure.error = QStringLiteral("inkcov reported %1 pages").arg(d->blank.size());
             }
         } else {
             countPixels(dir, corpus.pages, processes, d);
@@ -1015,8 +1069,7 @@ bool replaceBetweenMarkers(const QString& path, const QString& body, QString* er
         *error = QStringLiteral("no result markers in %1").arg(path);
         return false;
     }
-    const QString updated =
-        text.left(b + begin.size()) + QLatin1Char('\n') + body + text.mid(e);
+    const QString updated = text.left(b + begin.size()) + QLatin1Char('\n') + body + text.mid(e);
     const QString temp = path + QStringLiteral(".new");
     QFile out(temp);
     if (!out.open(QIODevice::WriteOnly) || out.write(updated.toUtf8()) < 0) {
@@ -1053,16 +1106,15 @@ int benchMain(int argc, char** argv)
         else if (a == QLatin1String("--work") && !args.isEmpty())
             workBase = args.takeFirst();
         else {
-            std::fprintf(stderr,
-                         "usage: bench_pdfengine [--quick] [--keep] [--work DIR] "
-                         "[--readme FILE | --no-readme]\n");
+            std::fprintf(stderr, "usage: bench_pdfengine [--quick] [--keep] [--work DIR] "
+                                 "[--readme FILE | --no-readme]\n");
             return 2;
         }
     }
     // In memory when the machine has it: the disk's speed is not what is measured.
     if (workBase.isEmpty())
         workBase = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm")
-                                                                       : QDir::tempPath();
+                                                                      : QDir::tempPath();
     QTemporaryDir work(QDir(workBase).filePath(QStringLiteral("bench_pdfengine-XXXXXX")));
     if (!work.isValid()) {
         log(QStringLiteral("cannot make a work folder in %1").arg(workBase));
@@ -1082,7 +1134,8 @@ int benchMain(int argc, char** argv)
             missing.join(QStringLiteral(", ")));
 
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-    const std::vector<int> sizes = quick ? std::vector<int>{200, 2000} : std::vector<int>{2000, 20000};
+    const std::vector<int> sizes =
+        quick ? std::vector<int>{200, 2000} : std::vector<int>{2000, 20000};
 
     // The files.
     std::vector<Corpus> corpora;
@@ -1108,6 +1161,29 @@ int benchMain(int argc, char** argv)
     }
     log(QStringLiteral("work folder %1; %2 processors").arg(w).arg(cores));
 
+    // What a process costs before any real work: a one-page file through each.
+    const QString onePage = at(QStringLiteral("one.pdf"));
+    Measure engineFloor, mutoolFloor;
+    {
+        QString error;
+        if (!KPdfFixtures::writeNumberedPdf(onePage, 1, kPageSize, &error)) {
+            log(error);
+            return 1;
+        }
+        const QString out = at(QStringLiteral("one-out.pdf"));
+        engineFloor = best([&] {
+            return runJobs(
+                {{{self, QStringLiteral("engine"), QStringLiteral("ops"), QStringLiteral("full"),
+                   QStringLiteral("none"), onePage, out, QString()},
+                  {}}},
+                w);
+        });
+        mutoolFloor = best([&] {
+            return runJobs(
+                {{{QStringLiteral("mutool"), QStringLiteral("clean"), onePage, out}, {}}}, w);
+        });
+    }
+
     // Page operations.
     std::vector<SizeResult> sizeResults;
     for (const Corpus& corpus : corpora) {
@@ -1120,8 +1196,8 @@ int benchMain(int argc, char** argv)
         log(QStringLiteral("%1 pages: mutool clean, engine rewrite").arg(corpus.pages));
         r.clean = best([&] {
             QFile::remove(out);
-            return runJobs({{{QStringLiteral("mutool"), QStringLiteral("clean"), corpus.path, out}, {}}},
-                           w);
+            return runJobs(
+                {{{QStringLiteral("mutool"), QStringLiteral("clean"), corpus.path, out}, {}}}, w);
         });
         QByteArray text;
         r.engineRewrite = best([&] {
@@ -1156,11 +1232,11 @@ int benchMain(int argc, char** argv)
             log(QStringLiteral("%1 pages, %2: engine").arg(corpus.pages).arg(op.title));
             o.engineFull = best([&] {
                 QFile::remove(out);
-                const Measure m = runJobs({{{self, QStringLiteral("engine"), QStringLiteral("ops"),
-                                             QStringLiteral("full"), op.name, corpus.path, out,
-                                             list},
-                                            engineOut}},
-                                          w);
+                const Measure m =
+                    runJobs({{{self, QStringLiteral("engine"), QStringLiteral("ops"),
+                               QStringLiteral("full"), op.name, corpus.path, out, list},
+                              engineOut}},
+                            w);
                 text = readAll(engineOut);
                 return m;
             });
@@ -1170,18 +1246,20 @@ int benchMain(int argc, char** argv)
                 QFile::remove(incremental);
                 if (!QFile::copy(corpus.path, incremental))
                     return Measure();
-                const Measure m = runJobs({{{self, QStringLiteral("engine"), QStringLiteral("ops"),
-                                             QStringLiteral("incremental"), op.name, incremental,
-                                             QString(), list},
-                                            engineOut}},
-                                          w);
+                const Measure m = runJobs(
+                    {{{self, QStringLiteral("engine"), QStringLiteral("ops"),
+                       QStringLiteral("incremental"), op.name, incremental, QString(), list},
+                      engineOut}},
+                    w);
                 text = readAll(engineOut);
                 return m;
             });
             o.incrementalTimes = parseEngineTimes(text);
             check(QStringLiteral("engine, incremental save"), incremental, &o.engineIncremental);
 
-            log(QStringLiteral("%1 pages, %2: pdftk, mutool merge, qpdf").arg(corpus.pages).arg(op.title));
+            log(QStringLiteral("%1 pages, %2: pdftk, mutool merge, qpdf")
+                    .arg(corpus.pages)
+                    .arg(op.title));
             o.pdftk = best([&] {
                 QFile::remove(out);
                 return runJobs({{pdftkArgs(corpus.path, blank20, op, out), {}}}, w);
@@ -1216,7 +1294,8 @@ int benchMain(int argc, char** argv)
     std::vector<DetectRow> detectRows;
     const auto engineRow = [&](const QString& who, int threads, int dpi, bool withLarge) {
         log(QStringLiteral("detection: %1, %2 thread(s)").arg(who).arg(threads));
-        DetectRow row{who, threads, runEngineDetection(self, small, threads, dpi, w), {}, withLarge};
+        DetectRow row{
+            who, threads, runEngineDetection(self, small, threads, dpi, w), {}, withLarge};
         if (withLarge)
             row.large = runEngineDetection(self, large, threads, dpi, w);
         detectRows.push_back(row);
@@ -1246,34 +1325,39 @@ int benchMain(int argc, char** argv)
     peerRow(draw, Peer::MutoolDraw, cores, true);
 
     // Tool versions, for the record.
+    const auto version = [](const QStringList& argv, bool fromStderr) {
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\\d+(\\.\\d+)+"))
+                                              .match(firstLineOf(argv, fromStderr));
+        return m.hasMatch() ? m.captured(0) : QStringLiteral("?");
+    };
     const QString versions =
-        QStringLiteral("mutool %1, %2, qpdf %3, gs %4, pdftoppm %5")
-            .arg(firstLineOf({QStringLiteral("mutool"), QStringLiteral("-v")}, true)
-                     .section(QLatin1Char(' '), -1),
-                 firstLineOf({QStringLiteral("pdftk"), QStringLiteral("--version")}, false)
-                     .section(QLatin1Char(' '), 0, 5),
-                 firstLineOf({QStringLiteral("qpdf"), QStringLiteral("--version")}, false)
-                     .section(QLatin1Char(' '), -1),
-                 firstLineOf({QStringLiteral("gs"), QStringLiteral("--version")}, false),
-                 firstLineOf({QStringLiteral("pdftoppm"), QStringLiteral("-v")}, true)
-                     .section(QLatin1Char(' '), -1));
+        QStringLiteral("mutool %1, pdftk-java %2, qpdf %3, gs %4, pdftoppm %5")
+            .arg(version({QStringLiteral("mutool"), QStringLiteral("-v")}, true),
+                 version({QStringLiteral("pdftk"), QStringLiteral("--version")}, false),
+                 version({QStringLiteral("qpdf"), QStringLiteral("--version")}, false),
+                 version({QStringLiteral("gs"), QStringLiteral("--version")}, false),
+                 version({QStringLiteral("pdftoppm"), QStringLiteral("-v")}, true));
 
     // ----- The report.
     QString md;
     QTextStream s(&md);
-    s << "### Results (" << cores << " processors, " << FOLIO_BENCH_BUILD_TYPE
-      << ", work files in " << QFileInfo(workBase).absoluteFilePath() << ")\n\n";
+    s << "### Results (" << cores << " processors, " << FOLIO_BENCH_BUILD_TYPE << ", work files in "
+      << QFileInfo(workBase).absoluteFilePath() << ")\n\n";
     s << "Tools: " << versions << ".\n\n";
     for (std::size_t k = 0; k < corpora.size(); ++k)
         s << (k ? ", " : "Files: ") << corpora[k].pages << " pages ("
           << QString::number(sizeResults[k].fileMb, 'f', 1) << " MB, " << corpora[k].specialPages
           << " labelled pages of which " << corpora[k].blankPages << " blank)";
     s << ". Each cell: one process from start to exit (load + operation + save), best of three "
-         "when under 2 s; memory is the peak RSS.\n\n";
+         "when under 2 s; memory is the peak RSS "
+      << (timeTool().isEmpty() ? "from wait4 (never below the bench's own: install `time`)"
+                               : "as GNU time reports it")
+      << ".\n\n";
 
     s << "#### Page operations, seconds\n\n";
     s << "| pages | operation | engine, full save | engine, incremental | pdftk cat | mutool merge "
-         "| qpdf --pages | mutool clean (no op) | fastest peer / engine | engine / mutool clean |\n";
+         "| qpdf --pages | mutool clean (no op) | fastest peer / engine | engine / mutool clean "
+         "|\n";
     s << "|---|---|---|---|---|---|---|---|---|---|\n";
     for (const SizeResult& r : sizeResults) {
         const std::vector<Operation> ops = operationsFor(r.pages);
@@ -1281,8 +1365,8 @@ int benchMain(int argc, char** argv)
             const OpResult& o = r.ops[i];
             const auto fastest = o.fastestPeer();
             s << "| " << r.pages << " | " << ops[i].title << " | " << secs(o.engineFull) << " | "
-              << secs(o.engineIncremental) << " | " << secs(o.pdftk) << " | "
-              << secs(o.mutoolMerge) << " | " << secs(o.qpdf) << " | " << secs(r.clean) << " | "
+              << secs(o.engineIncremental) << " | " << secs(o.pdftk) << " | " << secs(o.mutoolMerge)
+              << " | " << secs(o.qpdf) << " | " << secs(r.clean) << " | "
               << (o.engineFull.valid() && fastest.second.valid()
                       ? ratio(fastest.second.seconds / o.engineFull.seconds, 1) + " (" +
                             fastest.first + ")"
@@ -1302,6 +1386,9 @@ int benchMain(int argc, char** argv)
     }
 
     s << "\n#### Page operations, peak memory (MB)\n\n";
+    s << "On a one-page file an engine process takes " << secs(engineFloor) << " s and peaks at "
+      << mb(engineFloor) << " MB (Qt and the shared library that holds MuPDF), mutool clean "
+      << secs(mutoolFloor) << " s and " << mb(mutoolFloor) << " MB.\n\n";
     s << "| pages | operation | engine, full save | engine, incremental | pdftk cat | mutool merge "
          "| qpdf --pages | mutool clean | engine / fastest peer |\n";
     s << "|---|---|---|---|---|---|---|---|---|\n";
@@ -1337,7 +1424,8 @@ int benchMain(int argc, char** argv)
     }
 
     s << "\n#### Blank-page detection\n\n";
-    s << "Errors on the " << small.pages << "-page file against its labels: pages with a visible "
+    s << "Errors on the " << small.pages
+      << "-page file against its labels: pages with a visible "
          "mark called blank / blank pages missed (of "
       << small.blankPages << " blank). Peers render at " << kPeerDpi
       << " dpi; their pixel count (in this process, timed, on as many threads as processes) "
@@ -1346,8 +1434,7 @@ int benchMain(int argc, char** argv)
          "coverage stays below "
       << kInkcovThreshold << ". Memory of several processes is the sum of their peaks.\n\n";
     s << "| pipeline | processors | " << small.pages << " pages, s | peak MB | errors | "
-      << large.pages << " pages, s | peak MB | " << large.pages << " / " << small.pages
-      << " |\n";
+      << large.pages << " pages, s | peak MB | " << large.pages << " / " << small.pages << " |\n";
     s << "|---|---|---|---|---|---|---|---|\n";
     for (const DetectRow& row : detectRows) {
         s << "| " << row.who << " | " << row.cores << " | " << secs(row.small.measure) << " | "
@@ -1380,11 +1467,11 @@ int benchMain(int argc, char** argv)
         const double vsClean = o.engineFull.seconds / big.clean.seconds;
         const double memory = o.engineFull.peakMb / fastest.second.peakMb;
         s << "- " << big.pages << " pages, " << bigOps[i].title << ": " << ratio(speedup, 1)
-          << "x faster than the fastest peer (" << fastest.first << "; goal 10x): "
-          << verdict(speedup >= 10) << "; " << ratio(vsClean) << "x the time of mutool clean "
-          << "(goal at most 2x): " << verdict(vsClean <= 2) << "; peak memory "
-          << ratio(memory) << "x the fastest peer's (goal at most 1x): " << verdict(memory <= 1)
-          << ".\n";
+          << "x faster than the fastest peer (" << fastest.first
+          << "; goal 10x): " << verdict(speedup >= 10) << "; " << ratio(vsClean)
+          << "x the time of mutool clean "
+          << "(goal at most 2x): " << verdict(vsClean <= 2) << "; peak memory " << ratio(memory)
+          << "x the fastest peer's (goal at most 1x): " << verdict(memory <= 1) << ".\n";
         const OpResult& l = little.ops[i];
         if (l.engineFull.valid()) {
             const double scale = o.engineFull.seconds / l.engineFull.seconds;
@@ -1413,11 +1500,12 @@ int benchMain(int argc, char** argv)
         const int eErr = e->small.falseBlank + e->small.missedBlank;
         const int pErr = fastest->small.falseBlank + fastest->small.missedBlank;
         const double memory = e->small.measure.peakMb / fastest->small.measure.peakMb;
-        s << "- Detection, " << small.pages << " pages, " << n << " processor(s): "
-          << ratio(speedup, 2) << "x the speed of the fastest peer (" << fastest->who
-          << "; goal 3x): " << verdict(speedup >= 3) << "; errors " << eErr << " against "
-          << pErr << " (goal: equal or fewer): " << verdict(eErr <= pErr) << "; peak memory "
-          << ratio(memory) << "x (goal at most 1x): " << verdict(memory <= 1) << ".\n";
+        s << "- Detection, " << small.pages << " pages, " << n
+          << " processor(s): " << ratio(speedup, 2) << "x the speed of the fastest peer ("
+          << fastest->who << "; goal 3x): " << verdict(speedup >= 3) << "; errors " << eErr
+          << " against " << pErr << " (goal: equal or fewer): " << verdict(eErr <= pErr)
+          << "; peak memory " << ratio(memory) << "x (goal at most 1x): " << verdict(memory <= 1)
+          << ".\n";
         if (e->hasLarge && e->large.measure.valid()) {
             const double scale = e->large.measure.seconds / e->small.measure.seconds;
             s << "  - " << large.pages << " / " << small.pages << " pages: " << ratio(scale, 1)
@@ -1429,17 +1517,20 @@ int benchMain(int argc, char** argv)
         const DetectRow* two = findRow(engine50, 2);
         if (one && two && one->small.measure.valid() && two->small.measure.valid()) {
             const double speedup = one->small.measure.seconds / two->small.measure.seconds;
-            s << "- Detection on 2 threads against 1: " << ratio(speedup) << "x faster (goal 1.8x): "
-              << verdict(speedup >= 1.8) << ".\n";
+            s << "- Detection on 2 threads against 1: " << ratio(speedup)
+              << "x faster (goal 1.8x): " << verdict(speedup >= 1.8) << ".\n";
         }
     }
 
     QStringList problems;
     for (const SizeResult& r : sizeResults) {
         if (!r.clean.ok)
-            problems << QStringLiteral("%1 pages, mutool clean: %2").arg(r.pages).arg(r.clean.error);
+            problems
+                << QStringLiteral("%1 pages, mutool clean: %2").arg(r.pages).arg(r.clean.error);
         if (!r.engineRewrite.ok)
-            problems << QStringLiteral("%1 pages, engine rewrite: %2").arg(r.pages).arg(r.engineRewrite.error);
+            problems << QStringLiteral("%1 pages, engine rewrite: %2")
+                            .arg(r.pages)
+                            .arg(r.engineRewrite.error);
         for (const OpResult& o : r.ops)
             for (const QString& p : o.problems)
                 problems << QStringLiteral("%1 pages: %2").arg(r.pages).arg(p);
@@ -1447,7 +1538,10 @@ int benchMain(int argc, char** argv)
     for (const DetectRow& row : detectRows)
         for (const Detection* d : {&row.small, &row.large})
             if (!d->measure.ok && !d->measure.error.isEmpty())
-                problems << QStringLiteral("%1 (%2): %3").arg(row.who).arg(row.cores).arg(d->measure.error);
+                problems << QStringLiteral("%1 (%2): %3")
+                                .arg(row.who)
+                                .arg(row.cores)
+                                .arg(d->measure.error);
     if (!problems.isEmpty()) {
         s << "\nProblems in this run:\n\n";
         for (const QString& p : qAsConst(problems))
