@@ -73,6 +73,15 @@ KFzContext& KFzContext::current()
     return *t_context;
 }
 
+bool KFzContext::makeIndependentForThisThread()
+{
+    if (t_context || t_contextGone)
+        return false;
+    (void)&t_contextOwner;
+    t_context = new KFzContext(true);
+    return true;
+}
+
 ThreadContextOwner::~ThreadContextOwner()
 {
     t_contextGone = true;
@@ -80,9 +89,11 @@ ThreadContextOwner::~ThreadContextOwner()
     t_context = nullptr;
 }
 
-KFzContext::KFzContext()
+KFzContext::KFzContext(bool independent)
 {
-    if (fz_context* base = baseContext())
+    if (independent)
+        m_ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    else if (fz_context* base = baseContext())
         m_ctx = fz_clone_context(base);
     if (m_ctx) {
         fz_set_warning_callback(m_ctx, &KFzContext::onWarning, this);

@@ -20,6 +20,12 @@ public:
     static KFzContext& current();
     static fz_context* get() { return current().m_ctx; }
 
+    // Gives the calling thread a context of its own instead of a clone: its own resource store
+    // and glyph cache, no locks. For worker threads that only touch documents they open
+    // themselves, so they do not contend for the shared glyph cache. Only before the thread's
+    // first current(); false when the thread already has a context.
+    static bool makeIndependentForThisThread();
+
     ~KFzContext();
     KFzContext(const KFzContext&) = delete;
     KFzContext& operator=(const KFzContext&) = delete;
@@ -31,7 +37,7 @@ public:
     std::vector<std::string>* setWarningSink(std::vector<std::string>* sink);
 
 private:
-    KFzContext();
+    explicit KFzContext(bool independent = false);
     static void onWarning(void* user, const char* message);
     static void onError(void* user, const char* message);
 

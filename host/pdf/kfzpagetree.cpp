@@ -228,6 +228,73 @@ void KFzPageTree::write(KFzDocument& document, const KPdfPageList& list)
     writeKids(ctx, doc, root, nums.data(), gens.data(), count);
 }
 
+void KFzPageTree::writeBalanced(KFzDocument& document, const KPdfPageList& list, int fanout)
+{
+    fz_context* ctx = KFzContext::get();
+    pdf_document* doc = document.get();
+    pdf_obj* rootRef = rootReference(ctx, doc);
+    pdf_obj* root = pdf_resolve_indirect(ctx, rootRef);
+    const int count = list.size();
+    if (fanout < 2 || count <= fanout) {
+        write(document, list);
+        return;
+    }
+    const int groups = (count + fanout - 1) / fanout;
+    std::vector<int> nums(static_cast<std::size_t>(count));
+    std::vector<int> gens(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        nums[std::size_t(i)] = list.entries().at(i).num;
+        gens[std::size_t(i)] = list.entries().at(i).gen;
+    }
+    pdf_obj* rootKids = nullptr;
+    pdf_obj* node = nullptr;
+    pdf_obj* nodeRef = nullptr;
+    pdf_obj* kids = nullptr;
+    fz_var(rootKids);
+    fz_var(node);
+    fz_var(nodeRef);
+    fz_var(kids);
+    fz_try(ctx)
+    {
+        rootKids = pdf_new_array(ctx, doc, groups);
+        for (int g = 0; g < groups; ++g) {
+            const int first = g * fanout;
+            const int n = (first + fanout <= count) ? fanout : count - first;
+            node = pdf_new_dict(ctx, doc, 4);
+            pdf_dict_put(ctx, node, PDF_NAME(Type), PDF_NAME(Pages));
+            pdf_dict_put(ctx, node, PDF_NAME(Parent), rootRef);
+            pdf_dict_put_int(ctx, node, PDF_NAME(Count), n);
+            nodeRef = pdf_add_object(ctx, doc, node);
+            kids = pdf_new_array(ctx, doc, n);
+            for (int i = first; i < first + n; ++i) {
+                pdf_obj* pageRef = pdf_new_indirect(ctx, doc, nums[std::size_t(i)], gens[std::size_t(i)]);
+                pdf_array_push_drop(ctx, kids, pageRef);
+                pdf_dict_put(ctx, pdf_resolve_indirect(ctx, pageRef), PDF_NAME(Parent), nodeRef);
+            }
+            pdf_dict_put_drop(ctx, pdf_resolve_indirect(ctx, nodeRef), PDF_NAME(Kids), kids);
+            kids = nullptr;
+            pdf_array_push(ctx, rootKids, nodeRef);
+            pdf_drop_obj(ctx, nodeRef);
+            nodeRef = nullptr;
+            pdf_drop_obj(ctx, node);
+            node = nullptr;
+        }
+        pdf_dict_put(ctx, root, PDF_NAME(Kids), rootKids);
+        pdf_dict_put_int(ctx, root, PDF_NAME(Count), count);
+    }
+    fz_always(ctx)
+    {
+        pdf_drop_obj(ctx, kids);
+        pdf_drop_obj(ctx, nodeRef);
+        pdf_drop_obj(ctx, node);
+        pdf_drop_obj(ctx, rootKids);
+    }
+    fz_catch(ctx)
+    {
+        KFzError::throwCaught(ctx);
+    }
+}
+
 KPdfPageList::Entry KFzPageTree::addBlankPage(KFzDocument& document, float width, float height)
 {
     fz_context* ctx = KFzContext::get();

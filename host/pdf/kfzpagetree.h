@@ -21,6 +21,12 @@ public:
     // Writes `list` as the root's /Kids and /Count: one new array.
     static void write(KFzDocument& document, const KPdfPageList& list);
 
+    // Writes `list` as a two-level tree: the root's /Kids are intermediate /Pages nodes of at most
+    // `fanout` pages each. MuPDF finds page n by walking /Kids from the start, so on a flat tree
+    // of many pages every lookup costs the page count; here it costs about 2 * sqrt(count). For
+    // documents that only draw pages (snapshots); the pages must be self-sufficient (flatten).
+    static void writeBalanced(KFzDocument& document, const KPdfPageList& list, int fanout);
+
     // A new page object without content under the root (not yet in /Kids).
     static KPdfPageList::Entry addBlankPage(KFzDocument& document, float width, float height);
 

@@ -3,6 +3,7 @@
 #include "kfzcontext.h"
 #include "kfzdocument.h"
 #include "kfzerror.h"
+#include "kfzpagetree.h"
 #include "kfzpage.h"
 #include "kfzwarningcapture.h"
 #include "ksettings.h"
@@ -104,8 +105,12 @@ void worker(const QByteArray& pdf, const KPdfBlankDetector::Settings& settings, 
             std::vector<double>* scores, Shared* shared)
 {
     try {
+        // A context of its own: clones share one glyph cache, locked for every glyph drawn.
+        KFzContext::makeIndependentForThisThread();
         KFzWarningCapture quiet;
         std::unique_ptr<KFzDocument> doc = KFzDocument::openMemory(pdf);
+        // This copy is only drawn: a two-level page tree makes finding page n cheap.
+        KFzPageTree::writeBalanced(*doc, KFzPageTree::flatten(*doc), 64);
         fz_context* ctx = KFzContext::get();
         for (;;) {
             if (shared->stop.load())
