@@ -178,6 +178,14 @@ void writeKids(fz_context* ctx, pdf_document* doc, pdf_obj* root, const int* num
 
 } // namespace
 
+std::vector<int> KFzPageTree::pageObjectNumbers(KFzDocument& document)
+{
+    const int count = document.pageCount();
+    std::vector<int> nums(static_cast<std::size_t>(count), 0);
+    collectPageNumbers(KFzContext::get(), document.get(), nums.data(), count);
+    return nums;
+}
+
 KPdfPageList KFzPageTree::flatten(KFzDocument& document)
 {
     fz_context* ctx = KFzContext::get();

@@ -7,6 +7,8 @@
 
 #include "kpdfpagelist.h"
 
+#include <vector>
+
 class KFzDocument;
 
 class HOST_PDF_EXPORT KFzPageTree final
@@ -17,6 +19,11 @@ public:
     // them under the root: afterwards the root's /Kids is the flat list. Touches only what
     // differs, so an already flat tree is left as it is. Throws when a page cannot be found.
     static KPdfPageList flatten(KFzDocument& document);
+
+    // The object numbers of the pages in order, without changing the document: through the page
+    // map (constant time per page), or walking from the root for a damaged tree that refuses the
+    // map. 0 for a page that cannot be found.
+    static std::vector<int> pageObjectNumbers(KFzDocument& document);
 
     // Writes `list` as the root's /Kids and /Count: one new array.
     static void write(KFzDocument& document, const KPdfPageList& list);

@@ -59,42 +59,6 @@ pdf_obj* rootReference(fz_context* ctx, pdf_document* doc)
     return ref;
 }
 
-// The object numbers of the pages of `doc`, in order: through the page map, or walking from the
-// root for a damaged tree that refuses the map.
-void pageNumbers(fz_context* ctx, pdf_document* doc, int* nums, int count)
-{
-    int mapped = 0;
-    fz_var(mapped);
-    fz_try(ctx)
-    {
-        pdf_load_page_tree(ctx, doc);
-        mapped = 1;
-        for (int i = 0; i < count; ++i)
-            nums[i] = i < doc->map_page_count ? doc->fwd_page_map[i] : 0;
-    }
-    fz_always(ctx)
-    {
-        if (mapped)
-            pdf_drop_page_tree(ctx, doc);
-    }
-    fz_catch(ctx)
-    {
-        mapped = 0;
-    }
-    for (int i = 0; i < count; ++i) {
-        if (mapped && nums[i] > 0)
-            continue;
-        fz_try(ctx)
-        {
-            nums[i] = pdf_to_num(ctx, pdf_lookup_page_obj(ctx, doc, i));
-        }
-        fz_catch(ctx)
-        {
-            nums[i] = 0;
-        }
-    }
-}
-
 struct Grafted
 {
     int num = 0;
@@ -244,9 +208,8 @@ KPdfPageList::Outcome KPdfMergeOperation::merge(KFzDocument& target, KPdfPageLis
                                          .arg(nameOf(path), e.message())
                                          .toStdString());
         }
-        const int count = source->pageCount();
-        std::vector<int> nums(std::size_t(count), 0);
-        pageNumbers(ctx, source->get(), nums.data(), count);
+        const std::vector<int> nums = KFzPageTree::pageObjectNumbers(*source);
+        const int count = int(nums.size());
         for (int i = 0; i < count; ++i)
             if (nums[std::size_t(i)] <= 0)
                 throw KFzError(FZ_ERROR_GENERIC, QStringLiteral("page %1 of %2 cannot be found")
