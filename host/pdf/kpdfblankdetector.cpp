@@ -59,7 +59,11 @@ double inkOfPage(fz_context* ctx, fz_page* page, const KPdfBlankDetector::Settin
             if (longer * scale > kMaxSidePixels)
                 scale = kMaxSidePixels / longer;
             const fz_matrix ctm = fz_scale(scale, scale);
-            const fz_irect area = fz_round_rect(fz_transform_rect(inner, ctm));
+            // Only where the page paints is drawn: outside the marks every pixel stays white.
+            // The score stays relative to the whole inner area, on the same pixel grid.
+            const fz_irect innerArea = fz_round_rect(fz_transform_rect(inner, ctm));
+            const fz_irect area =
+                fz_intersect_irect(fz_round_rect(fz_transform_rect(marks, ctm)), innerArea);
             pix = fz_new_pixmap_with_bbox(ctx, fz_device_gray(ctx), area, nullptr, 0);
             fz_clear_pixmap_with_value(ctx, pix, 255);
             dev = fz_new_draw_device(ctx, ctm, pix);
@@ -75,7 +79,8 @@ double inkOfPage(fz_context* ctx, fz_page* page, const KPdfBlankDetector::Settin
                 for (int x = 0; x < w; ++x)
                     ink += (255 - row[x]) >= KPdfBlankDetector::kInkDarkness;
             }
-            const long long total = (long long)w * h;
+            const long long total =
+                (long long)(innerArea.x1 - innerArea.x0) * (innerArea.y1 - innerArea.y0);
             ppm = total > 0 ? double(ink) * 1e6 / double(total) : 0;
         }
     }
