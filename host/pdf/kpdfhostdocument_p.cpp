@@ -1,5 +1,6 @@
 #include "kpdfhostdocument_p.h"
 
+#include "katomicfile.h"
 #include "kpdfmergeoperation.h"
 
 #include "ikpagesoperacallback.h"
@@ -60,16 +61,6 @@ bool usableSide(float side)
     return std::isfinite(side) && side >= 1.0f && side <= kMaxPageSide + 0.01f;
 }
 
-// Makes the rename that replaced `path` durable.
-void syncFolderOf(const QString& path)
-{
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
 
 } // namespace
 
@@ -445,57 +436,6 @@ bool KPdfHostDocumentPrivate::redo(QString* error)
     return true;
 }
 
-namespace {
-
-// A new file beside `target`, replacing it only once complete and on disk: the temporary file
-// gets the target's permissions, `write` fills it, then it is flushed, renamed over the target
-// and the folder is flushed too. On any failure the temporary file goes and the target stays.
-bool replaceAtomically(const QString& target, const std::function<void(const QString&)>& write,
-                       QString* why)
-{
-    const QFileInfo info(target);
-    const QByteArray folder = QFile::encodeName(info.absolutePath());
-    QByteArray pattern = folder + "/." + QFile::encodeName(info.fileName()) + ".XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-        *why = QString::fromLocal8Bit(::strerror(errno));
-        return false;
-    }
-    const QString temp = QFile::decodeName(pattern);
-    struct stat st;
-    const mode_t mode = ::stat(QFile::encodeName(target).constData(), &st) == 0
-                            ? (st.st_mode & 07777)
-                            : mode_t(0644);
-    ::fchmod(fd, mode);
-    ::close(fd);
-    const auto failed = [&](const QString& reason) {
-        ::unlink(pattern.constData());
-        *why = reason;
-        return false;
-    };
-    try {
-        write(temp);
-    } catch (const KFzError& e) {
-        return failed(e.message());
-    } catch (const std::bad_alloc&) {
-        return failed(QStringLiteral("out of memory"));
-    }
-    const int sync = ::open(pattern.constData(), O_RDONLY);
-    if (sync < 0 || ::fsync(sync) != 0) {
-        const QString reason = QString::fromLocal8Bit(::strerror(errno));
-        if (sync >= 0)
-            ::close(sync);
-        return failed(reason);
-    }
-    ::close(sync);
-    if (::rename(pattern.constData(), QFile::encodeName(target).constData()) != 0)
-        return failed(QString::fromLocal8Bit(::strerror(errno)));
-    syncFolderOf(target);
-    return true;
-}
-
-} // namespace
-
 bool KPdfHostDocumentPrivate::save(const QString& target, bool full, bool compact, QString* error)
 {
     const QString name = QFileInfo(target).fileName();
@@ -513,7 +453,7 @@ bool KPdfHostDocumentPrivate::save(const QString& target, bool full, bool compac
         KFzWarningCapture quiet;
         KFzDocument* fz = m_fz.get();
         QString why;
-        const bool written = replaceAtomically(
+        const bool written = KAtomicFile::replace(
             target,
             [fz, full, compact](const QString& temp) {
                 if (full) {

@@ -1,5 +1,6 @@
 #include "kpdfmergeoperation.h"
 
+#include "katomicfile.h"
 #include "kfzcontext.h"
 #include "kfzdocument.h"
 #include "kfzerror.h"
@@ -140,48 +141,6 @@ QString nameOf(const QString& path)
     return name.isEmpty() ? path : name;
 }
 
-// Writes through a temporary file beside `target`, flushed and renamed over it.
-bool writeAtomically(const QString& target, const std::function<void(const QString&)>& write,
-                     QString* why)
-{
-    const QFileInfo info(target);
-    if (!QFileInfo(info.absolutePath()).isDir()) {
-        *why = QStringLiteral("the folder %1 does not exist").arg(info.absolutePath());
-        return false;
-    }
-    QByteArray pattern = QFile::encodeName(info.absolutePath()) + "/." +
-                         QFile::encodeName(info.fileName()) + ".XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-        *why = QString::fromLocal8Bit(::strerror(errno));
-        return false;
-    }
-    ::fchmod(fd, 0644);
-    ::close(fd);
-    const auto failed = [&](const QString& reason) {
-        ::unlink(pattern.constData());
-        *why = reason;
-        return false;
-    };
-    try {
-        write(QFile::decodeName(pattern));
-    } catch (const KFzError& e) {
-        return failed(e.message());
-    } catch (const std::bad_alloc&) {
-        return failed(QStringLiteral("out of memory"));
-    }
-    const int sync = ::open(pattern.constData(), O_RDONLY);
-    if (sync < 0 || ::fsync(sync) != 0) {
-        const QString reason = QString::fromLocal8Bit(::strerror(errno));
-        if (sync >= 0)
-            ::close(sync);
-        return failed(reason);
-    }
-    ::close(sync);
-    if (::rename(pattern.constData(), QFile::encodeName(target).constData()) != 0)
-        return failed(QString::fromLocal8Bit(::strerror(errno)));
-    return true;
-}
 
 } // namespace
 
@@ -304,7 +263,7 @@ bool KPdfMergeOperation::mergeFiles(const QString& input, const QStringList& sou
     }
     KFzDocument* fz = document.get();
     QString why;
-    const bool written = writeAtomically(
+    const bool written = KAtomicFile::replace(
         output,
         [fz, incremental](const QString& temp) {
             if (incremental) {
