@@ -1,5 +1,6 @@
 #include "ctq_taskthreaddata.h"
 
+#include "ctq_thread.h"
 #include "ctq_threadpool_p.h"
 #include "ctq_workthread.h"
 
@@ -12,12 +13,7 @@ CTQ_TaskThreadData::~CTQ_TaskThreadData()
     if (m_state.load() == 1)
         m_doneEvent.wait();
     requestStop();
-    if (m_thread.joinable()) {
-        if (m_thread.get_id() == std::this_thread::get_id())
-            m_thread.detach();
-        else
-            m_thread.join();
-    }
+    ktqJoinOrDetach(m_thread);
 }
 
 std::int32_t CTQ_TaskThreadData::Start()

@@ -13,3 +13,13 @@ std::uint32_t ktqNextThreadId()
     std::uint32_t id = ++next;
     return id ? id : ++next;
 }
+
+void ktqJoinOrDetach(std::thread& thread)
+{
+    if (!thread.joinable())
+        return;
+    if (thread.get_id() == std::this_thread::get_id())
+        thread.detach();
+    else
+        thread.join();
+}

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 class ITQ_ThreadData;
 
@@ -37,3 +38,7 @@ private:
 
 // Numbers for thread ids: unique in the process, never 0.
 std::uint32_t ktqNextThreadId();
+
+// Ends the ownership of a stopped thread: joins it, or detaches it when the caller is that
+// thread itself (its data deleted from its own task).
+void ktqJoinOrDetach(std::thread& thread);

@@ -11,12 +11,7 @@ CTQ_ThreadPoolTheadData::CTQ_ThreadPoolTheadData(CTQ_ThreadPoolThread* owner) : 
 CTQ_ThreadPoolTheadData::~CTQ_ThreadPoolTheadData()
 {
     requestStop();
-    if (m_thread.joinable()) {
-        if (m_thread.get_id() == std::this_thread::get_id())
-            m_thread.detach();
-        else
-            m_thread.join();
-    }
+    ktqJoinOrDetach(m_thread);
 }
 
 std::int32_t CTQ_ThreadPoolTheadData::Start()
