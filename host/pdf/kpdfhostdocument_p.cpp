@@ -386,32 +386,12 @@ HRESULT KPdfHostDocumentPrivate::detectEmptyPages(QVector<int>* pages,
     return result.canceled ? E_ABORT : S_OK;
 }
 
-bool KPdfHostDocumentPrivate::undo(QString* error)
-{
-    const auto fail = [error](const QString& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
-    Operation operation(this);
-    if (!operation)
-        return fail(QStringLiteral("a page operation is running"));
-    if (m_historyIndex == 0)
-        return fail(QStringLiteral("nothing to undo"));
-    const Step& step = m_history[m_historyIndex - 1];
-    try {
-        KFzPageTree::write(*m_fz, step.before);
-    } catch (const KFzError& e) {
-        return fail(QStringLiteral("cannot undo: %1").arg(e.message()));
-    }
-    m_pages = step.before;
-    --m_historyIndex;
-    m_pagesTouched = true;
-    m_restorePending = false;
-    return true;
-}
+bool KPdfHostDocumentPrivate::undo(QString* error) { return stepHistory(false, error); }
 
-bool KPdfHostDocumentPrivate::redo(QString* error)
+bool KPdfHostDocumentPrivate::redo(QString* error) { return stepHistory(true, error); }
+
+// One step back (the step's page list before it) or forward (after it).
+bool KPdfHostDocumentPrivate::stepHistory(bool forward, QString* error)
 {
     const auto fail = [error](const QString& why) {
         if (error)
@@ -421,16 +401,18 @@ bool KPdfHostDocumentPrivate::redo(QString* error)
     Operation operation(this);
     if (!operation)
         return fail(QStringLiteral("a page operation is running"));
-    if (m_historyIndex >= m_history.size())
-        return fail(QStringLiteral("nothing to redo"));
-    const Step& step = m_history[m_historyIndex];
+    if (forward ? m_historyIndex >= m_history.size() : m_historyIndex == 0)
+        return fail(forward ? QStringLiteral("nothing to redo") : QStringLiteral("nothing to undo"));
+    const Step& step = m_history[forward ? m_historyIndex : m_historyIndex - 1];
+    const KPdfPageList& pages = forward ? step.after : step.before;
     try {
-        KFzPageTree::write(*m_fz, step.after);
+        KFzPageTree::write(*m_fz, pages);
     } catch (const KFzError& e) {
-        return fail(QStringLiteral("cannot redo: %1").arg(e.message()));
+        return fail((forward ? QStringLiteral("cannot redo: %1") : QStringLiteral("cannot undo: %1"))
+                        .arg(e.message()));
     }
-    m_pages = step.after;
-    ++m_historyIndex;
+    m_pages = pages;
+    forward ? ++m_historyIndex : --m_historyIndex;
     m_pagesTouched = true;
     m_restorePending = false;
     return true;

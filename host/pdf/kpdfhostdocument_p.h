@@ -67,6 +67,7 @@ public:
     HRESULT detectEmptyPages(QVector<int>* pages, IKPagesOperaCallback* callback);
     bool undo(QString* error);
     bool redo(QString* error);
+    bool stepHistory(bool forward, QString* error);
     bool save(const QString& target, bool full, bool compact, QString* error);
 
     // The progress and cancel checks between units, through `callback` (may be null).
