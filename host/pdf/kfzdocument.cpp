@@ -2,6 +2,7 @@
 
 #include "kfzcontext.h"
 #include "kfzerror.h"
+#include "kfzfullwriter.h"
 
 #include <QFile>
 
@@ -566,4 +567,15 @@ void KFzDocument::writeFull(const QString& path, bool compact)
     {
         KFzError::throwCaught(ctx);
     }
+}
+
+void KFzDocument::writeCollected(const QString& path, bool compact)
+{
+    // Unchanged objects are copied as they are; otherwise garbage collection renumbers and
+    // drops objects, which is done on a copy so that this document keeps them.
+    if (!compact && KFzFullWriter::canWrite(*this)) {
+        KFzFullWriter::write(*this, path);
+        return;
+    }
+    openMemory(currentStateBytes())->writeFull(path, compact);
 }

@@ -61,6 +61,13 @@ public:
     // `compact` also renumbers, merges duplicates and compresses streams. Changes this
     // document's objects: meant for a throw-away copy (openMemory).
     void writeFull(const QString& path, bool compact);
+    // A full rewrite of the document as it is now to the file `path` that leaves out every
+    // object nothing reaches; `compact` also renumbers and compresses. This document is not
+    // changed. Throws KFzError.
+    void writeCollected(const QString& path, bool compact);
+
+    // The bytes an in-memory document was opened from (empty for one read from a file).
+    const QByteArray& sourceBytes() const { return m_bytes; }
 
 private:
     explicit KFzDocument(pdf_document* doc) : m_doc(doc) {}

@@ -12,6 +12,8 @@
 
 #include <mupdf/fitz.h>
 
+#include <future>
+
 // Invariant: m_fz, the snapshot, the file id, the integrity value and the permissions are set
 // once in open() before the document is handed out; afterwards only a page operation (holding
 // m_docMutex) changes m_fz and then replaces the snapshot.
@@ -131,6 +133,9 @@ void KPdfHostDocumentPrivate::setSnapshot(Snapshot snapshot)
 
 namespace {
 
+// Files up to this size are parsed from memory.
+constexpr qint64 kInMemoryLimit = qint64(512) << 20;
+
 HRESULT kNoObject(void** out)
 {
     if (!out)
@@ -145,6 +150,9 @@ KComPtr<KPdfHostDocument> KPdfHostDocument::open(const QString& path, QString* e
 {
     const QFileInfo info(path);
     const QString name = info.fileName().isEmpty() ? path : info.fileName();
+    // Declared first so that a refusal joins the hashing thread (an async future waits when
+    // destroyed) before anything it reads goes.
+    std::future<QByteArray> hash;
     const auto refuse = [&](const QString& reason) {
         if (errorMessage)
             *errorMessage = QStringLiteral("cannot open %1: %2").arg(name, reason);
@@ -161,25 +169,47 @@ KComPtr<KPdfHostDocument> KPdfHostDocument::open(const QString& path, QString* e
         return refuse(QStringLiteral("not a regular file"));
 
     // The integrity value covers the bytes as they are on disk, before MuPDF reads a thing.
+    // Files up to kInMemoryLimit are read once and parsed from memory (MuPDF's file stream
+    // costs a seek and a read per object); larger ones are read from the file as needed.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return refuse(file.errorString());
-    const QByteArray head = file.read(1024);
-    QCryptographicHash sha(QCryptographicHash::Sha256);
-    if (!file.seek(0) || !sha.addData(&file))
-        return refuse(file.errorString());
+    QByteArray bytes;
+    if (file.size() <= kInMemoryLimit) {
+        try {
+            bytes = file.readAll();
+        } catch (const std::bad_alloc&) {
+            bytes.clear();
+        }
+        if (bytes.size() != file.size())
+            return refuse(file.error() != QFileDevice::NoError ? file.errorString()
+                                                                : QStringLiteral("read error"));
+    }
+    const QByteArray head = bytes.isEmpty() ? file.read(1024) : bytes.left(1024);
+    // The hash runs beside the parsing.
+    if (bytes.isEmpty()) {
+        QCryptographicHash sha(QCryptographicHash::Sha256);
+        if (!file.seek(0) || !sha.addData(&file))
+            return refuse(file.errorString());
+        std::promise<QByteArray> done;
+        done.set_value(sha.result());
+        hash = done.get_future();
+    } else {
+        hash = std::async(std::launch::async, [bytes] {
+            return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+        });
+    }
     file.close();
 
     KComPtr<KPdfHostDocument> doc = KComPtr<KPdfHostDocument>::adopt(new KPdfHostDocument);
     KPdfHostDocumentPrivate* d = doc->d.get();
     d->m_path = path;
-    d->m_integrity = QString::fromLatin1(sha.result().toHex());
 
     KFzWarningCapture capture;
     int unreadable = 0;
     QVector<QRectF> bounds;
     try {
-        d->m_fz = KFzDocument::open(path);
+        d->m_fz = bytes.isEmpty() ? KFzDocument::open(path) : KFzDocument::openMemory(bytes);
         bounds = d->m_fz->allPageBounds(&unreadable);
         d->m_fileId = QString::fromLatin1(d->m_fz->firstFileId().toHex());
         d->m_permissions = d->m_fz->permissionFlags();
@@ -212,6 +242,8 @@ KComPtr<KPdfHostDocument> KPdfHostDocument::open(const QString& path, QString* e
     for (const QRectF& r : bounds)
         snapshot.pageSizes << r.size();
     d->setSnapshot(std::move(snapshot));
+
+    d->m_integrity = QString::fromLatin1(hash.get().toHex());
 
     d->m_view = KPdfHostView::create(doc.get());
     d->m_frame = KPdfHostFrame::create();

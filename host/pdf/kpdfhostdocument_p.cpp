@@ -439,10 +439,8 @@ bool KPdfHostDocumentPrivate::save(const QString& target, bool full, bool compac
             target,
             [fz, full, compact](const QString& temp) {
                 if (full) {
-                    // Garbage collection renumbers and drops objects: done on a copy, so the
-                    // history's pages stay in this document.
-                    const QByteArray bytes = fz->currentStateBytes();
-                    KFzDocument::openMemory(bytes)->writeFull(temp, compact);
+                    // The history's pages stay in this document.
+                    fz->writeCollected(temp, compact);
                 } else {
                     fz->writeCurrentState(temp);
                 }

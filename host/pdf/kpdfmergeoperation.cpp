@@ -269,8 +269,7 @@ bool KPdfMergeOperation::mergeFiles(const QString& input, const QStringList& sou
             if (incremental) {
                 fz->writeCurrentState(temp);
             } else {
-                const QByteArray bytes = fz->currentStateBytes();
-                KFzDocument::openMemory(bytes)->writeFull(temp, false);
+                fz->writeCollected(temp, false);
             }
         },
         &why);

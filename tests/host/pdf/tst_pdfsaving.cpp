@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -65,6 +66,51 @@ struct FileSizeLimit
     void (*m_handler)(int);
 };
 
+
+// A small PDF file written by hand, to put the writer in front of what generators rarely make:
+// an indirect stream length, stream data and strings holding the words that end objects,
+// comments between objects, and an object nothing refers to. `contentLength` overrides the
+// first page's /Length (a wrong one).
+QByteArray handMadePdf(int contentLength = -1)
+{
+    const QByteArray first = "BT /F1 24 Tf 72 700 Td (Page 1) Tj ET\n";
+    const QByteArray second =
+        "BT /F1 24 Tf 72 700 Td (Page 2) Tj ET\n% endstream\nendobj\n9 0 obj\n";
+    const QByteArray length = QByteArray::number(contentLength >= 0 ? contentLength
+                                                                     : first.size());
+    const QList<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R\n"
+        "   /Resources << /Font << /F1 8 0 R >> >> >>",
+        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 7 0 R"
+        "/Resources<</Font<</F1 8 0 R>>>>>>",
+        contentLength >= 0 ? "<< /Length " + length + " >>\nstream\n" + first + "endstream"
+                           : "<< /Length 6 0 R >>\nstream\n" + first + "endstream",
+        length,
+        "<< /Length " + QByteArray::number(second.size()) + " >>\nstream\r\n" + second +
+            "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Title (Tricky \\) endobj 5 0 R \\(nested\\) %not a comment)   /Keep [10 0 R] >>",
+        "(kept)",
+        "(ORPHAN)",
+    };
+    QByteArray pdf = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
+    QList<int> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        pdf += "% object " + QByteArray::number(i + 1) + " follows\n";
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const int xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f\r\n";
+    for (int offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n\r\n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) +
+           " /Root 1 0 R /Info 9 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
 } // namespace
 
 class TestPdfSaving : public QObject
@@ -81,6 +127,8 @@ private slots:
     void repeatedSavesStayValid();
     void saveAsWritesAFullCollectedFile_data();
     void saveAsWritesAFullCollectedFile();
+    void fullSaveKeepsEveryObjectItNeeds_data();
+    void fullSaveKeepsEveryObjectItNeeds();
     void historySurvivesSaving();
     void isModifiedUntilSaved();
     void failedWriteLeavesTargetIntact();
@@ -204,6 +252,90 @@ void TestPdfSaving::saveAsWritesAFullCollectedFile()
     QCOMPARE(pdftest::pageLabels(copy, 4), QStringLiteral("10 9 2 1"));
 }
 
+void TestPdfSaving::fullSaveKeepsEveryObjectItNeeds_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QByteArray>("mustContain");
+    // The pages' texts in order when the source cannot show them (else read from it).
+    QTest::addColumn<QString>("labels");
+    const auto write = [this](const QString& name, const QByteArray& bytes) {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(bytes);
+        return path;
+    };
+    const QString n10 = m_dir.filePath(QStringLiteral("n10.pdf"));
+    QTest::addRow("generated") << n10 << 10 << QByteArray() << QString();
+    const QString objstm = m_dir.filePath(QStringLiteral("objstm.pdf"));
+    pdftest::runTool(QStringLiteral("qpdf"),
+                     {QStringLiteral("--object-streams=generate"), n10, objstm});
+    QTest::addRow("object streams") << objstm << 10 << QByteArray() << QString();
+    const QString nested = m_dir.filePath(QStringLiteral("nested.pdf"));
+    KPdfFixtures::writeNestedPdf(nested, 12, 3, QSizeF(300, 400));
+    QTest::addRow("nested tree") << nested << 12 << QByteArray() << QString();
+    QTest::addRow("hand-made")
+        << write(QStringLiteral("hand.pdf"), handMadePdf()) << 2
+        // As written, spaces included: copied, not printed anew.
+        << QByteArray("(Tricky \\) endobj 5 0 R \\(nested\\) %not a comment)   /Keep [10 0 R] >>")
+        << QString();
+    // Readers of the source show the objects after the first page's data on that page; the
+    // saved file ends the data where its "endstream" stands.
+    QTest::addRow("wrong stream length")
+        << write(QStringLiteral("badlength.pdf"), handMadePdf(2000)) << 2 << QByteArray()
+        << QStringLiteral("1 2");
+}
+
+// A full save of a document changed in memory and on disk (an earlier incremental update):
+// every page reads back in order, objects nothing reaches are gone, the rest is kept as it was.
+void TestPdfSaving::fullSaveKeepsEveryObjectItNeeds()
+{
+    QFETCH(QString, source);
+    QFETCH(int, pages);
+    QFETCH(QByteArray, mustContain);
+    QFETCH(QString, labels);
+    QVERIFY(QFileInfo::exists(source));
+    const QString path = m_dir.filePath(QStringLiteral("work/source.pdf"));
+    QFile::remove(path);
+    QVERIFY(QFile::copy(source, path));
+    QString error;
+    Callback callback;
+    QStringList expected = labels.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (expected.isEmpty())
+        expected = pdftest::pageLabels(path, pages).split(QLatin1Char(' '));
+    {
+        // A first revision on disk: the first two pages swapped.
+        KComPtr<KPdfHostDocument> doc = KPdfHostDocument::open(path, &error);
+        QVERIFY2(doc, qPrintable(error));
+        QCOMPARE(doc->ReversePages(0, 1, 1, &callback), S_OK);
+        QVERIFY2(doc->save(&error), qPrintable(error));
+    }
+    std::swap(expected[0], expected[1]);
+    KComPtr<KPdfHostDocument> doc = KPdfHostDocument::open(path, &error);
+    QVERIFY2(doc, qPrintable(error));
+    QCOMPARE(doc->ReversePages(0, pages - 1, pages / 2, &callback), S_OK);
+    std::reverse(expected.begin(), expected.end());
+    const QString out = m_dir.filePath(QStringLiteral("work/full.pdf"));
+    QVERIFY2(doc->saveAs(out, false, &error), qPrintable(error));
+
+    QByteArray check;
+    QCOMPARE(pdftest::qpdfCheck(out, &check), 0);
+    QVERIFY2(!check.contains("WARNING"), check.constData());
+    QCOMPARE(pdftest::pageLabels(out, pages), expected.join(QLatin1Char(' ')));
+    QCOMPARE(pageObjects(out), pages);
+    const QByteArray bytes = readAll(out);
+    QVERIFY(!bytes.contains("ORPHAN"));
+    QVERIFY(!bytes.contains("/ObjStm"));
+    QVERIFY(bytes.contains(mustContain));
+    if (!mustContain.isEmpty())
+        QVERIFY(bytes.contains("(kept)"));
+    // The document in memory is untouched by the save: it saves the same again.
+    const QString again = m_dir.filePath(QStringLiteral("work/again.pdf"));
+    QVERIFY2(doc->saveAs(again, false, &error), qPrintable(error));
+    QCOMPARE(readAll(again), bytes);
+}
+
 void TestPdfSaving::historySurvivesSaving()
 {
     Callback callback;
@@ -300,13 +432,15 @@ void TestPdfSaving::savesEncryptedFileKeepingItsEncryption()
     QVERIFY2(doc->save(&error), qPrintable(error));
     QCOMPARE(pdftest::qpdfCheck(encrypted), 0);
     QCOMPARE(pdftest::pageLabels(encrypted, 10), QStringLiteral("10 9 8 7 6 5 4 3 2 1"));
-    const QString full = m_dir.filePath(QStringLiteral("work/encrypted-full.pdf"));
-    QVERIFY2(doc->saveAs(full, true, &error), qPrintable(error));
-    QCOMPARE(pdftest::qpdfCheck(full), 0);
-    const QByteArray show = pdftest::runTool(QStringLiteral("qpdf"),
-                                             {QStringLiteral("--show-encryption"), full});
-    QVERIFY2(show.contains("modify document assembly: not allowed"), show.constData());
-    QCOMPARE(pdftest::pageLabels(full, 10), QStringLiteral("10 9 8 7 6 5 4 3 2 1"));
+    for (const bool compact : {true, false}) {
+        const QString full = m_dir.filePath(QStringLiteral("work/encrypted-full.pdf"));
+        QVERIFY2(doc->saveAs(full, compact, &error), qPrintable(error));
+        QCOMPARE(pdftest::qpdfCheck(full), 0);
+        const QByteArray show = pdftest::runTool(QStringLiteral("qpdf"),
+                                                 {QStringLiteral("--show-encryption"), full});
+        QVERIFY2(show.contains("modify document assembly: not allowed"), show.constData());
+        QCOMPARE(pdftest::pageLabels(full, 10), QStringLiteral("10 9 8 7 6 5 4 3 2 1"));
+    }
 }
 
 FOLIO_TEST_MAIN(TestPdfSaving)

@@ -1,0 +1,679 @@
+#include "kfzfullwriter.h"
+
+#include "kfzcontext.h"
+#include "kfzdocument.h"
+#include "kfzerror.h"
+
+#include <QFile>
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// As in kfzdocument.cpp: inside fz_try only C calls and plain values. The raw reading below
+// calls no MuPDF function at all.
+
+namespace {
+
+bool isWhite(unsigned char c)
+{
+    return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+
+bool isDelimiter(unsigned char c)
+{
+    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
+           c == '}' || c == '/' || c == '%';
+}
+
+// The tokens of PDF object syntax, enough to follow nesting, find references and see where an
+// object ends. Strings and names are skipped, not decoded.
+class RawLexer
+{
+public:
+    enum Kind { End, Bad, Integer, Word, Name, String, Open, Close };
+    struct Token
+    {
+        Kind kind = End;
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        long long value = 0; // Integer only
+    };
+
+    RawLexer(const char* data, std::size_t size, std::size_t pos)
+        : m_data(reinterpret_cast<const unsigned char*>(data)), m_size(size), m_pos(pos)
+    {
+    }
+
+    std::size_t pos() const { return m_pos; }
+
+    bool wordIs(const Token& t, const char* word) const
+    {
+        const std::size_t n = std::strlen(word);
+        return t.kind == Word && t.end - t.begin == n &&
+               std::memcmp(m_data + t.begin, word, n) == 0;
+    }
+
+    bool nameIs(const Token& t, const char* name) const
+    {
+        const std::size_t n = std::strlen(name);
+        return t.kind == Name && t.end - t.begin == n + 1 &&
+               std::memcmp(m_data + t.begin + 1, name, n) == 0;
+    }
+
+    void skipWhiteAndComments()
+    {
+        while (m_pos < m_size) {
+            const unsigned char c = m_data[m_pos];
+            if (isWhite(c)) {
+                ++m_pos;
+            } else if (c == '%') {
+                while (m_pos < m_size && m_data[m_pos] != '\n' && m_data[m_pos] != '\r')
+                    ++m_pos;
+            } else {
+                break;
+            }
+        }
+    }
+
+    Token next()
+    {
+        skipWhiteAndComments();
+        Token t;
+        t.begin = m_pos;
+        if (m_pos >= m_size)
+            return t;
+        const unsigned char c = m_data[m_pos];
+        if (c == '(') {
+            t.kind = literalString() ? String : Bad;
+        } else if (c == '<') {
+            if (m_pos + 1 < m_size && m_data[m_pos + 1] == '<') {
+                m_pos += 2;
+                t.kind = Open;
+            } else {
+                while (++m_pos < m_size && m_data[m_pos] != '>') {
+                }
+                t.kind = m_pos < m_size ? String : Bad;
+                ++m_pos;
+            }
+        } else if (c == '>') {
+            t.kind = m_pos + 1 < m_size && m_data[m_pos + 1] == '>' ? Close : Bad;
+            m_pos += 2;
+        } else if (c == '[' || c == '{') {
+            ++m_pos;
+            t.kind = Open;
+        } else if (c == ']' || c == '}') {
+            ++m_pos;
+            t.kind = Close;
+        } else if (c == ')') {
+            t.kind = Bad;
+        } else if (c == '/') {
+            ++m_pos;
+            regularRun();
+            t.kind = Name;
+        } else {
+            regularRun();
+            t.kind = Word;
+            // Object and generation numbers: plain digits, at most ten of them.
+            const std::size_t n = m_pos - t.begin;
+            if (n <= 10) {
+                long long v = 0;
+                std::size_t i = t.begin;
+                for (; i < m_pos && m_data[i] >= '0' && m_data[i] <= '9'; ++i)
+                    v = v * 10 + (m_data[i] - '0');
+                if (i == m_pos) {
+                    t.kind = Integer;
+                    t.value = v;
+                }
+            }
+        }
+        t.end = std::min(m_pos, m_size);
+        return t;
+    }
+
+private:
+    void regularRun()
+    {
+        while (m_pos < m_size && !isWhite(m_data[m_pos]) && !isDelimiter(m_data[m_pos]))
+            ++m_pos;
+    }
+
+    bool literalString()
+    {
+        int depth = 0;
+        for (; m_pos < m_size; ++m_pos) {
+            const unsigned char c = m_data[m_pos];
+            if (c == '\\') {
+                ++m_pos;
+            } else if (c == '(') {
+                ++depth;
+            } else if (c == ')' && --depth == 0) {
+                ++m_pos;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    const unsigned char* m_data;
+    std::size_t m_size;
+    std::size_t m_pos;
+};
+
+// Where one object lies in the source and what it refers to.
+struct RawObject
+{
+    std::size_t begin = 0;
+    std::size_t end = 0; // just after "endobj"
+    bool stream = false;
+    std::size_t dataBegin = 0;
+    std::size_t dataEnd = 0;
+    bool lengthRecovered = false; // /Length was wrong: the object must be written anew
+    long long directLength = -1;
+    int lengthRef = -1; // object number of an indirect /Length
+};
+
+// Whether "endstream endobj" follows the stream data ending at `dataEnd`; `end` is then set
+// to just after "endobj".
+bool streamEndsAt(const char* data, std::size_t size, std::size_t dataEnd, std::size_t* end)
+{
+    RawLexer tail(data, size, dataEnd);
+    const RawLexer::Token es = tail.next();
+    const RawLexer::Token eo = tail.next();
+    if (!tail.wordIs(es, "endstream") || !tail.wordIs(eo, "endobj"))
+        return false;
+    *end = eo.end;
+    return true;
+}
+
+// Reads "num gen obj ... endobj" at `ofs`, appending the object numbers it refers to. For a
+// stream whose /Length is indirect, `length(num)` gives its value (negative when unknown).
+template <class LengthOf>
+bool readRawObject(const char* data, std::size_t size, std::size_t ofs, int num, int gen,
+                   LengthOf length, RawObject* out, std::vector<int>* refs)
+{
+    const std::size_t refsBefore = refs->size();
+    const auto fail = [&] {
+        refs->resize(refsBefore);
+        return false;
+    };
+    RawLexer lex(data, size, ofs);
+    const RawLexer::Token n = lex.next();
+    const RawLexer::Token g = lex.next();
+    const RawLexer::Token obj = lex.next();
+    if (n.kind != RawLexer::Integer || n.value != num || g.kind != RawLexer::Integer ||
+        g.value != gen || !lex.wordIs(obj, "obj"))
+        return fail();
+    out->begin = n.begin;
+
+    int depth = 0;
+    long long index = 0;     // of the current token
+    long long lengthAt = -1; // index of the token after a top-level /Length
+    RawLexer::Token last, beforeLast;
+    long long lastIndex = -1;
+    int topLevel = 0;
+    for (;; ++index) {
+        const RawLexer::Token t = lex.next();
+        // One value stands between "obj" and "endobj" (three tokens for a reference).
+        if (depth == 0 && t.kind != RawLexer::Close && !lex.wordIs(t, "endobj") &&
+            !lex.wordIs(t, "stream") && ++topLevel > 3)
+            return fail();
+        switch (t.kind) {
+        case RawLexer::End:
+        case RawLexer::Bad:
+            return fail();
+        case RawLexer::Open:
+            ++depth;
+            break;
+        case RawLexer::Close:
+            if (--depth < 0)
+                return fail();
+            break;
+        case RawLexer::Name:
+            if (depth == 1 && lex.nameIs(t, "Length"))
+                lengthAt = index + 1;
+            break;
+        case RawLexer::Integer:
+            if (index == lengthAt)
+                out->directLength = t.value;
+            break;
+        case RawLexer::Word:
+            if (lex.wordIs(t, "obj") || lex.wordIs(t, "endstream") ||
+                (depth > 0 && (lex.wordIs(t, "endobj") || lex.wordIs(t, "stream"))))
+                return fail(); // a missing "endobj" or ">>": MuPDF's reading of it is printed
+            if (lex.wordIs(t, "R") && last.kind == RawLexer::Integer &&
+                beforeLast.kind == RawLexer::Integer) {
+                if (beforeLast.value <= 0x7fffffff)
+                    refs->push_back(int(beforeLast.value));
+                if (lastIndex - 1 == lengthAt) {
+                    out->directLength = -1;
+                    out->lengthRef = int(beforeLast.value);
+                }
+            } else if (depth == 0 && lex.wordIs(t, "endobj")) {
+                out->end = t.end;
+                return true;
+            } else if (depth == 0 && lex.wordIs(t, "stream")) {
+                if (topLevel != 1)
+                    return fail();
+                std::size_t p = t.end;
+                if (p < size && data[p] == '\r')
+                    ++p;
+                if (p < size && data[p] == '\n')
+                    ++p;
+                out->stream = true;
+                out->dataBegin = p;
+                const long long len =
+                    out->lengthRef >= 0 ? length(out->lengthRef) : out->directLength;
+                if (len >= 0 && (unsigned long long)len <= size - p &&
+                    streamEndsAt(data, size, p + std::size_t(len), &out->end)) {
+                    out->dataEnd = p + std::size_t(len);
+                    return true;
+                }
+                // A wrong /Length (common in damaged files): the data ends at the first
+                // "endstream" that an "endobj" follows, less the line end before it.
+                static const char keyword[] = "endstream";
+                for (const char* at = data + p;;) {
+                    at = static_cast<const char*>(
+                        memmem(at, std::size_t(data + size - at), keyword, sizeof keyword - 1));
+                    if (!at)
+                        return fail();
+                    std::size_t dataEnd = std::size_t(at - data);
+                    if (streamEndsAt(data, size, dataEnd, &out->end)) {
+                        if (dataEnd > p && data[dataEnd - 1] == '\n')
+                            --dataEnd;
+                        if (dataEnd > p && data[dataEnd - 1] == '\r')
+                            --dataEnd;
+                        out->dataEnd = dataEnd;
+                        out->lengthRecovered = true;
+                        return true;
+                    }
+                    at += sizeof keyword - 1;
+                }
+            }
+            break;
+        case RawLexer::String:
+            break;
+        }
+        beforeLast = last;
+        last = t;
+        lastIndex = index;
+    }
+}
+
+struct EntryInfo
+{
+    char type = 0; // 0 / 'f' free, 'n' in use, 'o' in an object stream
+    int gen = 0;
+    long long ofs = 0;
+    bool changed = false;
+};
+
+EntryInfo entryOf(fz_context* ctx, pdf_document* doc, int num)
+{
+    EntryInfo info;
+    fz_try(ctx)
+    {
+        pdf_xref_entry* e = pdf_get_xref_entry(ctx, doc, num);
+        if (e) {
+            info.type = e->type;
+            info.gen = e->type == 'o' ? 0 : e->gen;
+            info.ofs = e->ofs;
+            // Only an incremental section holds what changed since opening (and until the
+            // first change there is none).
+            info.changed =
+                doc->num_incremental_sections > 0 && pdf_xref_is_incremental(ctx, doc, num);
+        }
+    }
+    fz_catch(ctx)
+    {
+        info.type = 0;
+    }
+    return info;
+}
+
+// The references inside a direct object (indirect ones are not followed: their objects are
+// visited by number). Calls no function that resolves, so nothing can throw.
+void collectRefs(fz_context* ctx, pdf_obj* obj, std::vector<int>* refs, int depth)
+{
+    if (!obj || depth > 200)
+        return;
+    if (pdf_is_indirect(ctx, obj)) {
+        refs->push_back(pdf_to_num(ctx, obj));
+    } else if (pdf_is_dict(ctx, obj)) {
+        const int n = pdf_dict_len(ctx, obj);
+        for (int i = 0; i < n; ++i)
+            collectRefs(ctx, pdf_dict_get_val(ctx, obj, i), refs, depth + 1);
+    } else if (pdf_is_array(ctx, obj)) {
+        const int n = pdf_array_len(ctx, obj);
+        for (int i = 0; i < n; ++i)
+            collectRefs(ctx, pdf_array_get(ctx, obj, i), refs, depth + 1);
+    }
+}
+
+// One object as MuPDF holds it, printed with its stream's raw bytes; false when it cannot be
+// loaded (it is then left out, and references to it read as null).
+bool printObject(fz_context* ctx, pdf_document* doc, int num, int gen, std::string* text,
+                 std::vector<int>* refs, const char* givenData = nullptr,
+                 std::size_t givenLength = 0)
+{
+    const char* data = givenData;
+    std::size_t dataLength = givenLength;
+    fz_var(data);
+    fz_var(dataLength);
+    pdf_obj* obj = nullptr;
+    pdf_obj* dict = nullptr;
+    fz_buffer* raw = nullptr;
+    fz_buffer* printed = nullptr;
+    fz_output* out = nullptr;
+    int ok = 0;
+    fz_var(obj);
+    fz_var(dict);
+    fz_var(raw);
+    fz_var(printed);
+    fz_var(out);
+    fz_var(ok);
+    fz_try(ctx)
+    {
+        obj = pdf_load_object(ctx, doc, num);
+        printed = fz_new_buffer(ctx, 256);
+        out = fz_new_output_with_buffer(ctx, printed);
+        fz_write_printf(ctx, out, "%d %d obj\n", num, gen);
+        if (pdf_obj_num_is_stream(ctx, doc, num)) {
+            if (!data) {
+                raw = pdf_load_raw_stream_number(ctx, doc, num);
+                data = reinterpret_cast<const char*>(raw->data);
+                dataLength = raw->len;
+            }
+            dict = pdf_copy_dict(ctx, obj);
+            pdf_dict_put_int(ctx, dict, PDF_NAME(Length), int64_t(dataLength));
+            pdf_print_obj(ctx, out, dict, 1, 0);
+            fz_write_string(ctx, out, "\nstream\n");
+            fz_write_data(ctx, out, data, dataLength);
+            fz_write_string(ctx, out, "\nendstream\nendobj\n");
+        } else {
+            pdf_print_obj(ctx, out, obj, 1, 0);
+            fz_write_string(ctx, out, "\nendobj\n");
+        }
+        fz_close_output(ctx, out);
+        ok = 1;
+    }
+    fz_always(ctx)
+    {
+        fz_drop_output(ctx, out);
+        pdf_drop_obj(ctx, dict);
+        fz_drop_buffer(ctx, raw);
+    }
+    fz_catch(ctx)
+    {
+        if (fz_caught(ctx) == FZ_ERROR_MEMORY) {
+            pdf_drop_obj(ctx, obj);
+            fz_drop_buffer(ctx, printed);
+            KFzError::throwCaught(ctx);
+        }
+    }
+    if (ok) {
+        try {
+            text->assign(reinterpret_cast<const char*>(printed->data), printed->len);
+            collectRefs(ctx, obj, refs, 0);
+        } catch (...) {
+            pdf_drop_obj(ctx, obj);
+            fz_drop_buffer(ctx, printed);
+            throw;
+        }
+    }
+    pdf_drop_obj(ctx, obj);
+    fz_drop_buffer(ctx, printed);
+    return ok != 0;
+}
+
+// The value of a small integer object (an indirect stream length); -1 when it is not one.
+long long integerObject(fz_context* ctx, pdf_document* doc, int num)
+{
+    long long value = -1;
+    pdf_obj* obj = nullptr;
+    fz_var(obj);
+    fz_var(value);
+    fz_try(ctx)
+    {
+        obj = pdf_load_object(ctx, doc, num);
+        if (pdf_is_int(ctx, obj))
+            value = pdf_to_int64(ctx, obj);
+    }
+    fz_always(ctx)
+    {
+        pdf_drop_obj(ctx, obj);
+    }
+    fz_catch(ctx)
+    {
+        value = -1;
+    }
+    return value;
+}
+
+struct TrailerInfo
+{
+    int size = 0;
+    int root = 0;
+    int info = 0;
+    std::string id; // printed /ID array, or empty
+};
+
+TrailerInfo trailerOf(fz_context* ctx, pdf_document* doc)
+{
+    TrailerInfo t;
+    fz_buffer* printed = nullptr;
+    fz_output* out = nullptr;
+    fz_var(printed);
+    fz_var(out);
+    fz_try(ctx)
+    {
+        t.size = pdf_xref_len(ctx, doc);
+        pdf_obj* trailer = pdf_trailer(ctx, doc);
+        pdf_obj* root = pdf_dict_get(ctx, trailer, PDF_NAME(Root));
+        pdf_obj* info = pdf_dict_get(ctx, trailer, PDF_NAME(Info));
+        t.root = pdf_is_indirect(ctx, root) ? pdf_to_num(ctx, root) : 0;
+        t.info = pdf_is_indirect(ctx, info) ? pdf_to_num(ctx, info) : 0;
+        pdf_obj* id = pdf_dict_get(ctx, trailer, PDF_NAME(ID));
+        if (pdf_is_array(ctx, id) && !pdf_is_indirect(ctx, id)) {
+            printed = fz_new_buffer(ctx, 128);
+            out = fz_new_output_with_buffer(ctx, printed);
+            pdf_print_obj(ctx, out, id, 1, 0);
+            fz_close_output(ctx, out);
+        }
+    }
+    fz_always(ctx)
+    {
+        fz_drop_output(ctx, out);
+    }
+    fz_catch(ctx)
+    {
+        fz_drop_buffer(ctx, printed);
+        KFzError::throwCaught(ctx);
+    }
+    if (printed) {
+        try {
+            t.id.assign(reinterpret_cast<const char*>(printed->data), printed->len);
+        } catch (...) {
+            fz_drop_buffer(ctx, printed);
+            throw;
+        }
+        fz_drop_buffer(ctx, printed);
+    }
+    return t;
+}
+
+// How each kept object is written: a range of the source, or MuPDF's printing of it.
+struct Kept
+{
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    int printed = -1; // index into the printed texts
+    int gen = 0;
+    bool kept = false;
+};
+
+void appendDecimal(std::string* out, unsigned long long v, int width)
+{
+    char digits[24];
+    for (int i = width - 1; i >= 0; --i) {
+        digits[i] = char('0' + v % 10);
+        v /= 10;
+    }
+    out->append(digits, std::size_t(width));
+}
+
+} // namespace
+
+bool KFzFullWriter::canWrite(KFzDocument& document)
+{
+    pdf_document* doc = document.get();
+    return !document.sourceBytes().isEmpty() && doc->file && !doc->crypt &&
+           !doc->repair_attempted && doc->xref_base == 0 && !document.wasRepaired();
+}
+
+void KFzFullWriter::write(KFzDocument& document, const QString& path)
+{
+    if (!canWrite(document))
+        throw KFzError(FZ_ERROR_GENERIC, "this document cannot be copied object by object");
+    fz_context* ctx = KFzContext::get();
+    pdf_document* doc = document.get();
+    const QByteArray& source = document.sourceBytes();
+    const char* data = source.constData();
+    const std::size_t size = std::size_t(source.size());
+
+    const TrailerInfo trailer = trailerOf(ctx, doc);
+    if (trailer.root <= 0 || trailer.root >= trailer.size)
+        throw KFzError(FZ_ERROR_GENERIC, "the document has no catalog");
+    const int count = trailer.size;
+
+    std::vector<Kept> kept(static_cast<std::size_t>(count));
+    std::vector<std::string> printed;
+    std::vector<int> pending{trailer.root};
+    if (trailer.info > 0 && trailer.info < count)
+        pending.push_back(trailer.info);
+    std::vector<char> seen(static_cast<std::size_t>(count), 0);
+    for (int num : pending)
+        seen[std::size_t(num)] = 1;
+    std::vector<int> refs;
+    const auto lengthOf = [ctx, doc](int num) { return integerObject(ctx, doc, num); };
+
+    while (!pending.empty()) {
+        const int num = pending.back();
+        pending.pop_back();
+        const EntryInfo entry = entryOf(ctx, doc, num);
+        if (entry.type != 'n' && entry.type != 'o')
+            continue; // free: a reference to it reads as null
+        Kept& k = kept[std::size_t(num)];
+        k.gen = entry.gen;
+        refs.clear();
+        RawObject raw;
+        if (entry.type == 'n' && !entry.changed && entry.ofs > 0 &&
+            (unsigned long long)entry.ofs < size &&
+            readRawObject(data, size, std::size_t(entry.ofs), num, entry.gen, lengthOf, &raw,
+                          &refs)) {
+            if (raw.lengthRecovered) {
+                // The dictionary is printed anew with the data's real length.
+                std::string text;
+                if (!printObject(ctx, doc, num, entry.gen, &text, &refs, data + raw.dataBegin,
+                                 raw.dataEnd - raw.dataBegin))
+                    continue;
+                k.printed = int(printed.size());
+                printed.push_back(std::move(text));
+            } else {
+                k.begin = raw.begin;
+                k.end = raw.end;
+            }
+            k.kept = true;
+        } else {
+            std::string text;
+            if (!printObject(ctx, doc, num, entry.gen, &text, &refs))
+                continue;
+            k.printed = int(printed.size());
+            printed.push_back(std::move(text));
+            k.kept = true;
+        }
+        for (int r : refs) {
+            if (r > 0 && r < count && !seen[std::size_t(r)]) {
+                seen[std::size_t(r)] = 1;
+                pending.push_back(r);
+            }
+        }
+    }
+
+    if (!kept[std::size_t(trailer.root)].kept)
+        throw KFzError(FZ_ERROR_GENERIC, "the document's catalog cannot be read");
+
+    std::string out;
+    out.reserve(size + size / 8 + std::size_t(count) * 20 + 4096);
+    const int version = pdf_version(ctx, doc);
+    char header[64];
+    std::snprintf(header, sizeof header, "%%PDF-%d.%d\n%%\xC2\xB5\xC2\xB6\n\n", version / 10,
+                  version % 10);
+    out.append(header);
+    std::vector<unsigned long long> offsets(std::size_t(count), 0);
+    for (int num = 1; num < count; ++num) {
+        const Kept& k = kept[std::size_t(num)];
+        if (!k.kept)
+            continue;
+        offsets[std::size_t(num)] = out.size();
+        if (k.printed >= 0)
+            out.append(printed[std::size_t(k.printed)]);
+        else
+            out.append(data + k.begin, k.end - k.begin).append("\n", 1);
+    }
+
+    // The free entries form one list through entry 0.
+    const unsigned long long xref = out.size();
+    out.append("xref\n0 ");
+    out.append(std::to_string(count));
+    out.append("\n");
+    int nextFree = 0;
+    std::vector<int> nextOf(std::size_t(count), 0);
+    for (int num = count - 1; num >= 0; --num) {
+        if (num == 0 || !kept[std::size_t(num)].kept) {
+            nextOf[std::size_t(num)] = nextFree;
+            nextFree = num;
+        }
+    }
+    for (int num = 0; num < count; ++num) {
+        const Kept& k = kept[std::size_t(num)];
+        if (num > 0 && k.kept) {
+            appendDecimal(&out, offsets[std::size_t(num)], 10);
+            out.push_back(' ');
+            appendDecimal(&out, (unsigned)k.gen, 5);
+            out.append(" n\r\n");
+        } else {
+            appendDecimal(&out, (unsigned)nextOf[std::size_t(num)], 10);
+            out.append(num == 0 ? " 65535 f\r\n" : " 00000 f\r\n");
+        }
+    }
+    out.append("trailer\n<</Size ");
+    out.append(std::to_string(count));
+    out.append("/Root ");
+    out.append(std::to_string(trailer.root));
+    out.append(" ");
+    out.append(std::to_string(kept[std::size_t(trailer.root)].gen));
+    out.append(" R");
+    if (trailer.info > 0 && trailer.info < count && kept[std::size_t(trailer.info)].kept) {
+        out.append("/Info ");
+        out.append(std::to_string(trailer.info));
+        out.append(" ");
+        out.append(std::to_string(kept[std::size_t(trailer.info)].gen));
+        out.append(" R");
+    }
+    if (!trailer.id.empty())
+        out.append("/ID").append(trailer.id);
+    out.append(">>\nstartxref\n");
+    out.append(std::to_string(xref));
+    out.append("\n%%EOF\n");
+
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(out.data(), qint64(out.size())) != qint64(out.size()) || !file.flush())
+        throw KFzError(FZ_ERROR_GENERIC, file.errorString().toStdString());
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+// A full rewrite of a document that copies the bytes of every object it has not changed
+// straight from the file it was opened from, instead of parsing and printing every object the
+// way MuPDF's writer does. Objects nothing reaches from the trailer are left out (their numbers
+// become free entries); numbers are kept. Changed objects, objects inside object streams and
+// anything that does not read back cleanly are printed by MuPDF.
+
+#include <QString>
+
+class KFzDocument;
+
+class KFzFullWriter final
+{
+public:
+    // Whether `doc` can be written this way: opened from bytes in memory, not encrypted (copied
+    // strings and streams would keep keys tied to their old places), not repaired (offsets
+    // found by a repair scan are guesses).
+    static bool canWrite(KFzDocument& doc);
+    // Writes `doc` as it is now into the file `path` (created or truncated). The document is
+    // not changed. Throws KFzError (and std::bad_alloc).
+    static void write(KFzDocument& doc, const QString& path);
+
+    KFzFullWriter() = delete;
+};
