@@ -12,8 +12,6 @@
 
 #include <mupdf/fitz.h>
 
-#include <future>
-
 // Invariant: m_fz, the snapshot, the file id, the integrity value and the permissions are set
 // once in open() before the document is handed out; afterwards only a page operation (holding
 // m_docMutex) changes m_fz and then replaces the snapshot.
@@ -150,9 +148,6 @@ KComPtr<KPdfHostDocument> KPdfHostDocument::open(const QString& path, QString* e
 {
     const QFileInfo info(path);
     const QString name = info.fileName().isEmpty() ? path : info.fileName();
-    // Declared first so that a refusal joins the hashing thread (an async future waits when
-    // destroyed) before anything it reads goes.
-    std::future<QByteArray> hash;
     const auto refuse = [&](const QString& reason) {
         if (errorMessage)
             *errorMessage = QStringLiteral("cannot open %1: %2").arg(name, reason);
@@ -186,24 +181,21 @@ KComPtr<KPdfHostDocument> KPdfHostDocument::open(const QString& path, QString* e
                                                                 : QStringLiteral("read error"));
     }
     const QByteArray head = bytes.isEmpty() ? file.read(1024) : bytes.left(1024);
-    // The hash runs beside the parsing.
+    QString integrity;
     if (bytes.isEmpty()) {
         QCryptographicHash sha(QCryptographicHash::Sha256);
         if (!file.seek(0) || !sha.addData(&file))
             return refuse(file.errorString());
-        std::promise<QByteArray> done;
-        done.set_value(sha.result());
-        hash = done.get_future();
-    } else {
-        hash = std::async(std::launch::async, [bytes] {
-            return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
-        });
+        integrity = QString::fromLatin1(sha.result().toHex());
     }
     file.close();
 
     KComPtr<KPdfHostDocument> doc = KComPtr<KPdfHostDocument>::adopt(new KPdfHostDocument);
     KPdfHostDocumentPrivate* d = doc->d.get();
     d->m_path = path;
+    d->m_openedBytes = bytes;
+    if (!integrity.isEmpty())
+        std::call_once(d->m_integrityOnce, [d, &integrity] { d->m_integrity = integrity; });
 
     KFzWarningCapture capture;
     int unreadable = 0;
@@ -242,8 +234,6 @@ KComPtr<KPdfHostDocument> KPdfHostDocument::open(const QString& path, QString* e
     for (const QRectF& r : bounds)
         snapshot.pageSizes << r.size();
     d->setSnapshot(std::move(snapshot));
-
-    d->m_integrity = QString::fromLatin1(hash.get().toHex());
 
     d->m_view = KPdfHostView::create(doc.get());
     d->m_frame = KPdfHostFrame::create();
@@ -518,7 +508,7 @@ HRESULT KPdfHostDocument::GetIntegrityCheckValue(QString* value)
 {
     if (!value)
         return E_POINTER;
-    *value = d->m_integrity;
+    *value = d->integrity();
     return S_OK;
 }
 
@@ -560,7 +550,7 @@ QString KPdfHostDocument::fileId() const
 }
 QString KPdfHostDocument::integrityValue() const
 {
-    return d->m_integrity;
+    return d->integrity();
 }
 
 KPdfHostView* KPdfHostDocument::view() const

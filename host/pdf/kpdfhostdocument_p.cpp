@@ -10,6 +10,7 @@
 #include "kpdfblankdetector.h"
 #include "kpdfpagesoperaparam.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -416,6 +417,15 @@ bool KPdfHostDocumentPrivate::stepHistory(bool forward, QString* error)
     m_pagesTouched = true;
     m_restorePending = false;
     return true;
+}
+
+QString KPdfHostDocumentPrivate::integrity() const
+{
+    std::call_once(m_integrityOnce, [this] {
+        m_integrity = QString::fromLatin1(
+            QCryptographicHash::hash(m_openedBytes, QCryptographicHash::Sha256).toHex());
+    });
+    return m_integrity;
 }
 
 bool KPdfHostDocumentPrivate::save(const QString& target, bool full, bool compact, QString* error)

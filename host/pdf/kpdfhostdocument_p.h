@@ -91,7 +91,12 @@ public:
     QString m_path;
     QStringList m_warnings;
     QString m_fileId;
-    QString m_integrity;
+    // The SHA-256 of the file as opened: from m_openedBytes when first asked for (it costs tens
+    // of milliseconds on a large file), or computed at opening for a file too large to hold.
+    QString integrity() const;
+    QByteArray m_openedBytes;
+    mutable std::once_flag m_integrityOnce;
+    mutable QString m_integrity;
     std::uint32_t m_permissions = 0xFFFFFFFCu;
 
     std::mutex m_docMutex;

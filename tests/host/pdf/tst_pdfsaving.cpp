@@ -130,6 +130,7 @@ private slots:
     void fullSaveKeepsEveryObjectItNeeds_data();
     void fullSaveKeepsEveryObjectItNeeds();
     void historySurvivesSaving();
+    void integrityValueStaysThatOfTheFileOpened();
     void isModifiedUntilSaved();
     void failedWriteLeavesTargetIntact();
     void unwritableFolderLeavesTargetIntact();
@@ -334,6 +335,20 @@ void TestPdfSaving::fullSaveKeepsEveryObjectItNeeds()
     const QString again = m_dir.filePath(QStringLiteral("work/again.pdf"));
     QVERIFY2(doc->saveAs(again, false, &error), qPrintable(error));
     QCOMPARE(readAll(again), bytes);
+}
+
+// The value is worked out when first asked for, which may be after the file was saved over.
+void TestPdfSaving::integrityValueStaysThatOfTheFileOpened()
+{
+    Callback callback;
+    QCOMPARE(m_doc->ReversePages(0, 9, 5, &callback), S_OK);
+    QString error;
+    QVERIFY2(m_doc->save(&error), qPrintable(error));
+    QVERIFY(readAll(m_path) != m_original);
+    QString value;
+    QCOMPARE(m_doc->GetIntegrityCheckValue(&value), S_OK);
+    QCOMPARE(value, QString::fromLatin1(
+                        QCryptographicHash::hash(m_original, QCryptographicHash::Sha256).toHex()));
 }
 
 void TestPdfSaving::historySurvivesSaving()
