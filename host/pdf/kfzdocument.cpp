@@ -573,9 +573,7 @@ void KFzDocument::writeCollected(const QString& path, bool compact)
 {
     // Unchanged objects are copied as they are; otherwise garbage collection renumbers and
     // drops objects, which is done on a copy so that this document keeps them.
-    if (!compact && KFzFullWriter::canWrite(*this)) {
-        KFzFullWriter::write(*this, path);
+    if (!compact && KFzFullWriter::write(*this, path))
         return;
-    }
     openMemory(currentStateBytes())->writeFull(path, compact);
 }

@@ -536,10 +536,10 @@ bool KFzFullWriter::canWrite(KFzDocument& document)
            !doc->repair_attempted && doc->xref_base == 0 && !document.wasRepaired();
 }
 
-void KFzFullWriter::write(KFzDocument& document, const QString& path)
+bool KFzFullWriter::write(KFzDocument& document, const QString& path)
 {
     if (!canWrite(document))
-        throw KFzError(FZ_ERROR_GENERIC, "this document cannot be copied object by object");
+        return false;
     fz_context* ctx = KFzContext::get();
     pdf_document* doc = document.get();
     const QByteArray& source = document.sourceBytes();
@@ -605,6 +605,10 @@ void KFzFullWriter::write(KFzDocument& document, const QString& path)
         }
     }
 
+    // MuPDF repairs a document whose object it cannot find where the table says; what was
+    // copied before may then differ from what it now reads.
+    if (doc->repair_attempted)
+        return false;
     if (!kept[std::size_t(trailer.root)].kept)
         throw KFzError(FZ_ERROR_GENERIC, "the document's catalog cannot be read");
 
@@ -676,4 +680,5 @@ void KFzFullWriter::write(KFzDocument& document, const QString& path)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         file.write(out.data(), qint64(out.size())) != qint64(out.size()) || !file.flush())
         throw KFzError(FZ_ERROR_GENERIC, file.errorString().toStdString());
+    return true;
 }

@@ -18,8 +18,10 @@ public:
     // found by a repair scan are guesses).
     static bool canWrite(KFzDocument& doc);
     // Writes `doc` as it is now into the file `path` (created or truncated). The document is
-    // not changed. Throws KFzError (and std::bad_alloc).
-    static void write(KFzDocument& doc, const QString& path);
+    // not changed. False, with nothing written, when the document cannot be written this way
+    // (see canWrite; also when MuPDF had to repair it on the way). Throws KFzError (and
+    // std::bad_alloc) when writing fails.
+    static bool write(KFzDocument& doc, const QString& path);
 
     KFzFullWriter() = delete;
 };
