@@ -507,6 +507,10 @@ void KFzDocument::writeCurrentState(const QString& path)
 
 QByteArray KFzDocument::currentStateBytes()
 {
+    // Nothing changed since opening (every change opens an incremental section): the state is
+    // the bytes it was opened from.
+    if (!m_bytes.isEmpty() && m_doc->num_incremental_sections == 0 && !m_doc->repair_attempted)
+        return m_bytes;
     const bool incremental = canWriteIncrementally();
     fz_context* ctx = KFzContext::get();
     std::vector<unsigned char> chunk(256 * 1024);
