@@ -6,95 +6,132 @@
 #include "kfzpagetree.h"
 #include "kfzpage.h"
 #include "kfzwarningcapture.h"
+#include "kpdfinkscan.h"
 #include "ksettings.h"
 
 #include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace {
 
-constexpr int kMaxSidePixels = 3000;
-
-// Ink of one loaded page, in parts per million of its inner area; 0 without any mark there.
-double inkOfPage(fz_context* ctx, fz_page* page, const KPdfBlankDetector::Settings& settings)
+// MuPDF finds page n through the document's page map when it has one, and otherwise walks the
+// page tree from the start, which makes drawing every page of a flat tree quadratic. Building
+// the map parses every page object. With several workers it is built once here and each
+// worker's copy of the same bytes is handed a copy, so a worker parses only the pages it draws;
+// a single worker builds its own (no second parse, no memory held by another thread).
+struct PageMap
 {
-    double ppm = -1;
-    fz_device* dev = nullptr;
-    fz_var(ppm);
-    fz_pixmap* pix = nullptr;
-    fz_var(dev);
-    fz_var(pix);
+    std::vector<int> forward;              // object number of each page, in page order
+    std::vector<pdf_rev_page_map> reverse; // the same pairs sorted by object number
+};
+
+bool loadPageMap(fz_context* ctx, pdf_document* doc)
+{
+    int loaded = 0;
+    fz_var(loaded);
     fz_try(ctx)
     {
-        const fz_rect bounds = fz_bound_page(ctx, page);
-        const float margin = float(settings.marginPoints);
-        fz_rect inner = bounds;
-        inner.x0 += margin;
-        inner.y0 += margin;
-        inner.x1 -= margin;
-        inner.y1 -= margin;
-        if (fz_is_empty_rect(inner))
-            inner = bounds;
-
-        // Without rendering: where does the page paint at all?
-        fz_rect marks = fz_empty_rect;
-        dev = fz_new_bbox_device(ctx, &marks);
-        fz_run_page(ctx, page, dev, fz_identity, nullptr);
-        fz_close_device(ctx, dev);
-        fz_drop_device(ctx, dev);
-        dev = nullptr;
-        marks = fz_intersect_rect(marks, inner);
-        if (fz_is_empty_rect(marks)) {
-            ppm = 0;
-        } else {
-            float scale = float(settings.resolution) / 72.0f;
-            const float longer = std::max(inner.x1 - inner.x0, inner.y1 - inner.y0);
-            if (longer * scale > kMaxSidePixels)
-                scale = kMaxSidePixels / longer;
-            const fz_matrix ctm = fz_scale(scale, scale);
-            // Only where the page paints is drawn: outside the marks every pixel stays white.
-            // The score stays relative to the whole inner area, on the same pixel grid.
-            const fz_irect innerArea = fz_round_rect(fz_transform_rect(inner, ctm));
-            const fz_irect area =
-                fz_intersect_irect(fz_round_rect(fz_transform_rect(marks, ctm)), innerArea);
-            pix = fz_new_pixmap_with_bbox(ctx, fz_device_gray(ctx), area, nullptr, 0);
-            fz_clear_pixmap_with_value(ctx, pix, 255);
-            dev = fz_new_draw_device(ctx, ctm, pix);
-            fz_run_page(ctx, page, dev, fz_identity, nullptr);
-            fz_close_device(ctx, dev);
-            const int w = fz_pixmap_width(ctx, pix);
-            const int h = fz_pixmap_height(ctx, pix);
-            const ptrdiff_t stride = fz_pixmap_stride(ctx, pix);
-            const unsigned char* samples = fz_pixmap_samples(ctx, pix);
-            long long ink = 0;
-            for (int y = 0; y < h; ++y) {
-                const unsigned char* row = samples + y * stride;
-                for (int x = 0; x < w; ++x)
-                    ink += (255 - row[x]) >= KPdfBlankDetector::kInkDarkness;
-            }
-            const long long total =
-                (long long)(innerArea.x1 - innerArea.x0) * (innerArea.y1 - innerArea.y0);
-            ppm = total > 0 ? double(ink) * 1e6 / double(total) : 0;
-        }
-    }
-    fz_always(ctx)
-    {
-        fz_drop_device(ctx, dev);
-        fz_drop_pixmap(ctx, pix);
+        pdf_load_page_tree(ctx, doc);
+        loaded = 1;
     }
     fz_catch(ctx)
     {
-        ppm = -1;
+        loaded = 0;
     }
-    return ppm;
+    return loaded != 0;
 }
+
+void dropPageMap(KFzDocument& document)
+{
+    fz_context* ctx = KFzContext::get();
+    fz_try(ctx)
+    {
+        pdf_drop_page_tree(ctx, document.get());
+    }
+    fz_catch(ctx) {}
+}
+
+// False when the tree refuses a map (damaged): the workers then find pages their own way.
+bool readPageMap(KFzDocument& document, int count, PageMap* map)
+{
+    pdf_document* doc = document.get();
+    if (!loadPageMap(KFzContext::get(), doc))
+        return false;
+    bool usable = doc->map_page_count == count && doc->fwd_page_map && doc->rev_page_map;
+    if (usable) {
+        map->forward.assign(doc->fwd_page_map, doc->fwd_page_map + count);
+        map->reverse.assign(doc->rev_page_map, doc->rev_page_map + count);
+        usable = std::all_of(map->forward.begin(), map->forward.end(), [](int n) { return n > 0; });
+    }
+    dropPageMap(document);
+    return usable;
+}
+
+// Gives `document` (opened from the same bytes, not changed since) the map, as if
+// pdf_load_page_tree had built it; dropPageMap releases it.
+bool installPageMap(KFzDocument& document, const PageMap& map)
+{
+    fz_context* ctx = KFzContext::get();
+    pdf_document* doc = document.get();
+    if (doc->page_map_nesting != 0 || map.forward.empty())
+        return false;
+    const int count = int(map.forward.size());
+    int* forward = nullptr;
+    pdf_rev_page_map* reverse = nullptr;
+    fz_var(forward);
+    fz_var(reverse);
+    fz_try(ctx)
+    {
+        forward = static_cast<int*>(fz_malloc(ctx, sizeof(int) * std::size_t(count)));
+        reverse = static_cast<pdf_rev_page_map*>(
+            fz_malloc(ctx, sizeof(pdf_rev_page_map) * std::size_t(count)));
+    }
+    fz_catch(ctx)
+    {
+        fz_free(ctx, forward);
+        return false;
+    }
+    std::memcpy(forward, map.forward.data(), sizeof(int) * std::size_t(count));
+    std::memcpy(reverse, map.reverse.data(), sizeof(pdf_rev_page_map) * std::size_t(count));
+    doc->fwd_page_map = forward;
+    doc->rev_page_map = reverse;
+    doc->map_page_count = count;
+    doc->page_map_nesting = 1;
+    return true;
+}
+
+// The map of a worker's copy for as long as it draws (the one given, or else its own);
+// released before the copy.
+struct InstalledPageMap
+{
+    InstalledPageMap(KFzDocument& doc, const PageMap& map)
+        : document(doc), installed(map.forward.empty() ? loadPageMap(KFzContext::get(), doc.get())
+                                                       : installPageMap(doc, map))
+    {
+    }
+    ~InstalledPageMap()
+    {
+        try {
+            if (installed)
+                dropPageMap(document);
+        } catch (...) {
+        }
+    }
+    InstalledPageMap(const InstalledPageMap&) = delete;
+    InstalledPageMap& operator=(const InstalledPageMap&) = delete;
+
+    KFzDocument& document;
+    const bool installed;
+};
 
 struct Shared
 {
@@ -102,21 +139,26 @@ struct Shared
     std::condition_variable changed;
     std::atomic<int> next{0};
     std::atomic<bool> stop{false};
-    int done = 0;
+    std::atomic<int> done{0}; // pages measured (scores written before the count moves)
+    int wakeEvery = 1;
     int running = 0;
 };
 
 void worker(const QByteArray& pdf, const KPdfBlankDetector::Settings& settings, int count,
-            std::vector<double>* scores, Shared* shared)
+            const PageMap* map, std::vector<double>* scores, Shared* shared)
 {
     try {
         // A context of its own: clones share one glyph cache, locked for every glyph drawn.
         KFzContext::makeIndependentForThisThread();
         KFzWarningCapture quiet;
         std::unique_ptr<KFzDocument> doc = KFzDocument::openMemory(pdf);
-        // This copy is only drawn: a two-level page tree makes finding page n cheap.
-        KFzPageTree::writeBalanced(*doc, KFzPageTree::flatten(*doc), 64);
+        const InstalledPageMap mapped(*doc, *map);
+        // This copy is only drawn: without the map, a two-level page tree makes finding page n
+        // cheap.
+        if (!mapped.installed)
+            KFzPageTree::writeBalanced(*doc, KFzPageTree::flatten(*doc), 64);
         fz_context* ctx = KFzContext::get();
+        KPdfInkScan scan(settings);
         for (;;) {
             if (shared->stop.load())
                 break;
@@ -126,14 +168,18 @@ void worker(const QByteArray& pdf, const KPdfBlankDetector::Settings& settings, 
             double score = -1;
             try {
                 std::unique_ptr<KFzPage> page = KFzPage::load(*doc, index);
-                score = inkOfPage(ctx, page->get(), settings);
+                score = scan.inkOf(ctx, page->get());
             } catch (const KFzError&) {
                 score = -1;
             }
             (*scores)[std::size_t(index)] = score;
-            std::lock_guard<std::mutex> lock(shared->mutex);
-            ++shared->done;
-            shared->changed.notify_all();
+            // The caller is woken once per hundredth of the pages (and looks at least every
+            // 50 ms): waking it for every page costs more than drawing a simple one.
+            const int done = shared->done.fetch_add(1, std::memory_order_release) + 1;
+            if (done % shared->wakeEvery == 0) {
+                std::lock_guard<std::mutex> lock(shared->mutex);
+                shared->changed.notify_all();
+            }
         }
     } catch (...) {
         // The caller already opened the same bytes: this only happens out of memory.
@@ -163,19 +209,31 @@ KPdfBlankDetector::Settings KPdfBlankDetector::Settings::fromSettingsStore()
     const int threads = store.value(QStringLiteral("threads")).toInt(&ok);
     if (ok && threads >= 0 && threads <= 256)
         s.threads = threads;
+    // The store gives text back from its file: only the plain spellings count.
+    const QString coarse = store.value(QStringLiteral("coarse")).toString().trimmed().toLower();
+    if (coarse == QLatin1String("true") || coarse == QLatin1String("1"))
+        s.coarsePass = true;
+    else if (coarse == QLatin1String("false") || coarse == QLatin1String("0"))
+        s.coarsePass = false;
     return s;
 }
 
-KPdfBlankDetector::Result KPdfBlankDetector::detect(const QByteArray& pdf,
-                                                    const Settings& settings,
+KPdfBlankDetector::Result KPdfBlankDetector::detect(const QByteArray& pdf, const Settings& settings,
                                                     const std::function<void(int, int)>& progress,
                                                     const std::function<bool()>& canceled)
 {
     Result result;
     int count = 0;
+    const unsigned cores = std::thread::hardware_concurrency();
+    int threads = settings.threads > 0 ? settings.threads : int(cores ? cores : 2);
+    PageMap map;
     try {
         KFzWarningCapture quiet;
-        count = KFzDocument::openMemory(pdf)->pageCount();
+        std::unique_ptr<KFzDocument> doc = KFzDocument::openMemory(pdf);
+        count = doc->pageCount();
+        threads = std::clamp(threads, 1, std::max(count, 1));
+        if (threads > 1 && !readPageMap(*doc, count, &map))
+            map = PageMap();
     } catch (const KFzError& e) {
         result.error = e.message();
         return result;
@@ -184,17 +242,15 @@ KPdfBlankDetector::Result KPdfBlankDetector::detect(const QByteArray& pdf,
     if (count == 0)
         return result;
 
-    unsigned cores = std::thread::hardware_concurrency();
-    int threads = settings.threads > 0 ? settings.threads : int(cores ? cores : 2);
-    threads = std::clamp(threads, 1, count);
-
     std::vector<double> scores(std::size_t(count), -1);
     Shared shared;
     shared.running = threads;
+    shared.wakeEvery = std::max(1, count / 100);
     std::vector<std::thread> workers;
     workers.reserve(std::size_t(threads));
     for (int t = 0; t < threads; ++t)
-        workers.emplace_back(worker, std::cref(pdf), std::cref(settings), count, &scores, &shared);
+        workers.emplace_back(worker, std::cref(pdf), std::cref(settings), count, &map, &scores,
+                             &shared);
 
     int reported = 0;
     {

@@ -1,9 +1,14 @@
 #pragma once
 
-// Finds the blank pages of a PDF file held in memory. A page is blank when nothing visible is on
-// it: either it paints nothing at all inside the margin (found without rendering), or, drawn in
-// grey at a low resolution, the share of its inner area covered by ink stays below a threshold.
-// White paint and faint specks leave no ink; text, a thin line or a small dark dot do.
+// Finds the blank pages of a PDF file held in memory. A page is blank when, drawn in grey at a low
+// resolution (50 dpi by default), the share of its inner area (the page less a margin) covered by
+// ink pixels stays below a threshold. White paint and faint specks leave no ink; text, a thin
+// line or a small dark dot do.
+//
+// The score is that share in parts per million. Pages with plenty of ink are settled by a first
+// drawing at a fraction of the resolution that can only prove ink (see KPdfInkScan): their score
+// is the ink share measured there, never below what the proof guarantees at full resolution.
+// Every other page is drawn at the full resolution, which decides; its score is exact.
 //
 // Pages are drawn in parallel: each worker thread opens its own instance of the file with its own
 // MuPDF context. The callbacks run on the calling thread only.
@@ -25,9 +30,10 @@ public:
         double marginPoints = 18.0; // ignored along every edge (scanner borders, punch holes)
         int resolution = 50;        // dots per inch of the drawing
         int threads = 0;            // worker threads; 0 = one per processor
+        bool coarsePass = true;     // settle clear cases at a lower resolution first (same verdict)
 
         // From the host's settings store, group "BlankPages" (keys "threshold", "margin",
-        // "resolution", "threads"); a missing or unusable value keeps its default.
+        // "resolution", "threads", "coarse"); a missing or unusable value keeps its default.
         static Settings fromSettingsStore();
     };
 

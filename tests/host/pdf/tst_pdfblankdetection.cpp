@@ -1,6 +1,8 @@
 // Blank-page detection on a labelled set of pages: what must count as blank (nothing, white
 // paint, faint specks, marks in the margin, hidden annotations) and what must not (text, a page
-// number, a thin line, a small dark dot, an image, a visible annotation).
+// number, a thin line, a small dark dot, an image, a visible annotation). The low-resolution
+// first pass must never change a verdict: pages at the edge of what counts as ink are compared
+// with and without it.
 
 #include "foliotest.h"
 
@@ -14,6 +16,8 @@
 
 #include <QFile>
 #include <QSignalSpy>
+
+#include <cmath>
 
 using pdftest::Callback;
 
@@ -51,6 +55,82 @@ QVector<Labelled> labelledPages()
     };
 }
 
+// Pages near the edges of what counts as ink: faint paint on either side of the ink darkness,
+// hairlines and slivers thinner than a pixel, tiny marks, small print, ink painted over, a single
+// dark image sample, marks straddling the margin. Their verdicts differ with the resolution.
+QVector<KPdfFixtures::Page> edgePages()
+{
+    QByteArray hatch = "0 G 0 w";
+    for (int i = 0; i < 40; ++i)
+        hatch += " 100 " + QByteArray::number(300 + i * 0.35, 'f', 2) + " m 400 " +
+                 QByteArray::number(300 + i * 0.35, 'f', 2) + " l";
+    hatch += " S";
+    QByteArray dots = "0 g";
+    for (int i = 0; i < 30; ++i)
+        dots += " " + QByteArray::number(100 + i * 13) + " 500 0.4 0.4 re";
+    dots += " f";
+    // 64 x 64 white samples with one black one, spread over 128 x 128 points.
+    QByteArray samples(64 * 64 * 2, 'f');
+    samples[(20 * 64 + 37) * 2] = '0';
+    samples[(20 * 64 + 37) * 2 + 1] = '0';
+    const QByteArray image =
+        "q 128 0 0 128 200 300 cm BI /W 64 /H 64 /CS /G /BPC 8 /F /AHx ID " + samples + "> EI Q";
+    const QList<QByteArray> marks = {
+        "0.88 g 100 100 300 300 re f", // just lighter than ink
+        "0.87 g 100 100 300 300 re f", // just darker
+        "0.86 g 60 60 480 700 re f",   // a light tint over the whole page
+        "0 G 0 w 100 421 m 495 421 l S",
+        "0 G 0.1 w 100 421 m 495 421 l S",
+        "0.6 G 0.25 w 100 100 m 480 700 l S",
+        hatch,
+        "0.7 G 0 w 100 300 m 400 300 l 100 300.3 m 400 300.3 l S",
+        "0 g 100 400 300 0.08 re f",
+        "0 g 100 400 300 0.12 re f",
+        "0 g 100 400 300 0.2 re f",
+        "0 g 300 400 0.1 300 re f",
+        "0 g 300 400 0.4 0.4 re f",
+        "0 g 300.7 400.7 0.8 0.8 re f",
+        dots,
+        "0 g BT /F1 2 Tf 300 400 Td (.) Tj ET",
+        "0 g BT /F1 3 Tf 100 400 Td (small print) Tj ET",
+        "0.75 g BT /F1 6 Tf 100 400 Td (grey small print) Tj ET",
+        "0 g 100 100 300 300 re f 1 g 90 90 320 320 re f", // ink painted over
+        "0 g BT /F1 40 Tf 100 400 Td (Covered) Tj ET 1 g 80 380 420 80 re f",
+        "0 g 100 100 300 300 re f 1 g 101 101 298 298 re f", // a frame a fraction wide
+        image,
+        "0 g 10 300 8.5 40 re f", // ends half a point inside the margin
+        "0 g BT /F1 10 Tf 292 12 Td (8) Tj ET",
+        "0 g 560 300 0.5 0.5 re f 5 5 30 30 re f",
+    };
+    QVector<KPdfFixtures::Page> pages;
+    for (const QByteArray& m : marks) {
+        KPdfFixtures::Page p;
+        p.marks = m;
+        pages << p;
+    }
+    KPdfFixtures::Page turned;
+    turned.rotation = 90;
+    turned.marks = "0 g BT /F1 4 Tf 100 400 Td (sideways) Tj ET";
+    pages << turned;
+    KPdfFixtures::Page wide;
+    wide.size = QSizeF(2000, 300); // long enough for the drawing size to be capped
+    wide.marks = "0 G 0.3 w 100 150 m 1900 150 l S";
+    pages << wide;
+    return pages;
+}
+
+KPdfBlankDetector::Result detectIn(const QByteArray& pdf, int resolution, double threshold,
+                                   double margin, bool coarse, int threads = 1)
+{
+    KPdfBlankDetector::Settings s;
+    s.resolution = resolution;
+    s.threshold = threshold;
+    s.marginPoints = margin;
+    s.coarsePass = coarse;
+    s.threads = threads;
+    return KPdfBlankDetector::detect(pdf, s, nullptr, nullptr);
+}
+
 void setSetting(const QString& key, const QVariant& value)
 {
     KSettings settings;
@@ -75,11 +155,15 @@ private slots:
     void cancelMakesDetectionReturnEarly();
     void settingsChangeTheVerdict();
     void readsSettingsWithDefaults();
+    void coarsePassKeepsTheVerdict_data();
+    void coarsePassKeepsTheVerdict();
+    void coarsePassKeepsVerdictsAtTheThreshold();
 
 private:
     QTemporaryDir m_dir;
     QString m_labelled;
     QVector<int> m_expected;
+    QByteArray m_edges;
 };
 
 void TestPdfBlankDetection::initTestCase()
@@ -99,6 +183,12 @@ void TestPdfBlankDetection::initTestCase()
     m_labelled = m_dir.filePath(QStringLiteral("labelled.pdf"));
     QString error;
     QVERIFY2(KPdfFixtures::writePdf(m_labelled, pages, {}, &error), qPrintable(error));
+
+    const QString edges = m_dir.filePath(QStringLiteral("edges.pdf"));
+    QVERIFY2(KPdfFixtures::writePdf(edges, edgePages(), {}, &error), qPrintable(error));
+    QFile file(edges);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    m_edges = file.readAll();
 }
 
 void TestPdfBlankDetection::cleanup()
@@ -111,15 +201,19 @@ void TestPdfBlankDetection::cleanup()
 void TestPdfBlankDetection::findsExactlyTheBlankPages_data()
 {
     QTest::addColumn<int>("threads");
-    QTest::addRow("one thread") << 1;
-    QTest::addRow("two threads") << 2;
-    QTest::addRow("every processor") << 0;
+    QTest::addColumn<bool>("coarse");
+    QTest::addRow("one thread") << 1 << true;
+    QTest::addRow("two threads") << 2 << true;
+    QTest::addRow("every processor") << 0 << true;
+    QTest::addRow("one thread, full resolution only") << 1 << false;
 }
 
 void TestPdfBlankDetection::findsExactlyTheBlankPages()
 {
     QFETCH(int, threads);
+    QFETCH(bool, coarse);
     setSetting(QStringLiteral("threads"), threads);
+    setSetting(QStringLiteral("coarse"), coarse);
     QString error;
     KComPtr<KPdfHostDocument> doc = KPdfHostDocument::open(m_labelled, &error);
     QVERIFY2(doc, qPrintable(error));
@@ -250,11 +344,75 @@ void TestPdfBlankDetection::readsSettingsWithDefaults()
     QCOMPARE(s.marginPoints, 18.0);
     QCOMPARE(s.resolution, 50);
     QCOMPARE(s.threads, 0);
+    QCOMPARE(s.coarsePass, true);
     setSetting(QStringLiteral("resolution"), 100);
     setSetting(QStringLiteral("margin"), QStringLiteral("not a number"));
+    setSetting(QStringLiteral("coarse"), false);
     s = KPdfBlankDetector::Settings::fromSettingsStore();
     QCOMPARE(s.resolution, 100);
     QCOMPARE(s.marginPoints, 18.0);
+    QCOMPARE(s.coarsePass, false);
+    setSetting(QStringLiteral("coarse"), QStringLiteral("perhaps"));
+    QCOMPARE(KPdfBlankDetector::Settings::fromSettingsStore().coarsePass, true);
+}
+
+void TestPdfBlankDetection::coarsePassKeepsTheVerdict_data()
+{
+    QTest::addColumn<int>("resolution");
+    QTest::addColumn<double>("threshold");
+    QTest::addColumn<double>("margin");
+    // 50 dpi: a first pass at a third; 36 at a half; 72 and 150 at a quarter; 20 has none.
+    QTest::addRow("default") << 50 << 1.0 << 18.0;
+    QTest::addRow("36 dpi") << 36 << 1.0 << 18.0;
+    QTest::addRow("72 dpi") << 72 << 1.0 << 18.0;
+    QTest::addRow("150 dpi") << 150 << 1.0 << 18.0;
+    QTest::addRow("20 dpi") << 20 << 1.0 << 18.0;
+    QTest::addRow("no margin") << 50 << 1.0 << 0.0;
+    QTest::addRow("threshold 0") << 50 << 0.0 << 18.0;
+    QTest::addRow("threshold 30 ppm") << 50 << 30.0 << 18.0;
+    QTest::addRow("threshold 2000 ppm") << 50 << 2000.0 << 18.0;
+    QTest::addRow("threshold 2000 ppm at 72 dpi") << 72 << 2000.0 << 18.0;
+}
+
+void TestPdfBlankDetection::coarsePassKeepsTheVerdict()
+{
+    QFETCH(int, resolution);
+    QFETCH(double, threshold);
+    QFETCH(double, margin);
+    const KPdfBlankDetector::Result exact = detectIn(m_edges, resolution, threshold, margin, false);
+    const KPdfBlankDetector::Result quick = detectIn(m_edges, resolution, threshold, margin, true);
+    QVERIFY(exact.error.isEmpty());
+    QCOMPARE(exact.scores.size(), edgePages().size());
+    QVERIFY(!exact.scores.contains(-1));
+    QVERIFY(!quick.scores.contains(-1));
+    for (int i = 0; i < exact.scores.size(); ++i)
+        QVERIFY2(quick.blankPages.contains(i) == exact.blankPages.contains(i),
+                 qPrintable(QStringLiteral("page %1: %2 ppm, %3 ppm with the first pass")
+                                .arg(i)
+                                .arg(exact.scores[i])
+                                .arg(quick.scores[i])));
+    // A blank page is always measured at full resolution: its score is the exact one.
+    for (int i : exact.blankPages)
+        QCOMPARE(quick.scores[i], exact.scores[i]);
+    // The same on several threads.
+    QCOMPARE(detectIn(m_edges, resolution, threshold, margin, true, 3).blankPages,
+             quick.blankPages);
+}
+
+void TestPdfBlankDetection::coarsePassKeepsVerdictsAtTheThreshold()
+{
+    // A threshold right at a page's exact score leaves it just not blank; a hair above makes it
+    // blank. Few ink pixels are where the first pass could be tempted to guess.
+    const KPdfBlankDetector::Result exact = detectIn(m_edges, 50, 1.0, 18.0, false);
+    QVector<double> cuts;
+    for (double score : exact.scores)
+        if (score > 0 && score < 5000)
+            cuts << score << std::nextafter(score, 1e9);
+    QVERIFY(cuts.size() >= 10);
+    for (double threshold : qAsConst(cuts)) {
+        const QVector<int> expected = detectIn(m_edges, 50, threshold, 18.0, false).blankPages;
+        QCOMPARE(detectIn(m_edges, 50, threshold, 18.0, true).blankPages, expected);
+    }
 }
 
 FOLIO_TEST_MAIN(TestPdfBlankDetection)
