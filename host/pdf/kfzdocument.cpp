@@ -207,8 +207,9 @@ fz_rect transformedBox(fz_context* ctx, pdf_obj* page)
     return fz_transform_rect(box, ctm);
 }
 
-// One page's box through the map; false when the map has no object for the page.
-bool mappedPageBox(fz_context* ctx, pdf_document* doc, int index, fz_rect* out)
+// One page's box and object number through the map; false when the map has no object for the
+// page.
+bool mappedPageBox(fz_context* ctx, pdf_document* doc, int index, fz_rect* out, int* num)
 {
     pdf_obj* page = nullptr;
     int found = 0;
@@ -218,6 +219,7 @@ bool mappedPageBox(fz_context* ctx, pdf_document* doc, int index, fz_rect* out)
     {
         page = keepMappedPage(ctx, doc, doc->fwd_page_map, index);
         if (page) {
+            *num = pdf_to_num(ctx, page);
             *out = transformedBox(ctx, page);
             found = 1;
         }
@@ -234,11 +236,13 @@ bool mappedPageBox(fz_context* ctx, pdf_document* doc, int index, fz_rect* out)
 }
 
 // One page's box by walking the tree (only without the map: see above).
-void walkedPageBox(fz_context* ctx, pdf_document* doc, int index, fz_rect* out)
+void walkedPageBox(fz_context* ctx, pdf_document* doc, int index, fz_rect* out, int* num)
 {
     fz_try(ctx)
     {
-        *out = transformedBox(ctx, pdf_lookup_page_obj(ctx, doc, index));
+        pdf_obj* page = pdf_lookup_page_obj(ctx, doc, index);
+        *num = pdf_to_num(ctx, page);
+        *out = transformedBox(ctx, page);
     }
     fz_catch(ctx)
     {
@@ -248,15 +252,16 @@ void walkedPageBox(fz_context* ctx, pdf_document* doc, int index, fz_rect* out)
 
 } // namespace
 
-QVector<QRectF> KFzDocument::allPageBounds(int* unreadable)
+QVector<QRectF> KFzDocument::allPageBounds(int* unreadable, std::vector<int>* objects)
 {
     const int count = pageCount();
     fz_context* ctx = KFzContext::get();
     std::vector<fz_rect> rects(std::size_t(count), fz_empty_rect);
+    std::vector<int> nums(std::size_t(count), 0);
     std::vector<int> unmapped;
     if (loadPageMap(ctx, m_doc)) {
         for (int i = 0; i < count; ++i)
-            if (!mappedPageBox(ctx, m_doc, i, &rects[std::size_t(i)]))
+            if (!mappedPageBox(ctx, m_doc, i, &rects[std::size_t(i)], &nums[std::size_t(i)]))
                 unmapped.push_back(i);
         pdf_drop_page_tree(ctx, m_doc);
     } else {
@@ -264,7 +269,9 @@ QVector<QRectF> KFzDocument::allPageBounds(int* unreadable)
             unmapped.push_back(i);
     }
     for (int i : unmapped)
-        walkedPageBox(ctx, m_doc, i, &rects[std::size_t(i)]);
+        walkedPageBox(ctx, m_doc, i, &rects[std::size_t(i)], &nums[std::size_t(i)]);
+    if (objects)
+        *objects = std::move(nums);
 
     int bad = 0;
     QVector<QRectF> result;

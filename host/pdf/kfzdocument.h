@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 struct pdf_document;
 
@@ -37,7 +38,8 @@ public:
     int pageCount();
     // The bounds of every page in points, as MuPDF's fz_bound_page reports them (rotation
     // applied). A page whose box cannot be read gets US Letter and counts in `unreadable`.
-    QVector<QRectF> allPageBounds(int* unreadable = nullptr);
+    // `objects` gets each page's object number (0 where the tree gives none).
+    QVector<QRectF> allPageBounds(int* unreadable = nullptr, std::vector<int>* objects = nullptr);
     // The first string of the trailer's /ID array, raw bytes; empty when there is none.
     QByteArray firstFileId();
     // The /P value of the encryption dictionary; every permission for an unencrypted file.

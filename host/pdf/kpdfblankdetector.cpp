@@ -25,9 +25,10 @@ namespace {
 
 // MuPDF finds page n through the document's page map when it has one, and otherwise walks the
 // page tree from the start, which makes drawing every page of a flat tree quadratic. Building
-// the map parses every page object. With several workers it is built once here and each
-// worker's copy of the same bytes is handed a copy, so a worker parses only the pages it draws;
-// a single worker builds its own (no second parse, no memory held by another thread).
+// the map parses every page object. The caller usually knows the pages' objects; otherwise,
+// with several workers, the map is built once here. Each worker's copy of the same bytes is
+// handed a copy, so a worker parses only the pages it draws; a single worker without one builds
+// its own (no second parse, no memory held by another thread).
 struct PageMap
 {
     std::vector<int> forward;              // object number of each page, in page order
@@ -74,6 +75,27 @@ bool readPageMap(KFzDocument& document, int count, PageMap* map)
     }
     dropPageMap(document);
     return usable;
+}
+
+// The map from the pages' object numbers as the caller knows them; empty unless there is one
+// usable number per page.
+PageMap mapOfObjects(const std::vector<int>& objects, int count)
+{
+    PageMap map;
+    if (int(objects.size()) != count ||
+        !std::all_of(objects.begin(), objects.end(), [](int n) { return n > 0; }))
+        return map;
+    map.forward = objects;
+    map.reverse.resize(objects.size());
+    for (int i = 0; i < count; ++i) {
+        map.reverse[std::size_t(i)].page = i;
+        map.reverse[std::size_t(i)].object = objects[std::size_t(i)];
+    }
+    std::sort(map.reverse.begin(), map.reverse.end(),
+              [](const pdf_rev_page_map& a, const pdf_rev_page_map& b) {
+                  return a.object < b.object;
+              });
+    return map;
 }
 
 // Gives `document` (opened from the same bytes, not changed since) the map, as if
@@ -220,7 +242,8 @@ KPdfBlankDetector::Settings KPdfBlankDetector::Settings::fromSettingsStore()
 
 KPdfBlankDetector::Result KPdfBlankDetector::detect(const QByteArray& pdf, const Settings& settings,
                                                     const std::function<void(int, int)>& progress,
-                                                    const std::function<bool()>& canceled)
+                                                    const std::function<bool()>& canceled,
+                                                    const std::vector<int>& pageObjects)
 {
     Result result;
     int count = 0;
@@ -232,7 +255,8 @@ KPdfBlankDetector::Result KPdfBlankDetector::detect(const QByteArray& pdf, const
         std::unique_ptr<KFzDocument> doc = KFzDocument::openMemory(pdf);
         count = doc->pageCount();
         threads = std::clamp(threads, 1, std::max(count, 1));
-        if (threads > 1 && !readPageMap(*doc, count, &map))
+        map = mapOfObjects(pageObjects, count);
+        if (map.forward.empty() && threads > 1 && !readPageMap(*doc, count, &map))
             map = PageMap();
     } catch (const KFzError& e) {
         result.error = e.message();

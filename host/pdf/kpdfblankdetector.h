@@ -20,6 +20,7 @@
 #include <QVector>
 
 #include <functional>
+#include <vector>
 
 class HOST_PDF_EXPORT KPdfBlankDetector final
 {
@@ -52,9 +53,12 @@ public:
 
     // `progress(done, total)` is called as pages finish (pages, not percent); `canceled()` is
     // asked as often and stops the workers when it answers true. Either may be null.
+    // `pageObjects`, when the caller knows them, are the object numbers of the file's pages in
+    // order (it saves reading every page object to find them); ignored unless one per page.
     static Result detect(const QByteArray& pdf, const Settings& settings,
                          const std::function<void(int, int)>& progress,
-                         const std::function<bool()>& canceled);
+                         const std::function<bool()>& canceled,
+                         const std::vector<int>& pageObjects = {});
 
     KPdfBlankDetector() = delete;
 };

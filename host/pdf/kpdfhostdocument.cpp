@@ -202,7 +202,7 @@ KComPtr<KPdfHostDocument> KPdfHostDocument::open(const QString& path, QString* e
     QVector<QRectF> bounds;
     try {
         d->m_fz = bytes.isEmpty() ? KFzDocument::open(path) : KFzDocument::openMemory(bytes);
-        bounds = d->m_fz->allPageBounds(&unreadable);
+        bounds = d->m_fz->allPageBounds(&unreadable, &d->m_openedPageObjects);
         d->m_fileId = QString::fromLatin1(d->m_fz->firstFileId().toHex());
         d->m_permissions = d->m_fz->permissionFlags();
     } catch (const KFzError& e) {

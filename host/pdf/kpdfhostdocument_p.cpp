@@ -144,6 +144,7 @@ void KPdfHostDocumentPrivate::ensurePageList()
     if (m_hasPageList)
         return;
     m_pages = KFzPageTree::flatten(*m_fz);
+    m_openedPageObjects = std::vector<int>();
     m_hasPageList = true;
 }
 
@@ -375,8 +376,17 @@ HRESULT KPdfHostDocumentPrivate::detectEmptyPages(QVector<int>* pages,
     const auto canceled = [this, callback] {
         return m_cancelDetection.load() || (callback && callback->isCanceled());
     };
+    // The snapshot keeps the document's object numbers: the detector need not look for pages.
+    std::vector<int> pageObjects;
+    if (m_hasPageList) {
+        pageObjects.reserve(std::size_t(m_pages.size()));
+        for (const KPdfPageList::Entry& e : m_pages.entries())
+            pageObjects.push_back(e.num);
+    } else {
+        pageObjects = m_openedPageObjects;
+    }
     const KPdfBlankDetector::Result result =
-        KPdfBlankDetector::detect(bytes, settings, progress, canceled);
+        KPdfBlankDetector::detect(bytes, settings, progress, canceled, pageObjects);
     m_blankScores = result.scores;
     m_detectionDone = true;
     *pages = result.blankPages;

@@ -102,6 +102,8 @@ public:
     std::mutex m_docMutex;
     std::unique_ptr<KFzDocument> m_fz;
     bool m_hasPageList = false;
+    // The pages' object numbers as opened (0 where unknown), until m_pages takes over.
+    std::vector<int> m_openedPageObjects;
     KPdfPageList m_pages;
     std::vector<Step> m_history;
     std::size_t m_historyIndex = 0; // steps applied

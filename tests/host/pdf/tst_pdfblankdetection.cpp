@@ -152,6 +152,8 @@ private slots:
     void findsExactlyTheBlankPages();
     void reportsProgressInPercent();
     void examinesTheCurrentPagesNotTheFile();
+    void followsTheCurrentPageOrder_data();
+    void followsTheCurrentPageOrder();
     void cancelMakesDetectionReturnEarly();
     void settingsChangeTheVerdict();
     void readsSettingsWithDefaults();
@@ -280,6 +282,32 @@ void TestPdfBlankDetection::examinesTheCurrentPagesNotTheFile()
     QCOMPARE(doc->GetPageCount(), 5);
     QCOMPARE(doc->DetectEmptyPages(&blank, &callback), HRESULT(0));
     QVERIFY(blank.isEmpty());
+}
+
+void TestPdfBlankDetection::followsTheCurrentPageOrder_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::addRow("one thread") << 1;
+    QTest::addRow("three threads") << 3;
+}
+
+// Pages are found by their objects in the current order, after the page list has changed.
+void TestPdfBlankDetection::followsTheCurrentPageOrder()
+{
+    QFETCH(int, threads);
+    setSetting(QStringLiteral("threads"), threads);
+    QString error;
+    KComPtr<KPdfHostDocument> doc = KPdfHostDocument::open(m_labelled, &error);
+    QVERIFY2(doc, qPrintable(error));
+    const int count = doc->GetPageCount();
+    Callback callback;
+    QCOMPARE(doc->ReversePages(0, count - 1, count / 2, &callback), S_OK);
+    QVector<int> blank;
+    QCOMPARE(doc->DetectEmptyPages(&blank, &callback), HRESULT(0));
+    QVector<int> mirrored;
+    for (int i = m_expected.size() - 1; i >= 0; --i)
+        mirrored << count - 1 - m_expected[i];
+    QCOMPARE(blank, mirrored);
 }
 
 void TestPdfBlankDetection::cancelMakesDetectionReturnEarly()
