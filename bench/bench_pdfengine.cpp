@@ -372,13 +372,14 @@ Measure runJobs(const std::vector<Job>& jobs, const QString& stderrDir)
     return m;
 }
 
-// Runs once; a short job runs three times and the fastest counts (with its own peak).
+// Runs once; a short job runs five times and the fastest counts (with its own peak): on a
+// shared virtual machine the same job varies by a third between runs.
 Measure best(const std::function<Measure()>& run)
 {
     Measure m = run();
-    if (!m.valid() || m.seconds >= 2.0)
+    if (!m.valid() || m.seconds >= 3.0)
         return m;
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 4; ++i) {
         const Measure again = run();
         if (!again.valid())
             return again;
@@ -1313,7 +1314,9 @@ int benchMain(int argc, char** argv)
     const QString ppm = QStringLiteral("pdftoppm -r %1 -gray + count").arg(kPeerDpi);
     const QString draw = QStringLiteral("mutool draw -r %1 -c gray + count").arg(kPeerDpi);
     engineRow(engine50, 1, 50, true);
-    engineRow(engine50, 2, 50, false);
+    // Two threads on both files: on 2,000 pages the fixed cost of a run (process start, opening,
+    // the workers' own copies) weighs more.
+    engineRow(engine50, 2, 50, true);
     engineRow(engine50, cores, 50, true);
     engineRow(engine20, 1, kPeerDpi, false);
     engineRow(engine20, cores, kPeerDpi, false);
@@ -1348,8 +1351,8 @@ int benchMain(int argc, char** argv)
         s << (k ? ", " : "Files: ") << corpora[k].pages << " pages ("
           << QString::number(sizeResults[k].fileMb, 'f', 1) << " MB, " << corpora[k].specialPages
           << " labelled pages of which " << corpora[k].blankPages << " blank)";
-    s << ". Each cell: one process from start to exit (load + operation + save), best of three "
-         "when under 2 s; memory is the peak RSS "
+    s << ". Each cell: one process from start to exit (load + operation + save), best of five "
+         "when under 3 s; memory is the peak RSS "
       << (timeTool().isEmpty() ? "from wait4 (never below the bench's own: install `time`)"
                                : "as GNU time reports it")
       << ".\n\n";
@@ -1517,8 +1520,14 @@ int benchMain(int argc, char** argv)
         const DetectRow* two = findRow(engine50, 2);
         if (one && two && one->small.measure.valid() && two->small.measure.valid()) {
             const double speedup = one->small.measure.seconds / two->small.measure.seconds;
-            s << "- Detection on 2 threads against 1: " << ratio(speedup)
-              << "x faster (goal 1.8x): " << verdict(speedup >= 1.8) << ".\n";
+            s << "- Detection on 2 threads against 1, " << small.pages << " pages: "
+              << ratio(speedup) << "x faster (goal 1.8x): " << verdict(speedup >= 1.8) << ".\n";
+        }
+        if (one && two && one->hasLarge && two->hasLarge && one->large.measure.valid() &&
+            two->large.measure.valid()) {
+            const double speedup = one->large.measure.seconds / two->large.measure.seconds;
+            s << "- Detection on 2 threads against 1, " << large.pages << " pages: "
+              << ratio(speedup) << "x faster (goal 1.8x): " << verdict(speedup >= 1.8) << ".\n";
         }
     }
 
