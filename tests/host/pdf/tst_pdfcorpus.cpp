@@ -1,5 +1,6 @@
 // Every damaged file of the shared corpus either opens or is refused with a message; none may
-// crash or hang the document, and drawing page 0 of one that opens must not either.
+// crash or hang the document, and neither may drawing page 0 of one that opens, nor writing it
+// out in full, which keeps every page or fails with a message.
 
 #include "foliotest.h"
 
@@ -13,6 +14,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 class TestPdfCorpus : public QObject
 {
@@ -97,6 +100,19 @@ void TestPdfCorpus::opensOrRefusesEveryFile()
         } else {
             QVERIFY(!renderer.errorString().isEmpty());
         }
+    }
+    // A full save copies the file's own bytes where it can: damaged ones must survive it too.
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const QString copy = out.filePath(QStringLiteral("copy.pdf"));
+    QString why;
+    if (doc->saveAs(copy, false, &why)) {
+        KComPtr<KPdfHostDocument> again = KPdfHostDocument::open(copy, &error);
+        QVERIFY2(again, qPrintable(error));
+        QCOMPARE(again->GetPageCount(), count);
+    } else {
+        QVERIFY2(why.startsWith(QStringLiteral("cannot save ")), qPrintable(why));
+        QVERIFY(!QFileInfo::exists(copy));
     }
     if (timer.elapsed() > 10000)
         qWarning("%s took %lld ms", qPrintable(path), qint64(timer.elapsed()));
