@@ -487,6 +487,13 @@ bool KFzDocument::canWriteIncrementally()
 
 void KFzDocument::writeCurrentState(const QString& path)
 {
+    const int pages = pageCount();
+    writeCurrentStateUnchecked(path);
+    verifyWritten(path, pages);
+}
+
+void KFzDocument::writeCurrentStateUnchecked(const QString& path)
+{
     const bool incremental = canWriteIncrementally();
     fz_context* ctx = KFzContext::get();
     const QByteArray name = QFile::encodeName(path);
@@ -584,7 +591,32 @@ void KFzDocument::writeCollected(const QString& path, bool compact)
 {
     // Unchanged objects are copied as they are; otherwise garbage collection renumbers and
     // drops objects, which is done on a copy so that this document keeps them.
-    if (!compact && KFzFullWriter::write(*this, path))
-        return;
-    openMemory(currentStateBytes())->writeFull(path, compact);
+    const int pages = pageCount();
+    if (compact || !KFzFullWriter::write(*this, path))
+        openMemory(currentStateBytes())->writeFull(path, compact);
+    verifyWritten(path, pages);
+}
+
+KFzDocument::NoRepair::NoRepair(KFzDocument& document)
+    : m_doc(document.get()), m_saved(document.get()->repair_attempted)
+{
+    m_doc->repair_attempted = 1;
+}
+
+KFzDocument::NoRepair::~NoRepair()
+{
+    m_doc->repair_attempted = m_saved;
+}
+
+void KFzDocument::verifyWritten(const QString& path, int pages)
+{
+    std::unique_ptr<KFzDocument> written = open(path);
+    if (written->wasRepaired())
+        throw KFzError(FZ_ERROR_GENERIC, "the file written is damaged");
+    const int count = written->pageCount();
+    if (count != pages)
+        throw KFzError(FZ_ERROR_GENERIC, QStringLiteral("the file written has %1 of the %2 pages")
+                                             .arg(count)
+                                             .arg(pages)
+                                             .toStdString());
 }

@@ -71,8 +71,29 @@ public:
     // The bytes an in-memory document was opened from (empty for one read from a file).
     const QByteArray& sourceBytes() const { return m_bytes; }
 
+    // While one lives, MuPDF does not repair the document: a load that would need a repair fails
+    // instead. MuPDF repairs by rebuilding the object table from a scan of the file, which on a
+    // badly damaged file can lose every object; writing the document must leave it as it was.
+    class NoRepair final
+    {
+    public:
+        explicit NoRepair(KFzDocument& document);
+        ~NoRepair();
+        NoRepair(const NoRepair&) = delete;
+        NoRepair& operator=(const NoRepair&) = delete;
+
+    private:
+        pdf_document* m_doc;
+        int m_saved;
+    };
+
+    // Throws KFzError unless the file at `path` opens without repair and has `pages` pages: a
+    // written file is checked before it replaces anything.
+    static void verifyWritten(const QString& path, int pages);
+
 private:
     explicit KFzDocument(pdf_document* doc) : m_doc(doc) {}
+    void writeCurrentStateUnchecked(const QString& path);
     pdf_document* m_doc;
     QByteArray m_bytes; // what an in-memory document reads from
 };

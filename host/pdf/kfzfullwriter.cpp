@@ -356,7 +356,7 @@ void collectRefs(fz_context* ctx, pdf_obj* obj, std::vector<int>* refs, int dept
 }
 
 // One object as MuPDF holds it, printed with its stream's raw bytes; false when it cannot be
-// loaded (it is then left out, and references to it read as null).
+// loaded.
 bool printObject(fz_context* ctx, pdf_document* doc, int num, int gen, std::string* text,
                  std::vector<int>* refs, const char* givenData = nullptr,
                  std::size_t givenLength = 0)
@@ -561,6 +561,9 @@ bool KFzFullWriter::write(KFzDocument& document, const QString& path)
         seen[std::size_t(num)] = 1;
     std::vector<int> refs;
     const auto lengthOf = [ctx, doc](int num) { return integerObject(ctx, doc, num); };
+    // An object that cannot be read ends the copy (the caller's way round works on a copy of
+    // the document) rather than have MuPDF repair this one.
+    const KFzDocument::NoRepair noRepair(document);
 
     while (!pending.empty()) {
         const int num = pending.back();
@@ -581,7 +584,7 @@ bool KFzFullWriter::write(KFzDocument& document, const QString& path)
                 std::string text;
                 if (!printObject(ctx, doc, num, entry.gen, &text, &refs, data + raw.dataBegin,
                                  raw.dataEnd - raw.dataBegin))
-                    continue;
+                    return false;
                 k.printed = int(printed.size());
                 printed.push_back(std::move(text));
             } else {
@@ -592,7 +595,7 @@ bool KFzFullWriter::write(KFzDocument& document, const QString& path)
         } else {
             std::string text;
             if (!printObject(ctx, doc, num, entry.gen, &text, &refs))
-                continue;
+                return false;
             k.printed = int(printed.size());
             printed.push_back(std::move(text));
             k.kept = true;
@@ -605,10 +608,6 @@ bool KFzFullWriter::write(KFzDocument& document, const QString& path)
         }
     }
 
-    // MuPDF repairs a document whose object it cannot find where the table says; what was
-    // copied before may then differ from what it now reads.
-    if (doc->repair_attempted)
-        return false;
     if (!kept[std::size_t(trailer.root)].kept)
         throw KFzError(FZ_ERROR_GENERIC, "the document's catalog cannot be read");
 

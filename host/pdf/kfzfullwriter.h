@@ -19,7 +19,7 @@ public:
     static bool canWrite(KFzDocument& doc);
     // Writes `doc` as it is now into the file `path` (created or truncated). The document is
     // not changed. False, with nothing written, when the document cannot be written this way
-    // (see canWrite; also when MuPDF had to repair it on the way). Throws KFzError (and
+    // (see canWrite; also when an object it reaches cannot be read). Throws KFzError (and
     // std::bad_alloc) when writing fails.
     static bool write(KFzDocument& doc, const QString& path);
 

@@ -129,6 +129,8 @@ private slots:
     void saveAsWritesAFullCollectedFile();
     void fullSaveKeepsEveryObjectItNeeds_data();
     void fullSaveKeepsEveryObjectItNeeds();
+    void fullSaveSurvivesDamagedObjects();
+    void unreadableObjectLeavesTheDocumentWhole();
     void historySurvivesSaving();
     void integrityValueStaysThatOfTheFileOpened();
     void isModifiedUntilSaved();
@@ -349,6 +351,92 @@ void TestPdfSaving::integrityValueStaysThatOfTheFileOpened()
     QCOMPARE(m_doc->GetIntegrityCheckValue(&value), S_OK);
     QCOMPARE(value, QString::fromLatin1(
                         QCryptographicHash::hash(m_original, QCryptographicHash::Sha256).toHex()));
+}
+
+// Bytes changed inside the objects while the table still points at them: the copy reads them
+// as they are, so whatever they hold, saving keeps every page or fails with a message.
+void TestPdfSaving::fullSaveSurvivesDamagedObjects()
+{
+    const QByteArray good = handMadePdf();
+    const int objectsEnd = good.indexOf("xref\n");
+    QVERIFY(objectsEnd > 0);
+    static const char junk[] = "()<>[]{}/%\\Rendobjstream 0123456789\n\r";
+    quint32 seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    int saved = 0;
+    int failed = 0;
+    for (int round = 0; round < 300; ++round) {
+        QByteArray bytes = good;
+        for (int i = 0, n = 1 + int(next() % 4); i < n; ++i)
+            bytes[int(next() % quint32(objectsEnd))] = junk[next() % (sizeof junk - 1)];
+        const QString path = m_dir.filePath(QStringLiteral("work/damaged.pdf"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        QString error;
+        KComPtr<KPdfHostDocument> doc = KPdfHostDocument::open(path, &error);
+        if (!doc)
+            continue;
+        const int count = doc->GetPageCount();
+        const QString out = m_dir.filePath(QStringLiteral("work/damaged-out.pdf"));
+        QFile::remove(out);
+        if (!doc->saveAs(out, false, &error)) {
+            QVERIFY2(error.startsWith(QStringLiteral("cannot save ")), qPrintable(error));
+            QVERIFY(!QFileInfo::exists(out));
+            // The document itself came through: it still saves as an update of its file, or
+            // refuses that too and leaves the file as it was.
+            ++failed;
+            QCOMPARE(doc->GetPageCount(), count);
+            if (doc->save(&error)) {
+                KComPtr<KPdfHostDocument> updated = KPdfHostDocument::open(path, &error);
+                QVERIFY2(updated, qPrintable(error));
+                QCOMPARE(updated->GetPageCount(), count);
+            } else {
+                QVERIFY2(error.startsWith(QStringLiteral("cannot save ")), qPrintable(error));
+                QCOMPARE(readAll(path), bytes);
+            }
+            continue;
+        }
+        ++saved;
+        KComPtr<KPdfHostDocument> again = KPdfHostDocument::open(out, &error);
+        QVERIFY2(again, qPrintable(QStringLiteral("round %1: %2").arg(round).arg(error)));
+        QCOMPARE(again->GetPageCount(), count);
+    }
+    QVERIFY(saved > 100);
+    qInfo("%d saved, %d refused", saved, failed);
+}
+
+// MuPDF would repair a document whose object it cannot read by scanning the file again; on this
+// one the scan loses every object. A full save refuses instead, and the document in memory keeps
+// its pages: it still saves as an update.
+void TestPdfSaving::unreadableObjectLeavesTheDocumentWhole()
+{
+    QByteArray bytes = handMadePdf();
+    const int info = bytes.indexOf("9 0 obj\n<< /Title (");
+    QVERIFY(info > 0);
+    bytes[info + 3] = '{';
+    bytes[info + 15] = '[';
+    const QString path = m_dir.filePath(QStringLiteral("work/unreadable.pdf"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+    QString error;
+    KComPtr<KPdfHostDocument> doc = KPdfHostDocument::open(path, &error);
+    QVERIFY2(doc, qPrintable(error));
+    const QString out = m_dir.filePath(QStringLiteral("work/unreadable-full.pdf"));
+    QVERIFY(!doc->saveAs(out, false, &error));
+    QVERIFY2(error.startsWith(QStringLiteral("cannot save unreadable-full.pdf: ")),
+             qPrintable(error));
+    QVERIFY(!QFileInfo::exists(out));
+    Callback callback;
+    QCOMPARE(doc->ReversePages(0, 1, 1, &callback), S_OK);
+    QVERIFY2(doc->save(&error), qPrintable(error));
+    QCOMPARE(pdftest::pageLabels(path, 2), QStringLiteral("2 1"));
 }
 
 void TestPdfSaving::historySurvivesSaving()
