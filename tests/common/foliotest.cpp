@@ -2,7 +2,16 @@
 
 #include "ksettings.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 namespace foliotest {
 
@@ -19,6 +28,35 @@ QString dataFile(const QString& name) { return QStringLiteral(FOLIO_TEST_DATA_DI
 QString corpusDirectory() { return QDir::cleanPath(QStringLiteral(FOLIO_CORPUS_DIR)); }
 
 QString binDirectory() { return QStringLiteral(FOLIO_BIN_DIR); }
+
+void watchStrayDialogs(int seconds)
+{
+    auto* timer = new QTimer(qApp);
+    struct Seen
+    {
+        QPointer<QWidget> dialog;
+        QElapsedTimer since;
+    };
+    auto seen = std::make_shared<Seen>();
+    QObject::connect(timer, &QTimer::timeout, [seen, seconds] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal != seen->dialog) {
+            seen->dialog = modal;
+            seen->since.start();
+            return;
+        }
+        if (!modal || seen->since.elapsed() < qint64(seconds) * 1000)
+            return;
+        QString text = modal->windowTitle();
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
+            text += QStringLiteral(": ") + box->text();
+        std::fprintf(stderr, "a %s stayed open for %d s without a test answering it (%s)\n",
+                     modal->metaObject()->className(), seconds, qPrintable(text));
+        std::fflush(stderr);
+        std::_Exit(3);
+    });
+    timer->start(1000);
+}
 
 void prepareEnvironment()
 {
