@@ -170,7 +170,6 @@ struct RawObject
 {
     std::size_t begin = 0;
     std::size_t end = 0; // just after "endobj"
-    bool stream = false;
     std::size_t dataBegin = 0;
     std::size_t dataEnd = 0;
     bool lengthRecovered = false; // /Length was wrong: the object must be written anew
@@ -265,7 +264,6 @@ bool readRawObject(const char* data, std::size_t size, std::size_t ofs, int num,
                     ++p;
                 if (p < size && data[p] == '\n')
                     ++p;
-                out->stream = true;
                 out->dataBegin = p;
                 const long long len =
                     out->lengthRef >= 0 ? length(out->lengthRef) : out->directLength;
