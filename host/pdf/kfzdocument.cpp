@@ -488,12 +488,6 @@ bool KFzDocument::canWriteIncrementally()
 void KFzDocument::writeCurrentState(const QString& path)
 {
     const int pages = pageCount();
-    writeCurrentStateUnchecked(path);
-    verifyWritten(path, pages);
-}
-
-void KFzDocument::writeCurrentStateUnchecked(const QString& path)
-{
     const bool incremental = canWriteIncrementally();
     fz_context* ctx = KFzContext::get();
     const QByteArray name = QFile::encodeName(path);
@@ -517,6 +511,7 @@ void KFzDocument::writeCurrentStateUnchecked(const QString& path)
     {
         KFzError::throwCaught(ctx);
     }
+    verifyWritten(path, pages);
 }
 
 QByteArray KFzDocument::currentStateBytes()

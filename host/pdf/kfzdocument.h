@@ -55,9 +55,10 @@ public:
     // Writes the document as it is now to the file `path` (created or truncated): the bytes it
     // was opened from followed by one incremental update with every change since (the document
     // in memory stays as it is, so this can be repeated); a full rewrite without garbage
-    // collection when no update can be appended. Throws KFzError.
+    // collection when no update can be appended. The file is checked (verifyWritten). Throws
+    // KFzError.
     void writeCurrentState(const QString& path);
-    // The same, into memory.
+    // The same, into memory (unchecked).
     QByteArray currentStateBytes();
     // A full rewrite to the file `path` that drops every object nothing reaches any more;
     // `compact` also renumbers, merges duplicates and compresses streams. Changes this
@@ -93,7 +94,6 @@ public:
 
 private:
     explicit KFzDocument(pdf_document* doc) : m_doc(doc) {}
-    void writeCurrentStateUnchecked(const QString& path);
     pdf_document* m_doc;
     QByteArray m_bytes; // what an in-memory document reads from
 };

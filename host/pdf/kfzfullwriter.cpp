@@ -531,7 +531,7 @@ bool KFzFullWriter::canWrite(KFzDocument& document)
 {
     pdf_document* doc = document.get();
     return !document.sourceBytes().isEmpty() && doc->file && !doc->crypt &&
-           !doc->repair_attempted && doc->xref_base == 0 && !document.wasRepaired();
+           !doc->repair_attempted && doc->xref_base == 0;
 }
 
 bool KFzFullWriter::write(KFzDocument& document, const QString& path)

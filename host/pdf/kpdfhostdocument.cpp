@@ -193,7 +193,6 @@ KComPtr<KPdfHostDocument> KPdfHostDocument::open(const QString& path, QString* e
     KComPtr<KPdfHostDocument> doc = KComPtr<KPdfHostDocument>::adopt(new KPdfHostDocument);
     KPdfHostDocumentPrivate* d = doc->d.get();
     d->m_path = path;
-    d->m_openedBytes = bytes;
     if (!integrity.isEmpty())
         std::call_once(d->m_integrityOnce, [d, &integrity] { d->m_integrity = integrity; });
 

@@ -433,7 +433,7 @@ QString KPdfHostDocumentPrivate::integrity() const
 {
     std::call_once(m_integrityOnce, [this] {
         m_integrity = QString::fromLatin1(
-            QCryptographicHash::hash(m_openedBytes, QCryptographicHash::Sha256).toHex());
+            QCryptographicHash::hash(m_fz->sourceBytes(), QCryptographicHash::Sha256).toHex());
     });
     return m_integrity;
 }

@@ -91,10 +91,10 @@ public:
     QString m_path;
     QStringList m_warnings;
     QString m_fileId;
-    // The SHA-256 of the file as opened: from m_openedBytes when first asked for (it costs tens
-    // of milliseconds on a large file), or computed at opening for a file too large to hold.
+    // The SHA-256 of the file as opened: from the bytes m_fz was opened from, when first asked
+    // for (it costs tens of milliseconds on a large file), or computed at opening for a file too
+    // large to hold.
     QString integrity() const;
-    QByteArray m_openedBytes;
     mutable std::once_flag m_integrityOnce;
     mutable QString m_integrity;
     std::uint32_t m_permissions = 0xFFFFFFFCu;
