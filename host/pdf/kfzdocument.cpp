@@ -188,15 +188,21 @@ bool loadPageMap(fz_context* ctx, pdf_document* doc)
 
 // MuPDF 1.21's pdf_lookup_page_obj leaks a reference on every call while the page map is
 // loaded, so the map is read here directly: entry `index` as a new reference, or null when the
-// map has no object for it. Later versions keep objects in the map.
-template <class Map> pdf_obj* keepMappedPage(fz_context* ctx, pdf_document* doc, Map map, int index)
+// map has no object for it, and its object number in `num`. Later versions keep objects in the
+// map.
+template <class Map>
+pdf_obj* keepMappedPage(fz_context* ctx, pdf_document* doc, Map map, int index, int* num)
 {
     if (index >= doc->map_page_count)
         return nullptr;
-    if constexpr (std::is_same_v<Map, int*>)
+    if constexpr (std::is_same_v<Map, int*>) {
+        // The object loaded is the dictionary itself, which carries no number of its own.
+        *num = map[index];
         return map[index] > 0 ? pdf_load_object(ctx, doc, map[index]) : nullptr;
-    else
+    } else {
+        *num = pdf_to_num(ctx, map[index]);
         return pdf_keep_obj(ctx, map[index]);
+    }
 }
 
 fz_rect transformedBox(fz_context* ctx, pdf_obj* page)
@@ -217,9 +223,8 @@ bool mappedPageBox(fz_context* ctx, pdf_document* doc, int index, fz_rect* out, 
     fz_var(found);
     fz_try(ctx)
     {
-        page = keepMappedPage(ctx, doc, doc->fwd_page_map, index);
+        page = keepMappedPage(ctx, doc, doc->fwd_page_map, index, num);
         if (page) {
-            *num = pdf_to_num(ctx, page);
             *out = transformedBox(ctx, page);
             found = 1;
         }
@@ -393,7 +398,7 @@ int64_t bufferTell(fz_context*, void* state)
 void bufferSeek(fz_context* ctx, void* state, int64_t offset, int whence)
 {
     auto* s = static_cast<BufferOutput*>(state);
-    const int64_t base = whence == SEEK_CUR ? int64_t(s->pos)
+    const int64_t base = whence == SEEK_CUR   ? int64_t(s->pos)
                          : whence == SEEK_END ? int64_t(s->buffer->len)
                                               : 0;
     const int64_t to = base + offset;

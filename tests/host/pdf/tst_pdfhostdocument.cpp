@@ -106,6 +106,8 @@ private slots:
     void reportsPageSizesWithRotation();
     void pageSizesAreLoadedPageBounds();
     void pageSizesAgreeWithPdfinfo();
+    void pageObjectsAgreeWithQpdf_data();
+    void pageObjectsAgreeWithQpdf();
     void refusesPageSizeOutOfRange();
     void fileIdIsFirstTrailerIdString();
     void fileIdAgreesWithQpdf();
@@ -300,6 +302,36 @@ void TestPdfHostDocument::pageSizesAreLoadedPageBounds()
     QCOMPARE(fz->pageCount(), doc->pageCount());
     for (int i = 0; i < doc->pageCount(); ++i)
         QCOMPARE(doc->pageSize(i), KFzPage::load(*fz, i)->bounds().size());
+}
+
+void TestPdfHostDocument::pageObjectsAgreeWithQpdf_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addRow("mixed sizes") << QStringLiteral("mixed.pdf");
+    QTest::addRow("300 pages") << QStringLiteral("many.pdf");
+}
+
+void TestPdfHostDocument::pageObjectsAgreeWithQpdf()
+{
+    // Blank-page detection hands these numbers to its workers as their page map.
+    if (!hasTool("qpdf"))
+        QSKIP("qpdf is not installed");
+    QFETCH(QString, name);
+    std::unique_ptr<KFzDocument> fz = KFzDocument::open(file(name));
+    std::vector<int> objects;
+    const QVector<QRectF> bounds = fz->allPageBounds(nullptr, &objects);
+    int code = -1;
+    const QString out = QString::fromLatin1(
+        runTool(QStringLiteral("qpdf"), {QStringLiteral("--show-pages"), file(name)}, &code));
+    QCOMPARE(code, 0);
+    // "page 3: 12 0 R"
+    std::vector<int> expected;
+    const QRegularExpression pageLine(QStringLiteral("^page \\d+: (\\d+) 0 R"),
+                                      QRegularExpression::MultilineOption);
+    for (auto it = pageLine.globalMatch(out); it.hasNext();)
+        expected.push_back(it.next().captured(1).toInt());
+    QCOMPARE(int(expected.size()), bounds.size());
+    QCOMPARE(objects, expected);
 }
 
 void TestPdfHostDocument::pageSizesAgreeWithPdfinfo()
