@@ -7,8 +7,9 @@
 //
 // The score is that share in parts per million. Pages with plenty of ink are settled by a first
 // drawing at a fraction of the resolution that can only prove ink (see KPdfInkScan): their score
-// is the ink share measured there, never below what the proof guarantees at full resolution.
-// Every other page is drawn at the full resolution, which decides; its score is exact.
+// is what that proof guarantees at full resolution, a lower bound that is at least the
+// threshold. Every other page is drawn at the full resolution, which decides; its score is
+// exact.
 //
 // Pages are drawn in parallel: each worker thread opens its own instance of the file with its own
 // MuPDF context. The callbacks run on the calling thread only.
@@ -47,6 +48,13 @@ public:
         bool canceled = false;
         QString error; // set when the file could not be opened
     };
+
+    // For a process that runs detections (folio, the benchmark's engine); call early in main().
+    // Makes malloc grow each thread's heap in large steps: in small ones every step changes the
+    // address space, which holds up every other thread's page faults, and a dozen workers drawing
+    // pages then spend a fifth of their time waiting. Only address space until used; a heap also
+    // keeps this much when trimmed.
+    static void prepareProcess();
 
     // A page counts as ink where its grey darkness reaches 1/8 (so 12.5 % grey or darker).
     static constexpr int kInkDarkness = 32;

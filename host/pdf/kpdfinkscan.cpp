@@ -82,27 +82,37 @@ long long areaOf(const fz_irect& r)
 }
 
 // Draws `page` in grey on white into `samples` (one byte per pixel, rows of the area's width),
-// covering `area` of the page scaled by `scale`. False on a MuPDF error.
-bool drawGrey(fz_context* ctx, fz_page* page, float scale, fz_irect area, unsigned char* samples)
+// covering `area` of the page scaled by `scale`. `filter`, when given, is a device that passes
+// what it lets through on to `target` (the drawing). False on a MuPDF error.
+bool drawGrey(fz_context* ctx, fz_page* page, float scale, fz_irect area, unsigned char* samples,
+              fz_device* (*filter)(fz_context*, fz_device* target, void* state) = nullptr,
+              void* state = nullptr, fz_cookie* cookie = nullptr)
 {
     fz_pixmap* pix = nullptr;
+    fz_device* draw = nullptr;
     fz_device* dev = nullptr;
     bool ok = false;
     fz_var(pix);
+    fz_var(draw);
     fz_var(dev);
     fz_var(ok);
     fz_try(ctx)
     {
         pix = fz_new_pixmap_with_bbox_and_data(ctx, fz_device_gray(ctx), area, nullptr, 0, samples);
         fz_clear_pixmap_with_value(ctx, pix, 255);
-        dev = fz_new_draw_device(ctx, fz_scale(scale, scale), pix);
-        fz_run_page(ctx, page, dev, fz_identity, nullptr);
+        // The scale goes into the page's matrix, so that a filter sees pixels.
+        draw = fz_new_draw_device(ctx, fz_identity, pix);
+        dev = filter ? filter(ctx, draw, state) : fz_keep_device(ctx, draw);
+        fz_run_page(ctx, page, dev, fz_scale(scale, scale), cookie);
         fz_close_device(ctx, dev);
+        if (dev != draw)
+            fz_close_device(ctx, draw);
         ok = true;
     }
     fz_always(ctx)
     {
         fz_drop_device(ctx, dev);
+        fz_drop_device(ctx, draw);
         fz_drop_pixmap(ctx, pix);
     }
     fz_catch(ctx)
@@ -110,6 +120,403 @@ bool drawGrey(fz_context* ctx, fz_page* page, float scale, fz_irect area, unsign
         ok = false;
     }
     return ok;
+}
+
+// Once the coarse drawing holds enough proofs, drawing the rest of the page can only matter
+// where it paints over them: a pixel's final value depends on nothing but the objects drawn over
+// it. So the proofs are kept (a few pixels), and from then on an object is drawn only when its
+// bounds come near one; anything else (usually the rest of the page) is left out, clipped parts
+// included. Whatever is drawn over a proof is checked again once it lands in the drawing, and a
+// proof painted over is dropped; when too few remain, the page goes to the full drawing, which
+// decides. Proofs are only taken from a drawing nothing was left out of yet.
+
+constexpr int kMaxTracked = 64; // larger thresholds draw the whole coarse page
+// How far, in coarse pixels, MuPDF may paint outside an object's bounds (anti-aliasing, glyphs
+// placed on fractions of a pixel, the least stroke width).
+constexpr float kReach = 2.0f;
+
+struct ProofState
+{
+    const unsigned char* samples = nullptr;
+    fz_irect area{};         // the drawing
+    fz_irect proving{};      // where a pixel can be a proof
+    unsigned char limit = 0; // a proof is at most this bright
+    int needed = 1;          // proofs that settle the page
+    int keep = 1;            // proofs kept at most
+    int tracked = 0;
+    int xs[kMaxTracked] = {};
+    int ys[kMaxTracked] = {};
+    bool skipping = false; // enough proofs: only what comes near them is drawn
+    bool lost = false;     // too few proofs left after skipping began: nothing counts any more
+    fz_cookie* cookie = nullptr;
+};
+
+struct ProofDevice
+{
+    fz_device super;
+    fz_device* target;
+    ProofState* state;
+    int depth;      // clips, masks, groups and tiles passed on and still open
+    int swallowing; // nesting inside a part left out; 0 when none
+    fz_rect outer;  // bounds of what is open at depth 1
+};
+
+ProofDevice* proofDevice(fz_device* dev)
+{
+    return reinterpret_cast<ProofDevice*>(dev);
+}
+
+bool nearProof(const ProofState& s, fz_rect r)
+{
+    // Written so that NaN bounds count as near.
+    for (int i = 0; i < s.tracked; ++i)
+        if (!(r.x1 + kReach < float(s.xs[i]) || r.x0 - kReach > float(s.xs[i] + 1) ||
+              r.y1 + kReach < float(s.ys[i]) || r.y0 - kReach > float(s.ys[i] + 1)))
+            return true;
+    return false;
+}
+
+// The pixels of `proving` within reach of `r`; false when there are none.
+bool pixelsNear(const ProofState& s, fz_rect r, fz_irect* out)
+{
+    const auto clampTo = [](float v, int lo, int hi) {
+        return v != v ? lo : int(std::clamp(v, float(lo), float(hi)));
+    };
+    out->x0 = clampTo(std::floor(r.x0 - kReach), s.proving.x0, s.proving.x1);
+    out->y0 = clampTo(std::floor(r.y0 - kReach), s.proving.y0, s.proving.y1);
+    out->x1 = clampTo(std::ceil(r.x1 + kReach), s.proving.x0, s.proving.x1);
+    out->y1 = clampTo(std::ceil(r.y1 + kReach), s.proving.y0, s.proving.y1);
+    if (r.x0 != r.x0 || r.y0 != r.y0 || r.x1 != r.x1 || r.y1 != r.y1)
+        *out = s.proving;
+    return out->x0 < out->x1 && out->y0 < out->y1;
+}
+
+unsigned char pixelAt(const ProofState& s, int x, int y)
+{
+    const int width = s.area.x1 - s.area.x0;
+    return s.samples[std::size_t(y - s.area.y0) * std::size_t(width) + std::size_t(x - s.area.x0)];
+}
+
+bool settles(const ProofState& s)
+{
+    return s.tracked >= s.needed;
+}
+
+// Something with bounds `r` has just landed in the drawing.
+void landed(ProofState& s, fz_rect r)
+{
+    if (s.lost)
+        return;
+    fz_irect near;
+    if (!pixelsNear(s, r, &near))
+        return;
+    const auto inside = [&near](int x, int y) {
+        return x >= near.x0 && x < near.x1 && y >= near.y0 && y < near.y1;
+    };
+    // Proofs in reach are looked at again: drop those painted over (and, before skipping, all of
+    // them, as they are found again below).
+    int kept = 0;
+    for (int i = 0; i < s.tracked; ++i) {
+        if (inside(s.xs[i], s.ys[i]) && (!s.skipping || pixelAt(s, s.xs[i], s.ys[i]) > s.limit))
+            continue;
+        s.xs[kept] = s.xs[i];
+        s.ys[kept] = s.ys[i];
+        ++kept;
+    }
+    s.tracked = kept;
+    if (s.skipping) {
+        if (!settles(s)) {
+            s.lost = true;
+            if (s.cookie)
+                s.cookie->abort = 1;
+        }
+        return;
+    }
+    const int width = s.area.x1 - s.area.x0;
+    for (int y = near.y0; y < near.y1 && s.tracked < s.keep; ++y) {
+        const unsigned char* row =
+            s.samples + std::size_t(y - s.area.y0) * std::size_t(width) - s.area.x0;
+        for (int x = near.x0; x < near.x1 && s.tracked < s.keep; ++x)
+            if (row[x] <= s.limit) {
+                s.xs[s.tracked] = x;
+                s.ys[s.tracked] = y;
+                ++s.tracked;
+            }
+    }
+    if (settles(s))
+        s.skipping = true;
+}
+
+// Draws a painting object with bounds `r` unless it is left out.
+template <class Draw> void paint(ProofDevice* d, fz_rect r, Draw draw)
+{
+    if (d->swallowing || d->state->lost || (d->state->skipping && !nearProof(*d->state, r)))
+        return;
+    draw();
+    if (d->depth == 0)
+        landed(*d->state, r);
+}
+
+// A clip, mask, group or tile with bounds `r` begins; false when it is left out with all it holds.
+bool opens(ProofDevice* d, fz_rect r)
+{
+    if (d->swallowing || d->state->lost || (d->state->skipping && !nearProof(*d->state, r))) {
+        ++d->swallowing;
+        return false;
+    }
+    if (d->depth++ == 0)
+        d->outer = r;
+    return true;
+}
+
+// The matching end; false when it belongs to a part left out.
+bool closes(ProofDevice* d)
+{
+    if (d->swallowing) {
+        --d->swallowing;
+        return false;
+    }
+    return true;
+}
+
+void closed(ProofDevice* d)
+{
+    if (--d->depth == 0)
+        landed(*d->state, d->outer);
+}
+
+// Bounds MuPDF cannot vouch for (a font without glyph boxes) are the whole plane.
+fz_rect textBounds(fz_context* ctx, const fz_text* text, const fz_stroke_state* stroke,
+                   fz_matrix ctm)
+{
+    for (const fz_text_span* span = text->head; span; span = span->next)
+        if (span->font && !span->font->use_glyph_bbox)
+            return fz_infinite_rect;
+    return fz_bound_text(ctx, text, stroke, ctm);
+}
+
+fz_rect imageBounds(fz_matrix ctm)
+{
+    return fz_transform_rect(fz_unit_rect, ctm);
+}
+
+void proofFillPath(fz_context* ctx, fz_device* dev, const fz_path* path, int evenOdd, fz_matrix ctm,
+                   fz_colorspace* cs, const float* color, float alpha, fz_color_params params)
+{
+    ProofDevice* d = proofDevice(dev);
+    paint(d, fz_bound_path(ctx, path, nullptr, ctm),
+          [&] { fz_fill_path(ctx, d->target, path, evenOdd, ctm, cs, color, alpha, params); });
+}
+
+void proofStrokePath(fz_context* ctx, fz_device* dev, const fz_path* path,
+                     const fz_stroke_state* stroke, fz_matrix ctm, fz_colorspace* cs,
+                     const float* color, float alpha, fz_color_params params)
+{
+    ProofDevice* d = proofDevice(dev);
+    paint(d, fz_bound_path(ctx, path, stroke, ctm),
+          [&] { fz_stroke_path(ctx, d->target, path, stroke, ctm, cs, color, alpha, params); });
+}
+
+void proofFillText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm,
+                   fz_colorspace* cs, const float* color, float alpha, fz_color_params params)
+{
+    ProofDevice* d = proofDevice(dev);
+    paint(d, textBounds(ctx, text, nullptr, ctm),
+          [&] { fz_fill_text(ctx, d->target, text, ctm, cs, color, alpha, params); });
+}
+
+void proofStrokeText(fz_context* ctx, fz_device* dev, const fz_text* text,
+                     const fz_stroke_state* stroke, fz_matrix ctm, fz_colorspace* cs,
+                     const float* color, float alpha, fz_color_params params)
+{
+    ProofDevice* d = proofDevice(dev);
+    paint(d, textBounds(ctx, text, stroke, ctm),
+          [&] { fz_stroke_text(ctx, d->target, text, stroke, ctm, cs, color, alpha, params); });
+}
+
+void proofIgnoreText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm)
+{
+    ProofDevice* d = proofDevice(dev);
+    if (!d->swallowing && !d->state->lost)
+        fz_ignore_text(ctx, d->target, text, ctm);
+}
+
+void proofFillShade(fz_context* ctx, fz_device* dev, fz_shade* shade, fz_matrix ctm, float alpha,
+                    fz_color_params params)
+{
+    ProofDevice* d = proofDevice(dev);
+    paint(d, fz_bound_shade(ctx, shade, ctm),
+          [&] { fz_fill_shade(ctx, d->target, shade, ctm, alpha, params); });
+}
+
+void proofFillImage(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, float alpha,
+                    fz_color_params params)
+{
+    ProofDevice* d = proofDevice(dev);
+    paint(d, imageBounds(ctm), [&] { fz_fill_image(ctx, d->target, image, ctm, alpha, params); });
+}
+
+void proofFillImageMask(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm,
+                        fz_colorspace* cs, const float* color, float alpha, fz_color_params params)
+{
+    ProofDevice* d = proofDevice(dev);
+    paint(d, imageBounds(ctm),
+          [&] { fz_fill_image_mask(ctx, d->target, image, ctm, cs, color, alpha, params); });
+}
+
+void proofClipPath(fz_context* ctx, fz_device* dev, const fz_path* path, int evenOdd, fz_matrix ctm,
+                   fz_rect scissor)
+{
+    ProofDevice* d = proofDevice(dev);
+    if (opens(d, fz_intersect_rect(fz_bound_path(ctx, path, nullptr, ctm), scissor)))
+        fz_clip_path(ctx, d->target, path, evenOdd, ctm, scissor);
+}
+
+void proofClipStrokePath(fz_context* ctx, fz_device* dev, const fz_path* path,
+                         const fz_stroke_state* stroke, fz_matrix ctm, fz_rect scissor)
+{
+    ProofDevice* d = proofDevice(dev);
+    if (opens(d, fz_intersect_rect(fz_bound_path(ctx, path, stroke, ctm), scissor)))
+        fz_clip_stroke_path(ctx, d->target, path, stroke, ctm, scissor);
+}
+
+void proofClipText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm,
+                   fz_rect scissor)
+{
+    ProofDevice* d = proofDevice(dev);
+    if (opens(d, fz_intersect_rect(textBounds(ctx, text, nullptr, ctm), scissor)))
+        fz_clip_text(ctx, d->target, text, ctm, scissor);
+}
+
+void proofClipStrokeText(fz_context* ctx, fz_device* dev, const fz_text* text,
+                         const fz_stroke_state* stroke, fz_matrix ctm, fz_rect scissor)
+{
+    ProofDevice* d = proofDevice(dev);
+    if (opens(d, fz_intersect_rect(textBounds(ctx, text, stroke, ctm), scissor)))
+        fz_clip_stroke_text(ctx, d->target, text, stroke, ctm, scissor);
+}
+
+void proofClipImageMask(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm,
+                        fz_rect scissor)
+{
+    ProofDevice* d = proofDevice(dev);
+    if (opens(d, fz_intersect_rect(imageBounds(ctm), scissor)))
+        fz_clip_image_mask(ctx, d->target, image, ctm, scissor);
+}
+
+void proofPopClip(fz_context* ctx, fz_device* dev)
+{
+    ProofDevice* d = proofDevice(dev);
+    if (!closes(d))
+        return;
+    fz_pop_clip(ctx, d->target);
+    closed(d);
+}
+
+void proofBeginMask(fz_context* ctx, fz_device* dev, fz_rect area, int luminosity,
+                    fz_colorspace* cs, const float* backdrop, fz_color_params params)
+{
+    ProofDevice* d = proofDevice(dev);
+    if (opens(d, area))
+        fz_begin_mask(ctx, d->target, area, luminosity, cs, backdrop, params);
+}
+
+void proofEndMask(fz_context* ctx, fz_device* dev)
+{
+    ProofDevice* d = proofDevice(dev);
+    if (!d->swallowing)
+        fz_end_mask(ctx, d->target);
+}
+
+void proofBeginGroup(fz_context* ctx, fz_device* dev, fz_rect area, fz_colorspace* cs, int isolated,
+                     int knockout, int blendmode, float alpha)
+{
+    ProofDevice* d = proofDevice(dev);
+    if (opens(d, area))
+        fz_begin_group(ctx, d->target, area, cs, isolated, knockout, blendmode, alpha);
+}
+
+void proofEndGroup(fz_context* ctx, fz_device* dev)
+{
+    ProofDevice* d = proofDevice(dev);
+    if (!closes(d))
+        return;
+    fz_end_group(ctx, d->target);
+    closed(d);
+}
+
+int proofBeginTile(fz_context* ctx, fz_device* dev, fz_rect area, fz_rect view, float xstep,
+                   float ystep, fz_matrix ctm, int id)
+{
+    ProofDevice* d = proofDevice(dev);
+    // A tiling fills whatever the clip allows: its bounds are not worth working out.
+    if (!opens(d, fz_infinite_rect))
+        return 1; // "cached": the pattern's content is not even run
+    return fz_begin_tile_id(ctx, d->target, area, view, xstep, ystep, ctm, id);
+}
+
+void proofEndTile(fz_context* ctx, fz_device* dev)
+{
+    ProofDevice* d = proofDevice(dev);
+    if (!closes(d))
+        return;
+    fz_end_tile(ctx, d->target);
+    closed(d);
+}
+
+void proofRenderFlags(fz_context* ctx, fz_device* dev, int set, int clear)
+{
+    fz_render_flags(ctx, proofDevice(dev)->target, set, clear);
+}
+
+void proofSetDefaultColorspaces(fz_context* ctx, fz_device* dev, fz_default_colorspaces* cs)
+{
+    fz_set_default_colorspaces(ctx, proofDevice(dev)->target, cs);
+}
+
+void proofBeginLayer(fz_context* ctx, fz_device* dev, const char* name)
+{
+    fz_begin_layer(ctx, proofDevice(dev)->target, name);
+}
+
+void proofEndLayer(fz_context* ctx, fz_device* dev)
+{
+    fz_end_layer(ctx, proofDevice(dev)->target);
+}
+
+fz_device* newProofDevice(fz_context* ctx, fz_device* target, void* state)
+{
+    ProofDevice* d = fz_new_derived_device(ctx, ProofDevice);
+    d->target = target;
+    d->state = static_cast<ProofState*>(state);
+    d->depth = 0;
+    d->swallowing = 0;
+    d->outer = fz_empty_rect;
+    d->super.fill_path = proofFillPath;
+    d->super.stroke_path = proofStrokePath;
+    d->super.clip_path = proofClipPath;
+    d->super.clip_stroke_path = proofClipStrokePath;
+    d->super.fill_text = proofFillText;
+    d->super.stroke_text = proofStrokeText;
+    d->super.clip_text = proofClipText;
+    d->super.clip_stroke_text = proofClipStrokeText;
+    d->super.ignore_text = proofIgnoreText;
+    d->super.fill_shade = proofFillShade;
+    d->super.fill_image = proofFillImage;
+    d->super.fill_image_mask = proofFillImageMask;
+    d->super.clip_image_mask = proofClipImageMask;
+    d->super.pop_clip = proofPopClip;
+    d->super.begin_mask = proofBeginMask;
+    d->super.end_mask = proofEndMask;
+    d->super.begin_group = proofBeginGroup;
+    d->super.end_group = proofEndGroup;
+    d->super.begin_tile = proofBeginTile;
+    d->super.end_tile = proofEndTile;
+    d->super.render_flags = proofRenderFlags;
+    d->super.set_default_colorspaces = proofSetDefaultColorspaces;
+    d->super.begin_layer = proofBeginLayer;
+    d->super.end_layer = proofEndLayer;
+    return &d->super;
 }
 
 } // namespace
@@ -165,26 +572,52 @@ double KPdfInkScan::inkOf(fz_context* ctx, fz_page* page)
         // Where a coarse pixel's block and its neighbours' lie inside the fine area.
         const fz_irect proving = {ceilDiv(fine.x0, k) + 1, ceilDiv(fine.y0, k) + 1,
                                   floorDiv(fine.x1, k) - 1, floorDiv(fine.y1, k) - 1};
-        if (!drawGrey(ctx, page, scale / float(k), coarse, m_pixels.data()))
-            return -1;
         const long long provingArea = areaOf(proving);
-        if (provingArea > 0) {
-            const int width = coarse.x1 - coarse.x0;
-            const int darkness = std::min(255, 32 * k + 64);
-            const unsigned char limits[2] = {(unsigned char)(255 - KPdfBlankDetector::kInkDarkness),
-                                             (unsigned char)(255 - darkness)};
-            long long counts[2] = {0, 0}; // ink, proofs
-            for (int y = proving.y0; y < proving.y1; ++y) {
-                const unsigned char* row = m_pixels.data() +
-                                           std::size_t(y - coarse.y0) * std::size_t(width) +
-                                           std::size_t(proving.x0 - coarse.x0);
-                countAtMost(row, std::size_t(proving.x1 - proving.x0), limits, counts);
+        const int darkness = std::min(255, 32 * k + 64);
+        // n proofs prove ceil(n / 9) fine ink pixels.
+        const auto proven = [fineArea](long long proofs) {
+            return double((proofs + 8) / 9) * 1e6 / double(fineArea);
+        };
+        int needed = 1;
+        while (needed <= kMaxTracked && proven(needed) < m_settings.threshold)
+            needed += 9;
+        if (provingArea > 0 && needed <= kMaxTracked) {
+            ProofState state;
+            state.samples = m_pixels.data();
+            state.area = coarse;
+            state.proving = proving;
+            state.limit = (unsigned char)(255 - darkness);
+            state.needed = needed;
+            state.keep = std::min(kMaxTracked, needed + 2);
+            fz_cookie cookie{};
+            state.cookie = &cookie;
+            if (!drawGrey(ctx, page, scale / float(k), coarse, m_pixels.data(), newProofDevice,
+                          &state, &cookie))
+                return -1;
+            if (state.skipping && !state.lost) {
+                // Every proof still standing once the page is drawn: a lower bound of the ink.
+                return proven(state.tracked);
             }
-            const long long ink = counts[0];
-            const long long proofs = counts[1];
-            const double proven = double((proofs + 8) / 9) * 1e6 / double(fineArea);
-            if (proofs > 0 && proven >= m_settings.threshold)
-                return std::max(double(ink) * 1e6 / double(provingArea), proven);
+        } else {
+            if (!drawGrey(ctx, page, scale / float(k), coarse, m_pixels.data()))
+                return -1;
+            if (provingArea > 0) {
+                const int width = coarse.x1 - coarse.x0;
+                const unsigned char limits[2] = {
+                    (unsigned char)(255 - KPdfBlankDetector::kInkDarkness),
+                    (unsigned char)(255 - darkness)};
+                long long counts[2] = {0, 0}; // ink, proofs
+                for (int y = proving.y0; y < proving.y1; ++y) {
+                    const unsigned char* row = m_pixels.data() +
+                                               std::size_t(y - coarse.y0) * std::size_t(width) +
+                                               std::size_t(proving.x0 - coarse.x0);
+                    countAtMost(row, std::size_t(proving.x1 - proving.x0), limits, counts);
+                }
+                const long long ink = counts[0];
+                const long long proofs = counts[1];
+                if (proofs > 0 && proven(proofs) >= m_settings.threshold)
+                    return std::max(double(ink) * 1e6 / double(provingArea), proven(proofs));
+            }
         }
     }
 

@@ -101,6 +101,14 @@ QVector<KPdfFixtures::Page> edgePages()
         "0 g 10 300 8.5 40 re f", // ends half a point inside the margin
         "0 g BT /F1 10 Tf 292 12 Td (8) Tj ET",
         "0 g 560 300 0.5 0.5 re f 5 5 30 30 re f",
+        // Ink the first drawing proves early, painted over later: after something elsewhere,
+        // inside a clip, by an image, after being proven inside a clip; and half covered.
+        "0 g 100 600 50 50 re f 1 g 300 300 10 10 re f 1 g 90 590 70 70 re f",
+        "0 g 100 600 50 50 re f q 0 0 612 792 re W n 1 g 90 590 70 70 re f Q",
+        "0 g 100 100 300 300 re f q 612 0 0 792 0 0 cm BI /W 1 /H 1 /CS /G /BPC 8 /F /AHx ID ff> "
+        "EI Q",
+        "q 50 50 500 700 re W n 0 g 100 600 50 50 re f Q 1 g 90 590 70 70 re f",
+        "0 g 100 600 50 50 re f 1 g 95 625 60 30 re f",
     };
     QVector<KPdfFixtures::Page> pages;
     for (const QByteArray& m : marks) {
