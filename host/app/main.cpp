@@ -8,6 +8,7 @@
 #include "kfoliorun.h"
 #include "kfolioscreenshots.h"
 #include "kfoliotour.h"
+#include "kpdfblankdetector.h"
 #include "kxapplication.h"
 
 #include <QCommandLineParser>
@@ -70,6 +71,7 @@ int runWindow(const QStringList& files)
 
 int main(int argc, char** argv)
 {
+    KPdfBlankDetector::prepareProcess();
     const bool headless = isHeadless(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !hasDisplay()) {
         if (!headless) {

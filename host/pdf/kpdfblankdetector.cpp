@@ -12,6 +12,8 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -91,10 +93,9 @@ PageMap mapOfObjects(const std::vector<int>& objects, int count)
         map.reverse[std::size_t(i)].page = i;
         map.reverse[std::size_t(i)].object = objects[std::size_t(i)];
     }
-    std::sort(map.reverse.begin(), map.reverse.end(),
-              [](const pdf_rev_page_map& a, const pdf_rev_page_map& b) {
-                  return a.object < b.object;
-              });
+    std::sort(
+        map.reverse.begin(), map.reverse.end(),
+        [](const pdf_rev_page_map& a, const pdf_rev_page_map& b) { return a.object < b.object; });
     return map;
 }
 
@@ -164,6 +165,7 @@ struct Shared
     std::atomic<int> done{0}; // pages measured (scores written before the count moves)
     int wakeEvery = 1;
     int running = 0;
+    QString error; // why a worker could not start (under the mutex)
 };
 
 void worker(const QByteArray& pdf, const KPdfBlankDetector::Settings& settings, int count,
@@ -174,6 +176,11 @@ void worker(const QByteArray& pdf, const KPdfBlankDetector::Settings& settings, 
         KFzContext::makeIndependentForThisThread();
         KFzWarningCapture quiet;
         std::unique_ptr<KFzDocument> doc = KFzDocument::openMemory(pdf);
+        if (doc->pageCount() != count)
+            throw KFzError(FZ_ERROR_GENERIC, QStringLiteral("the file has %1 pages, not %2")
+                                                 .arg(doc->pageCount())
+                                                 .arg(count)
+                                                 .toStdString());
         const InstalledPageMap mapped(*doc, *map);
         // This copy is only drawn: without the map, a two-level page tree makes finding page n
         // cheap.
@@ -203,8 +210,12 @@ void worker(const QByteArray& pdf, const KPdfBlankDetector::Settings& settings, 
                 shared->changed.notify_all();
             }
         }
+    } catch (const KFzError& e) {
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        shared->error = e.message();
     } catch (...) {
-        // The caller already opened the same bytes: this only happens out of memory.
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        shared->error = QStringLiteral("out of memory");
     }
     std::lock_guard<std::mutex> lock(shared->mutex);
     --shared->running;
@@ -212,6 +223,13 @@ void worker(const QByteArray& pdf, const KPdfBlankDetector::Settings& settings, 
 }
 
 } // namespace
+
+void KPdfBlankDetector::prepareProcess()
+{
+#if defined(M_TOP_PAD)
+    mallopt(M_TOP_PAD, 8 * 1024 * 1024);
+#endif
+}
 
 KPdfBlankDetector::Settings KPdfBlankDetector::Settings::fromSettingsStore()
 {
@@ -249,19 +267,23 @@ KPdfBlankDetector::Result KPdfBlankDetector::detect(const QByteArray& pdf, const
     int count = 0;
     const unsigned cores = std::thread::hardware_concurrency();
     int threads = settings.threads > 0 ? settings.threads : int(cores ? cores : 2);
-    PageMap map;
-    try {
-        KFzWarningCapture quiet;
-        std::unique_ptr<KFzDocument> doc = KFzDocument::openMemory(pdf);
-        count = doc->pageCount();
-        threads = std::clamp(threads, 1, std::max(count, 1));
-        map = mapOfObjects(pageObjects, count);
-        if (map.forward.empty() && threads > 1 && !readPageMap(*doc, count, &map))
-            map = PageMap();
-    } catch (const KFzError& e) {
-        result.error = e.message();
-        return result;
+    // With the caller's page objects only the workers open the bytes (and check the count).
+    PageMap map = mapOfObjects(pageObjects, int(pageObjects.size()));
+    if (!map.forward.empty()) {
+        count = int(map.forward.size());
+    } else {
+        try {
+            KFzWarningCapture quiet;
+            std::unique_ptr<KFzDocument> doc = KFzDocument::openMemory(pdf);
+            count = doc->pageCount();
+            if (threads > 1 && count > 1 && !readPageMap(*doc, count, &map))
+                map = PageMap();
+        } catch (const KFzError& e) {
+            result.error = e.message();
+            return result;
+        }
     }
+    threads = std::clamp(threads, 1, std::max(count, 1));
     result.scores.fill(-1, count);
     if (count == 0)
         return result;
@@ -296,6 +318,10 @@ KPdfBlankDetector::Result KPdfBlankDetector::detect(const QByteArray& pdf, const
         t.join();
 
     result.canceled = shared.stop.load() && shared.done < count;
+    if (!result.canceled && shared.done < count && !shared.error.isEmpty()) {
+        result.error = shared.error;
+        return result;
+    }
     for (int i = 0; i < count; ++i) {
         const double score = scores[std::size_t(i)];
         result.scores[i] = score;
