@@ -964,7 +964,10 @@ Detection runEngineDetection(const QString& self, const Corpus& corpus, int thre
             work);
         text = readAll(out);
         // The engine's own detection time, fastest of the runs: what the thread count governs.
-        const double inside = QString::fromLatin1(text).section(QLatin1Char(' '), 3, 3).toDouble();
+        const double inside = QString::fromLatin1(text)
+                                  .section(QLatin1Char('\n'), 0, 0)
+                                  .section(QLatin1Char(' '), 3, 3)
+                                  .toDouble();
         if (m.valid() && inside > 0 && (d.insideMs <= 0 || inside < d.insideMs))
             d.insideMs = inside;
         return m;

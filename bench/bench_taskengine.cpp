@@ -156,20 +156,26 @@ void warmEngine(EnginePool& p, int workers)
 // --- throughput ---------------------------------------------------------------------------
 
 // All tasks posted at once, then waited for. Tasks per second.
+//
+// Every round posts tasks of its own, and tasks and counter outlive the pool: the countdown ends
+// inside a task's Run, before the pool is done with the task (Finish, then taking it off the
+// queue, which also drops the task if it was posted again meanwhile).
 double burstEngine(int workers, int n, int rounds)
 {
-    EnginePool p(workers);
-    warmEngine(p, workers);
     Countdown c;
     std::vector<std::unique_ptr<ShortTask>> tasks;
-    for (int i = 0; i < n; ++i)
-        tasks.push_back(std::make_unique<ShortTask>(&c));
+    tasks.reserve(std::size_t(n) * std::size_t(rounds));
+    EnginePool p(workers);
+    warmEngine(p, workers);
     double best = 0;
     for (int r = 0; r < rounds; ++r) {
+        const std::size_t first = tasks.size();
+        for (int i = 0; i < n; ++i)
+            tasks.push_back(std::make_unique<ShortTask>(&c));
         c.reset();
         const auto t0 = Clock::now();
-        for (auto& t : tasks)
-            p.pool.AddTask(t.get());
+        for (std::size_t i = first; i < tasks.size(); ++i)
+            p.pool.AddTask(tasks[i].get());
         c.waitFor(n);
         best = std::max(best, n / seconds(Clock::now() - t0));
     }
@@ -235,12 +241,13 @@ template <class Post> double streamed(int n, int window, Countdown& c, Post post
 
 double streamEngine(int workers, int n, int window)
 {
-    EnginePool p(workers);
-    warmEngine(p, workers);
+    // Tasks and counter outlive the pool (see burstEngine).
     Countdown c;
     std::vector<std::unique_ptr<ShortTask>> tasks;
     for (int i = 0; i < n; ++i)
         tasks.push_back(std::make_unique<ShortTask>(&c));
+    EnginePool p(workers);
+    warmEngine(p, workers);
     return streamed(n, window, c, [&](int i) { p.pool.AddTask(tasks[size_t(i)].get()); });
 }
 
