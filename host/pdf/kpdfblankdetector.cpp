@@ -156,6 +156,49 @@ struct InstalledPageMap
     const bool installed;
 };
 
+// MuPDF 1.21 loads a page through the page map with one reference too many, so every page a
+// worker drew stayed in memory after its copy was dropped (megabytes per detection of a large
+// file). The page object's count is compared around the page's life and the extra one given
+// back; a MuPDF without the fault leaves the count as it was, and nothing is dropped.
+class PageObjectHold
+{
+public:
+    PageObjectHold(fz_context* ctx, pdf_document* doc, int index) : m_ctx(ctx)
+    {
+        if (!doc->fwd_page_map || index < 0 || index >= doc->map_page_count ||
+            doc->fwd_page_map[index] <= 0)
+            return;
+        pdf_obj* obj = nullptr;
+        fz_var(obj);
+        fz_try(ctx)
+        {
+            obj = pdf_load_object(ctx, doc, doc->fwd_page_map[index]);
+        }
+        fz_catch(ctx)
+        {
+            obj = nullptr;
+        }
+        m_obj = obj;
+        if (m_obj)
+            m_refs = pdf_obj_refs(ctx, m_obj);
+    }
+    ~PageObjectHold()
+    {
+        if (!m_obj)
+            return;
+        if (pdf_obj_refs(m_ctx, m_obj) == m_refs + 1)
+            pdf_drop_obj(m_ctx, m_obj);
+        pdf_drop_obj(m_ctx, m_obj);
+    }
+    PageObjectHold(const PageObjectHold&) = delete;
+    PageObjectHold& operator=(const PageObjectHold&) = delete;
+
+private:
+    fz_context* m_ctx;
+    pdf_obj* m_obj = nullptr;
+    int m_refs = 0;
+};
+
 struct Shared
 {
     std::mutex mutex;
@@ -196,6 +239,7 @@ void worker(const QByteArray& pdf, const KPdfBlankDetector::Settings& settings, 
                 break;
             double score = -1;
             try {
+                const PageObjectHold hold(ctx, doc->get(), index);
                 std::unique_ptr<KFzPage> page = KFzPage::load(*doc, index);
                 score = scan.inkOf(ctx, page->get());
             } catch (const KFzError&) {
