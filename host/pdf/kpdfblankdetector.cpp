@@ -199,6 +199,24 @@ private:
     int m_refs = 0;
 };
 
+// A worker's copy keeps every object it has parsed until it is dropped: on 20,000 pages that is
+// most of the file, parsed, per worker. What the first page needed (the page tree's root, shared
+// resources) is marked to stay; every kClearEvery pages, objects parsed since that nothing else
+// holds are let go, and the memory is used again for the next pages.
+constexpr int kClearEvery = 128;
+
+void clearParsedObjects(fz_context* ctx, pdf_document* doc, int drawn)
+{
+    fz_try(ctx)
+    {
+        if (drawn == 1)
+            pdf_mark_xref(ctx, doc);
+        else if (drawn % kClearEvery == 0)
+            pdf_clear_xref_to_mark(ctx, doc);
+    }
+    fz_catch(ctx) {}
+}
+
 struct Shared
 {
     std::mutex mutex;
@@ -231,6 +249,7 @@ void worker(const QByteArray& pdf, const KPdfBlankDetector::Settings& settings, 
             KFzPageTree::writeBalanced(*doc, KFzPageTree::flatten(*doc), 64);
         fz_context* ctx = KFzContext::get();
         KPdfInkScan scan(settings);
+        int drawn = 0;
         for (;;) {
             if (shared->stop.load())
                 break;
@@ -246,6 +265,7 @@ void worker(const QByteArray& pdf, const KPdfBlankDetector::Settings& settings, 
                 score = -1;
             }
             (*scores)[std::size_t(index)] = score;
+            clearParsedObjects(ctx, doc->get(), ++drawn);
             // The caller is woken once per hundredth of the pages (and looks at least every
             // 50 ms): waking it for every page costs more than drawing a simple one.
             const int done = shared->done.fetch_add(1, std::memory_order_release) + 1;

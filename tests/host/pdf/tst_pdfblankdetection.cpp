@@ -16,6 +16,7 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <cmath>
 
@@ -158,6 +159,8 @@ private slots:
 
     void findsExactlyTheBlankPages_data();
     void findsExactlyTheBlankPages();
+    void longFilesKeepTheirVerdicts_data();
+    void longFilesKeepTheirVerdicts();
     void reportsProgressInPercent();
     void examinesTheCurrentPagesNotTheFile();
     void followsTheCurrentPageOrder_data();
@@ -243,6 +246,52 @@ void TestPdfBlankDetection::findsExactlyTheBlankPages()
     QCOMPARE(blank, m_expected);
     QCOMPARE(finished.count(), 1);
     QCOMPARE(doc->GetState(), 0);
+}
+
+void TestPdfBlankDetection::longFilesKeepTheirVerdicts_data()
+{
+    // Long enough for each worker to let go of parsed objects several times while it draws.
+    QTest::addColumn<bool>("nested");
+    QTest::addColumn<int>("threads");
+    QTest::addRow("flat tree, one thread") << false << 1;
+    QTest::addRow("flat tree, three threads") << false << 3;
+    QTest::addRow("nested tree with inherited resources, one thread") << true << 1;
+    QTest::addRow("nested tree with inherited resources, three threads") << true << 3;
+}
+
+void TestPdfBlankDetection::longFilesKeepTheirVerdicts()
+{
+    QFETCH(bool, nested);
+    QFETCH(int, threads);
+    constexpr int kPages = 700;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("long.pdf"));
+    QString error;
+    QVector<int> expected;
+    if (nested) {
+        QVERIFY2(KPdfFixtures::writeNestedPdf(path, kPages, 6, QSizeF(612, 792), &error),
+                 qPrintable(error));
+    } else {
+        QVector<KPdfFixtures::Page> pages(kPages);
+        for (int i = 0; i < kPages; ++i) {
+            if (i % 7 == 3)
+                expected << i;
+            else
+                pages[i].title = QStringLiteral("Page %1").arg(i + 1);
+        }
+        QVERIFY2(KPdfFixtures::writePdf(path, pages, {}, &error), qPrintable(error));
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    KPdfBlankDetector::Settings s;
+    s.threads = threads;
+    const KPdfBlankDetector::Result result =
+        KPdfBlankDetector::detect(file.readAll(), s, nullptr, nullptr);
+    QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+    QCOMPARE(result.scores.size(), kPages);
+    QVERIFY(!result.scores.contains(-1));
+    QCOMPARE(result.blankPages, expected);
 }
 
 void TestPdfBlankDetection::reportsProgressInPercent()
