@@ -946,12 +946,52 @@ bool writeDetectionSettings(const QString& folder, int threads, int dpi)
     return settings.status() == QSettings::NoError;
 }
 
+// The engine's own detection time (ms) from its first output line, 0 when there is none.
+double insideOf(const QByteArray& text)
+{
+    return QString::fromLatin1(text)
+        .section(QLatin1Char('\n'), 0, 0)
+        .section(QLatin1Char(' '), 3, 3)
+        .toDouble();
+}
+
+QString detectionStore(const QString& work, int threads, int dpi)
+{
+    return QDir(work).filePath(QStringLiteral("settings-%1-%2").arg(threads).arg(dpi));
+}
+
+// One thread, then two, `pairs` times over, and the median of each pair's ratio of the
+// engine's own detection times. The machine's speed drifts from one run to the next by more
+// than the difference measured; runs side by side in time see the same machine. 0 on failure.
+double pairedScaling(const QString& self, const Corpus& corpus, const QString& work, int pairs)
+{
+    const QString out = QDir(work).filePath(QStringLiteral("engine-paired.txt"));
+    const auto once = [&](int threads) {
+        const QString store = detectionStore(work, threads, 50);
+        if (!writeDetectionSettings(store, threads, 50))
+            return 0.0;
+        const Measure m = runJobs(
+            {{{self, QStringLiteral("engine"), QStringLiteral("detect"), corpus.path, store}, out}},
+            work);
+        return m.valid() ? insideOf(readAll(out)) : 0.0;
+    };
+    std::vector<double> ratios;
+    for (int i = 0; i < pairs; ++i) {
+        const double one = once(1);
+        const double two = once(2);
+        if (one <= 0 || two <= 0)
+            return 0;
+        ratios.push_back(one / two);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    return ratios[ratios.size() / 2];
+}
+
 Detection runEngineDetection(const QString& self, const Corpus& corpus, int threads, int dpi,
                              const QString& work)
 {
     const QString out = QDir(work).filePath(QStringLiteral("engine-detect.txt"));
-    const QString store =
-        QDir(work).filePath(QStringLiteral("settings-%1-%2").arg(threads).arg(dpi));
+    const QString store = detectionStore(work, threads, dpi);
     Detection d;
     if (!writeDetectionSettings(store, threads, dpi)) {
         d.measure.error = QStringLiteral("cannot write the settings in %1").arg(store);
@@ -964,10 +1004,7 @@ Detection runEngineDetection(const QString& self, const Corpus& corpus, int thre
             work);
         text = readAll(out);
         // The engine's own detection time, fastest of the runs: what the thread count governs.
-        const double inside = QString::fromLatin1(text)
-                                  .section(QLatin1Char('\n'), 0, 0)
-                                  .section(QLatin1Char(' '), 3, 3)
-                                  .toDouble();
+        const double inside = insideOf(text);
         if (m.valid() && inside > 0 && (d.insideMs <= 0 || inside < d.insideMs))
             d.insideMs = inside;
         return m;
@@ -1346,6 +1383,10 @@ int benchMain(int argc, char** argv)
     peerRow(ppm, Peer::Pdftoppm, cores, true);
     peerRow(draw, Peer::MutoolDraw, 1, true);
     peerRow(draw, Peer::MutoolDraw, cores, true);
+    constexpr int kPairs = 9;
+    log(QStringLiteral("detection: one thread against two, %1 pairs of runs").arg(kPairs));
+    const double pairedSmall = pairedScaling(self, small, w, kPairs);
+    const double pairedLarge = pairedScaling(self, large, w, kPairs);
 
     // Tool versions, for the record.
     const auto version = [](const QStringList& argv, bool fromStderr) {
@@ -1537,22 +1578,26 @@ int benchMain(int argc, char** argv)
     }
     {
         // The thread count governs the detection, not the process start or the opening, which
-        // take the same time either way: the goal is judged on the engine's own detection time.
+        // take the same time either way: the goal is judged on the engine's own detection time,
+        // in pairs of runs next to each other.
         const DetectRow* one = findRow(engine50, 1);
         const DetectRow* two = findRow(engine50, 2);
-        const auto scaling = [&s](int pages, const Detection& a, const Detection& b) {
-            if (!a.measure.valid() || !b.measure.valid() || a.insideMs <= 0 || b.insideMs <= 0)
+        const auto scaling = [&s](int pages, double paired, const Detection& a,
+                                  const Detection& b) {
+            if (paired <= 0 || !a.measure.valid() || !b.measure.valid() || a.insideMs <= 0 ||
+                b.insideMs <= 0)
                 return;
-            const double inside = a.insideMs / b.insideMs;
-            s << "- Detection on 2 threads against 1, " << pages << " pages: " << ratio(inside)
-              << "x faster (" << ratio(a.insideMs, 0) << " ms against " << ratio(b.insideMs, 0)
-              << " ms; the whole process " << ratio(a.measure.seconds / b.measure.seconds)
-              << "x) (goal 1.8x): " << verdict(inside >= 1.8) << ".\n";
+            s << "- Detection on 2 threads against 1, " << pages << " pages: " << ratio(paired)
+              << "x faster (median of " << kPairs << " pairs of runs; fastest runs "
+              << ratio(a.insideMs, 0) << " ms against " << ratio(b.insideMs, 0) << " ms, "
+              << ratio(a.insideMs / b.insideMs) << "x; the whole process "
+              << ratio(a.measure.seconds / b.measure.seconds)
+              << "x) (goal 1.8x): " << verdict(paired >= 1.8) << ".\n";
         };
         if (one && two) {
-            scaling(small.pages, one->small, two->small);
+            scaling(small.pages, pairedSmall, one->small, two->small);
             if (one->hasLarge && two->hasLarge)
-                scaling(large.pages, one->large, two->large);
+                scaling(large.pages, pairedLarge, one->large, two->large);
         }
     }
 
