@@ -6,10 +6,10 @@
 // line or a small dark dot do.
 //
 // The score is that share in parts per million. Pages with plenty of ink are settled by a first
-// drawing at a fraction of the resolution that can only prove ink (see KPdfInkScan): their score
-// is what that proof guarantees at full resolution, a lower bound that is at least the
-// threshold. Every other page is drawn at the full resolution, which decides; its score is
-// exact.
+// drawing at a fraction of the resolution that can only prove ink (see KPdfInkScan); every
+// other page is drawn at the full resolution, which decides. Either drawing stops drawing what
+// cannot matter once it has proven enough ink. So the score of a blank page is exact, and that of
+// a page with ink is what was proven: a lower bound, at least the threshold.
 //
 // Pages are drawn in parallel: each worker thread opens its own instance of the file with its own
 // MuPDF context. The callbacks run on the calling thread only.
@@ -32,7 +32,9 @@ public:
         double marginPoints = 18.0; // ignored along every edge (scanner borders, punch holes)
         int resolution = 50;        // dots per inch of the drawing
         int threads = 0;            // worker threads; 0 = one per processor
-        bool coarsePass = true;     // settle clear cases at a lower resolution first (same verdict)
+        // Settle clear cases early, with the same verdict: a lower resolution first, and nothing
+        // drawn past a proof of ink.
+        bool coarsePass = true;
 
         // From the host's settings store, group "BlankPages" (keys "threshold", "margin",
         // "resolution", "threads", "coarse"); a missing or unusable value keeps its default.

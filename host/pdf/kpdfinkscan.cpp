@@ -519,6 +519,24 @@ fz_device* newProofDevice(fz_context* ctx, fz_device* target, void* state)
     return &d->super;
 }
 
+// Draws `area` at `scale` through the proof device: pixels of `proving` at most `limit` bright
+// are proofs, `needed` of them settle the page. False on a MuPDF error.
+bool drawProving(fz_context* ctx, fz_page* page, float scale, fz_irect area, fz_irect proving,
+                 unsigned char limit, int needed, unsigned char* samples, ProofState* state)
+{
+    state->samples = samples;
+    state->area = area;
+    state->proving = proving;
+    state->limit = limit;
+    state->needed = needed;
+    state->keep = std::min(kMaxTracked, needed + 2);
+    fz_cookie cookie{};
+    state->cookie = &cookie;
+    const bool ok = drawGrey(ctx, page, scale, area, samples, newProofDevice, state, &cookie);
+    state->cookie = nullptr;
+    return ok;
+}
+
 } // namespace
 
 KPdfInkScan::KPdfInkScan(const KPdfBlankDetector::Settings& settings) : m_settings(settings)
@@ -583,16 +601,8 @@ double KPdfInkScan::inkOf(fz_context* ctx, fz_page* page)
             needed += 9;
         if (provingArea > 0 && needed <= kMaxTracked) {
             ProofState state;
-            state.samples = m_pixels.data();
-            state.area = coarse;
-            state.proving = proving;
-            state.limit = (unsigned char)(255 - darkness);
-            state.needed = needed;
-            state.keep = std::min(kMaxTracked, needed + 2);
-            fz_cookie cookie{};
-            state.cookie = &cookie;
-            if (!drawGrey(ctx, page, scale / float(k), coarse, m_pixels.data(), newProofDevice,
-                          &state, &cookie))
+            if (!drawProving(ctx, page, scale / float(k), coarse, proving,
+                             (unsigned char)(255 - darkness), needed, m_pixels.data(), &state))
                 return -1;
             if (state.skipping && !state.lost) {
                 // Every proof still standing once the page is drawn: a lower bound of the ink.
@@ -622,11 +632,31 @@ double KPdfInkScan::inkOf(fz_context* ctx, fz_page* page)
     }
 
     ++m_finePasses;
-    if (!drawGrey(ctx, page, scale, fine, m_pixels.data()))
-        return -1;
     const auto inkLimit = (unsigned char)(255 - KPdfBlankDetector::kInkDarkness);
+    // At full resolution an ink pixel is its own proof: once there are enough of them, the rest
+    // of the page only needs drawing near them, as above. A page drawn in full gets its exact
+    // score.
+    const auto share = [fineArea](long long pixels) {
+        return double(pixels) * 1e6 / double(fineArea);
+    };
+    int neededInk = 1;
+    while (neededInk <= kMaxTracked && share(neededInk) < m_settings.threshold)
+        ++neededInk;
+    bool drawn = false;
+    if (m_settings.coarsePass && neededInk <= kMaxTracked) {
+        ProofState state;
+        if (!drawProving(ctx, page, scale, fine, fine, inkLimit, neededInk, m_pixels.data(),
+                         &state))
+            return -1;
+        if (state.skipping && !state.lost)
+            return share(state.tracked);
+        // Nothing was left out unless proofs were lost after skipping began.
+        drawn = !state.skipping;
+    }
+    if (!drawn && !drawGrey(ctx, page, scale, fine, m_pixels.data()))
+        return -1;
     const unsigned char limits[2] = {inkLimit, inkLimit};
     long long counts[2] = {0, 0};
     countAtMost(m_pixels.data(), std::size_t(fineArea), limits, counts);
-    return double(counts[0]) * 1e6 / double(fineArea);
+    return share(counts[0]);
 }
