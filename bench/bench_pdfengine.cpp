@@ -966,10 +966,11 @@ QString detectionStore(const QString& work, int threads, int dpi)
 double pairedScaling(const QString& self, const Corpus& corpus, const QString& work, int pairs)
 {
     const QString out = QDir(work).filePath(QStringLiteral("engine-paired.txt"));
+    for (int threads : {1, 2})
+        if (!writeDetectionSettings(detectionStore(work, threads, 50), threads, 50))
+            return 0;
     const auto once = [&](int threads) {
         const QString store = detectionStore(work, threads, 50);
-        if (!writeDetectionSettings(store, threads, 50))
-            return 0.0;
         const Measure m = runJobs(
             {{{self, QStringLiteral("engine"), QStringLiteral("detect"), corpus.path, store}, out}},
             work);
@@ -983,6 +984,8 @@ double pairedScaling(const QString& self, const Corpus& corpus, const QString& w
             return 0;
         ratios.push_back(one / two);
     }
+    if (ratios.empty())
+        return 0;
     std::sort(ratios.begin(), ratios.end());
     return ratios[ratios.size() / 2];
 }
