@@ -247,20 +247,29 @@ void landed(ProofState& s, fz_rect r)
         s.skipping = true;
 }
 
-// Draws a painting object with bounds `r` unless it is left out.
-template <class Draw> void paint(ProofDevice* d, fz_rect r, Draw draw)
+// Draws a painting object unless it is left out. Its bounds are only worked out when they
+// matter: not inside a part left out, nor once the proofs are lost.
+template <class Bounds, class Draw> void paint(ProofDevice* d, Bounds bounds, Draw draw)
 {
-    if (d->swallowing || d->state->lost || (d->state->skipping && !nearProof(*d->state, r)))
+    if (d->swallowing || d->state->lost)
+        return;
+    const fz_rect r = bounds();
+    if (d->state->skipping && !nearProof(*d->state, r))
         return;
     draw();
     if (d->depth == 0)
         landed(*d->state, r);
 }
 
-// A clip, mask, group or tile with bounds `r` begins; false when it is left out with all it holds.
-bool opens(ProofDevice* d, fz_rect r)
+// A clip, mask, group or tile begins; false when it is left out with all it holds.
+template <class Bounds> bool opens(ProofDevice* d, Bounds bounds)
 {
-    if (d->swallowing || d->state->lost || (d->state->skipping && !nearProof(*d->state, r))) {
+    if (d->swallowing || d->state->lost) {
+        ++d->swallowing;
+        return false;
+    }
+    const fz_rect r = bounds();
+    if (d->state->skipping && !nearProof(*d->state, r)) {
         ++d->swallowing;
         return false;
     }
@@ -304,8 +313,9 @@ void proofFillPath(fz_context* ctx, fz_device* dev, const fz_path* path, int eve
                    fz_colorspace* cs, const float* color, float alpha, fz_color_params params)
 {
     ProofDevice* d = proofDevice(dev);
-    paint(d, fz_bound_path(ctx, path, nullptr, ctm),
-          [&] { fz_fill_path(ctx, d->target, path, evenOdd, ctm, cs, color, alpha, params); });
+    paint(
+        d, [&] { return fz_bound_path(ctx, path, nullptr, ctm); },
+        [&] { fz_fill_path(ctx, d->target, path, evenOdd, ctm, cs, color, alpha, params); });
 }
 
 void proofStrokePath(fz_context* ctx, fz_device* dev, const fz_path* path,
@@ -313,16 +323,18 @@ void proofStrokePath(fz_context* ctx, fz_device* dev, const fz_path* path,
                      const float* color, float alpha, fz_color_params params)
 {
     ProofDevice* d = proofDevice(dev);
-    paint(d, fz_bound_path(ctx, path, stroke, ctm),
-          [&] { fz_stroke_path(ctx, d->target, path, stroke, ctm, cs, color, alpha, params); });
+    paint(
+        d, [&] { return fz_bound_path(ctx, path, stroke, ctm); },
+        [&] { fz_stroke_path(ctx, d->target, path, stroke, ctm, cs, color, alpha, params); });
 }
 
 void proofFillText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm,
                    fz_colorspace* cs, const float* color, float alpha, fz_color_params params)
 {
     ProofDevice* d = proofDevice(dev);
-    paint(d, textBounds(ctx, text, nullptr, ctm),
-          [&] { fz_fill_text(ctx, d->target, text, ctm, cs, color, alpha, params); });
+    paint(
+        d, [&] { return textBounds(ctx, text, nullptr, ctm); },
+        [&] { fz_fill_text(ctx, d->target, text, ctm, cs, color, alpha, params); });
 }
 
 void proofStrokeText(fz_context* ctx, fz_device* dev, const fz_text* text,
@@ -330,8 +342,9 @@ void proofStrokeText(fz_context* ctx, fz_device* dev, const fz_text* text,
                      const float* color, float alpha, fz_color_params params)
 {
     ProofDevice* d = proofDevice(dev);
-    paint(d, textBounds(ctx, text, stroke, ctm),
-          [&] { fz_stroke_text(ctx, d->target, text, stroke, ctm, cs, color, alpha, params); });
+    paint(
+        d, [&] { return textBounds(ctx, text, stroke, ctm); },
+        [&] { fz_stroke_text(ctx, d->target, text, stroke, ctm, cs, color, alpha, params); });
 }
 
 void proofIgnoreText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm)
@@ -345,30 +358,35 @@ void proofFillShade(fz_context* ctx, fz_device* dev, fz_shade* shade, fz_matrix 
                     fz_color_params params)
 {
     ProofDevice* d = proofDevice(dev);
-    paint(d, fz_bound_shade(ctx, shade, ctm),
-          [&] { fz_fill_shade(ctx, d->target, shade, ctm, alpha, params); });
+    paint(
+        d, [&] { return fz_bound_shade(ctx, shade, ctm); },
+        [&] { fz_fill_shade(ctx, d->target, shade, ctm, alpha, params); });
 }
 
 void proofFillImage(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, float alpha,
                     fz_color_params params)
 {
     ProofDevice* d = proofDevice(dev);
-    paint(d, imageBounds(ctm), [&] { fz_fill_image(ctx, d->target, image, ctm, alpha, params); });
+    paint(
+        d, [&] { return imageBounds(ctm); },
+        [&] { fz_fill_image(ctx, d->target, image, ctm, alpha, params); });
 }
 
 void proofFillImageMask(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm,
                         fz_colorspace* cs, const float* color, float alpha, fz_color_params params)
 {
     ProofDevice* d = proofDevice(dev);
-    paint(d, imageBounds(ctm),
-          [&] { fz_fill_image_mask(ctx, d->target, image, ctm, cs, color, alpha, params); });
+    paint(
+        d, [&] { return imageBounds(ctm); },
+        [&] { fz_fill_image_mask(ctx, d->target, image, ctm, cs, color, alpha, params); });
 }
 
 void proofClipPath(fz_context* ctx, fz_device* dev, const fz_path* path, int evenOdd, fz_matrix ctm,
                    fz_rect scissor)
 {
     ProofDevice* d = proofDevice(dev);
-    if (opens(d, fz_intersect_rect(fz_bound_path(ctx, path, nullptr, ctm), scissor)))
+    if (opens(d,
+              [&] { return fz_intersect_rect(fz_bound_path(ctx, path, nullptr, ctm), scissor); }))
         fz_clip_path(ctx, d->target, path, evenOdd, ctm, scissor);
 }
 
@@ -376,7 +394,7 @@ void proofClipStrokePath(fz_context* ctx, fz_device* dev, const fz_path* path,
                          const fz_stroke_state* stroke, fz_matrix ctm, fz_rect scissor)
 {
     ProofDevice* d = proofDevice(dev);
-    if (opens(d, fz_intersect_rect(fz_bound_path(ctx, path, stroke, ctm), scissor)))
+    if (opens(d, [&] { return fz_intersect_rect(fz_bound_path(ctx, path, stroke, ctm), scissor); }))
         fz_clip_stroke_path(ctx, d->target, path, stroke, ctm, scissor);
 }
 
@@ -384,7 +402,7 @@ void proofClipText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matr
                    fz_rect scissor)
 {
     ProofDevice* d = proofDevice(dev);
-    if (opens(d, fz_intersect_rect(textBounds(ctx, text, nullptr, ctm), scissor)))
+    if (opens(d, [&] { return fz_intersect_rect(textBounds(ctx, text, nullptr, ctm), scissor); }))
         fz_clip_text(ctx, d->target, text, ctm, scissor);
 }
 
@@ -392,7 +410,7 @@ void proofClipStrokeText(fz_context* ctx, fz_device* dev, const fz_text* text,
                          const fz_stroke_state* stroke, fz_matrix ctm, fz_rect scissor)
 {
     ProofDevice* d = proofDevice(dev);
-    if (opens(d, fz_intersect_rect(textBounds(ctx, text, stroke, ctm), scissor)))
+    if (opens(d, [&] { return fz_intersect_rect(textBounds(ctx, text, stroke, ctm), scissor); }))
         fz_clip_stroke_text(ctx, d->target, text, stroke, ctm, scissor);
 }
 
@@ -400,7 +418,7 @@ void proofClipImageMask(fz_context* ctx, fz_device* dev, fz_image* image, fz_mat
                         fz_rect scissor)
 {
     ProofDevice* d = proofDevice(dev);
-    if (opens(d, fz_intersect_rect(imageBounds(ctm), scissor)))
+    if (opens(d, [&] { return fz_intersect_rect(imageBounds(ctm), scissor); }))
         fz_clip_image_mask(ctx, d->target, image, ctm, scissor);
 }
 
@@ -417,7 +435,7 @@ void proofBeginMask(fz_context* ctx, fz_device* dev, fz_rect area, int luminosit
                     fz_colorspace* cs, const float* backdrop, fz_color_params params)
 {
     ProofDevice* d = proofDevice(dev);
-    if (opens(d, area))
+    if (opens(d, [&] { return area; }))
         fz_begin_mask(ctx, d->target, area, luminosity, cs, backdrop, params);
 }
 
@@ -432,7 +450,7 @@ void proofBeginGroup(fz_context* ctx, fz_device* dev, fz_rect area, fz_colorspac
                      int knockout, int blendmode, float alpha)
 {
     ProofDevice* d = proofDevice(dev);
-    if (opens(d, area))
+    if (opens(d, [&] { return area; }))
         fz_begin_group(ctx, d->target, area, cs, isolated, knockout, blendmode, alpha);
 }
 
@@ -450,7 +468,7 @@ int proofBeginTile(fz_context* ctx, fz_device* dev, fz_rect area, fz_rect view, 
 {
     ProofDevice* d = proofDevice(dev);
     // A tiling fills whatever the clip allows: its bounds are not worth working out.
-    if (!opens(d, fz_infinite_rect))
+    if (!opens(d, [&] { return fz_infinite_rect; }))
         return 1; // "cached": the pattern's content is not even run
     return fz_begin_tile_id(ctx, d->target, area, view, xstep, ystep, ctm, id);
 }
