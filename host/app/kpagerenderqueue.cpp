@@ -103,7 +103,7 @@ void KPageRenderQueue::work()
         if (!renderer)
             renderer = std::make_unique<KPdfPageRenderer>(m_path);
         QImage image = renderer->isValid()
-                           ? renderer->render(page, std::max(m_box.width(), m_box.height()))
+                           ? renderer->render(page, std::max(m_box.width(), m_box.height())).toQImage()
                            : QImage();
         if (!image.isNull() && (image.width() > m_box.width() || image.height() > m_box.height()))
             image = image.scaled(m_box, Qt::KeepAspectRatio, Qt::SmoothTransformation);

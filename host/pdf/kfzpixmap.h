@@ -4,7 +4,7 @@
 
 #include "pdf_global.h"
 
-#include <QImage>
+#include "kpdfrgbimage.h"
 
 struct fz_pixmap;
 
@@ -20,8 +20,8 @@ public:
     fz_pixmap* get() const { return m_pixmap; }
     int width() const;
     int height() const;
-    // A deep copy as QImage::Format_RGB888; null unless the pixmap is RGB without alpha.
-    QImage toImage() const;
+    // A copy of the samples; null unless the pixmap is RGB without alpha.
+    KPdfRgbImage toRgbImage() const;
 
 private:
     fz_pixmap* m_pixmap;

@@ -62,14 +62,14 @@ int KPdfPageRenderer::pageCount() const
     return d->pageCount;
 }
 
-QImage KPdfPageRenderer::render(int pageIndex, int maxSidePixels)
+KPdfRgbImage KPdfPageRenderer::render(int pageIndex, int maxSidePixels)
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     if (!d->document)
-        return QImage();
+        return {};
     if (pageIndex < 0 || pageIndex >= d->pageCount) {
         d->error = QStringLiteral("no page %1").arg(pageIndex + 1);
-        return QImage();
+        return {};
     }
     const int maxSide = std::clamp(maxSidePixels, 1, 8192);
     KFzWarningCapture quiet;
@@ -79,11 +79,11 @@ QImage KPdfPageRenderer::render(int pageIndex, int maxSidePixels)
         const qreal longer = std::max(bounds.width(), bounds.height());
         if (!(longer > 0) || bounds.isEmpty()) {
             d->error = QStringLiteral("page %1 has no area").arg(pageIndex + 1);
-            return QImage();
+            return {};
         }
         const float scale = float(maxSide / longer);
         std::unique_ptr<KFzPixmap> pixmap = page->renderRgb(scale);
-        QImage image = pixmap->toImage();
+        KPdfRgbImage image = pixmap->toRgbImage();
         if (image.isNull())
             d->error = QStringLiteral("page %1 gave no image").arg(pageIndex + 1);
         return image;
@@ -92,5 +92,5 @@ QImage KPdfPageRenderer::render(int pageIndex, int maxSidePixels)
     } catch (const std::bad_alloc&) {
         d->error = QStringLiteral("cannot draw page %1: out of memory").arg(pageIndex + 1);
     }
-    return QImage();
+    return {};
 }

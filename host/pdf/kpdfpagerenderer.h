@@ -5,9 +5,9 @@
 // uses the calling thread's own MuPDF context. Meant to be owned by one worker thread; calls from
 // several threads are serialised.
 
+#include "kpdfrgbimage.h"
 #include "pdf_global.h"
 
-#include <QImage>
 #include <QSizeF>
 #include <QString>
 
@@ -28,10 +28,9 @@ public:
     QString errorString() const;
     int pageCount() const;
 
-    // Page `pageIndex` scaled so that its longer side is `maxSidePixels` (1..8192), RGB
-    // (QImage::Format_RGB888) on white. A null image when the page cannot be drawn; then
-    // errorString() tells why.
-    QImage render(int pageIndex, int maxSidePixels);
+    // Page `pageIndex` scaled so that its longer side is `maxSidePixels` (1..8192), RGB on
+    // white. A null image when the page cannot be drawn; then errorString() tells why.
+    KPdfRgbImage render(int pageIndex, int maxSidePixels);
 
 private:
     std::unique_ptr<KPdfPageRendererPrivate> const d;

@@ -90,7 +90,7 @@ void TestPdfCorpus::opensOrRefusesEveryFile()
     if (count > 0) {
         KPdfPageRenderer renderer(path);
         if (renderer.isValid()) {
-            const QImage image = renderer.render(0, 64);
+            const QImage image = renderer.render(0, 64).toQImage();
             if (!image.isNull()) {
                 ++m_drawn;
                 QVERIFY(std::max(image.width(), image.height()) <= 64);

@@ -100,7 +100,7 @@ void TestPdfPageRenderer::drawsPageScaledToLongerSide()
     QFETCH(QSize, size);
     KPdfPageRenderer renderer(name == QLatin1String("sample") ? m_sample : m_dir.filePath(name));
     QVERIFY2(renderer.isValid(), qPrintable(renderer.errorString()));
-    const QImage image = renderer.render(page, maxSide);
+    const QImage image = renderer.render(page, maxSide).toQImage();
     QVERIFY2(!image.isNull(), qPrintable(renderer.errorString()));
     QCOMPARE(image.format(), QImage::Format_RGB888);
     QVERIFY2(qAbs(image.width() - size.width()) <= 1 && qAbs(image.height() - size.height()) <= 1,
@@ -111,7 +111,7 @@ void TestPdfPageRenderer::drawsPageScaledToLongerSide()
 void TestPdfPageRenderer::drawsOnWhite()
 {
     QCOMPARE(m_renderer->pageCount(), 12);
-    const QImage image = m_renderer->render(0, 300);
+    const QImage image = m_renderer->render(0, 300).toQImage();
     QVERIFY(!image.isNull());
     QVERIFY(isWhite(image.pixel(0, 0)));
     QVERIFY(isWhite(image.pixel(image.width() - 1, image.height() - 1)));
