@@ -30,11 +30,15 @@ public:
 
     // Makes `task` current and wakes the thread. Called with the pool's queue lock held.
     void startTask(CTQ_ThreadTask* task);
-    // On the worker thread after a task: drops it from the queue if it is still there, then goes
-    // straight on with the next queued task or joins the idle workers.
+    // On the worker thread after a task: drops a second posting of it that was already queued
+    // when it started, then goes straight on with the next queued task or joins the idle
+    // workers.
     void taskDone(CTQ_ThreadTask* task);
 
 private:
     CTQ_ThreadPoolData* m_pool;
+    // Postings of the current task still queued when it started (under the queue lock). One
+    // made while it ran is a new request and must stay.
+    int m_queuedAtStart = 0;
     std::recursive_mutex m_taskMutex; // held while a task runs
 };

@@ -7,6 +7,7 @@
 #include "tasks/ktqsync.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -43,7 +44,9 @@ public:
     {
         noteThread();
         finishedAfterRuns = runs.load();
-        ++finishes;
+        const int n = ++finishes;
+        if (onFinish)
+            onFinish(n);
         finished.set();
     }
 
@@ -57,6 +60,7 @@ public:
     std::int32_t prepareResult = 0;
     std::vector<std::int32_t> runResults; // Run's answers in turn, then 0
     std::atomic<int>* sequence = nullptr; // when set, Run takes the next number of it
+    std::function<void(int)> onFinish;    // called in Finish with the number of finishes so far
     std::atomic<int> order{-1};
     std::atomic<int> prepares{0};
     std::atomic<int> runs{0};

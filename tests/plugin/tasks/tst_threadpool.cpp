@@ -22,6 +22,8 @@ private slots:
     void mostRecentlyIdledWorkerGoesFirst();
     void refusedPrepareSkipsRunButFinishes();
     void runRepeatsWhileItAnswersOne();
+    void taskPostedAgainFromItsFinishRunsAgain();
+    void secondPostingQueuedBeforeTheRunIsDropped();
     void limitZeroMeansTheProcessorCount();
     void takesHighestPriorityThenPostingOrder_data();
     void takesHighestPriorityThenPostingOrder();
@@ -159,6 +161,46 @@ void tst_ThreadPool::runRepeatsWhileItAnswersOne()
     QCOMPARE(task->finishedAfterRuns.load(), 3);
     QCOMPARE(task->finishes.load(), 1);
     QCOMPARE(task->threads().size(), size_t(1));
+}
+
+// A command run again straight after it ended posts the same task object while the worker is
+// still between Finish and going idle.
+void tst_ThreadPool::taskPostedAgainFromItsFinishRunsAgain()
+{
+    TestPool p(1); // one worker: the new posting waits in the queue while the first run ends
+    CountingTask* task = p.newTask();
+    std::atomic<int> posted{-1};
+    // Posted from another thread, as the GUI does, while Finish has not returned yet.
+    task->onFinish = [&](int finishes) {
+        if (finishes == 1)
+            std::thread([&] { posted = p.pool.AddTask(task); }).join();
+    };
+
+    QCOMPARE(p.pool.AddTask(task), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(task->finishes.load(), 2, kTimeoutMs);
+    QCOMPARE(posted.load(), 0);
+    QCOMPARE(task->prepares.load(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(p.idleCount(), 1, kTimeoutMs);
+    QCOMPARE(p.queued(), 0);
+}
+
+// Posting a task that is already queued does not make it run twice.
+void tst_ThreadPool::secondPostingQueuedBeforeTheRunIsDropped()
+{
+    TestPool p(1);
+    CountingTask* blocker = p.newTask(true);
+    CountingTask* task = p.newTask();
+    QCOMPARE(p.pool.AddTask(blocker), 0);
+    QVERIFY(blocker->started.wait(kTimeoutMs));
+    QCOMPARE(p.pool.AddTask(task), 0);
+    QCOMPARE(p.pool.AddTask(task), 0);
+    QCOMPARE(p.queued(), 2);
+
+    blocker->release.set();
+    QVERIFY(task->finished.wait(kTimeoutMs));
+    QTRY_COMPARE_WITH_TIMEOUT(p.idleCount(), 1, kTimeoutMs);
+    QCOMPARE(task->finishes.load(), 1);
+    QCOMPARE(p.queued(), 0);
 }
 
 void tst_ThreadPool::limitZeroMeansTheProcessorCount()
