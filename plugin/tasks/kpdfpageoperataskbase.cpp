@@ -37,7 +37,9 @@ bool KPdfPageOperaTaskBase::cancelAndWait(int timeoutMs)
     if (isRunning())
         cancelTask();
 
-    CTQ_ThreadPoolData* pool = m_pool ? m_pool->data() : nullptr;
+    // An idle task has nothing to do with its pool, which may be gone by now (a manager
+    // deleted after the host application it posted to).
+    CTQ_ThreadPoolData* pool = m_pool && isRunning() ? m_pool->data() : nullptr;
     if (pool && m_queued.load()) {
         bool removed = false;
         {
