@@ -661,10 +661,15 @@ QString KFolioMainWindow::currentRenderFile()
     }
     const QString path = copy->fileName();
     copy->close();
-    // The old copy stays until the queues reading it are gone.
+    // The old copy stays until the queues reading it are gone. As a child it also goes with the
+    // window: a queued delete would be dropped if the window went first, and the copy of the
+    // document would stay behind in the temporary folder.
     std::swap(m_renderCopy, copy);
-    QMetaObject::invokeMethod(
-        this, [old = copy.release()] { delete old; }, Qt::QueuedConnection);
+    if (copy) {
+        QTemporaryFile* old = copy.release();
+        old->setParent(this);
+        old->deleteLater();
+    }
     return path;
 }
 

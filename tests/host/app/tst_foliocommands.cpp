@@ -16,6 +16,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -41,6 +42,7 @@ private slots:
     void savePromptOfTheMergeCommandCanCancel();
     void highlightsPagesWithTheirScores();
     void saveAsWritesAFullFileAndRemembersIt();
+    void closingTheWindowLeavesNoCopyOfTheDocument();
 
 private:
     QString numbered(int pages);
@@ -324,6 +326,33 @@ void tst_FolioCommands::saveAsWritesAFullFileAndRemembersIt()
     QVERIFY(check.waitForFinished(30000));
     QCOMPARE(check.exitCode(), 0);
     QCOMPARE(pageTitles(out), titles({4, 3, 2, 1}));
+}
+
+// Thumbnails of a changed document are drawn from a copy in the temporary folder; each change
+// replaces the copy. None may stay behind once the window is gone, however soon it goes.
+void tst_FolioCommands::closingTheWindowLeavesNoCopyOfTheDocument()
+{
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    const auto restore = qScopeGuard([&] {
+        if (oldTemp.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", oldTemp);
+    });
+    const auto copies = [&] {
+        return QDir(temp.path()).entryList({QStringLiteral("folio-pages-*")}, QDir::Files);
+    };
+
+    QVERIFY(m_window->openFile(numbered(4)));
+    QAction* reverse = m_window->pageAction(KFolioMainWindow::ReversePagesCommand);
+    QVERIFY(reverseWith(reverse));
+    QVERIFY(reverseWith(reverse));
+    QVERIFY(!copies().isEmpty());
+    m_window.reset();
+    QCOMPARE(copies(), QStringList());
 }
 
 FOLIO_TEST_MAIN(tst_FolioCommands)
