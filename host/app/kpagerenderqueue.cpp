@@ -102,9 +102,10 @@ void KPageRenderQueue::work()
         }
         if (!renderer)
             renderer = std::make_unique<KPdfPageRenderer>(m_path);
-        QImage image = renderer->isValid()
-                           ? renderer->render(page, std::max(m_box.width(), m_box.height())).toQImage()
-                           : QImage();
+        QImage image =
+            renderer->isValid()
+                ? renderer->render(page, std::max(m_box.width(), m_box.height())).toQImage()
+                : QImage();
         if (!image.isNull() && (image.width() > m_box.width() || image.height() > m_box.height()))
             image = image.scaled(m_box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         const QString error = image.isNull() ? renderer->errorString() : QString();

@@ -28,9 +28,10 @@ struct KPdfRgbImage
         if (isNull())
             return QImage();
         auto* keep = new QByteArray(pixels);
-        return QImage(reinterpret_cast<const uchar*>(keep->constData()), width, height,
-                      bytesPerLine(), QImage::Format_RGB888,
-                      [](void* bytes) { delete static_cast<QByteArray*>(bytes); }, keep);
+        return QImage(
+            reinterpret_cast<const uchar*>(keep->constData()), width, height, bytesPerLine(),
+            QImage::Format_RGB888, [](void* bytes) { delete static_cast<QByteArray*>(bytes); },
+            keep);
     }
 #endif
 };
