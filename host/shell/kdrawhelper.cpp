@@ -61,6 +61,15 @@ QColor KDrawHelper::getColorFromTheme(const QString& cls, const QString& key, co
     return c.isValid() ? c : def;
 }
 
+QGradient KDrawHelper::noGradient()
+{
+    QGradient none;
+    none.setSpread(QGradient::PadSpread);
+    none.setCoordinateMode(QGradient::LogicalMode);
+    none.setInterpolationMode(QGradient::ColorInterpolation);
+    return none;
+}
+
 QGradient KDrawHelper::getGradientFromTheme(const QString& cls, const QString& key,
                                             const QGradient& def)
 {
@@ -68,7 +77,7 @@ QGradient KDrawHelper::getGradientFromTheme(const QString& cls, const QString& k
     if (g.isEmpty())
         return def;
     const QString type = g.value(QStringLiteral("type")).toString();
-    QGradient result;
+    QGradient result = noGradient();
     if (type == QLatin1String("linear")) {
         QPointF start, stop;
         if (!readPoint(g.value(QStringLiteral("start")), &start) ||

@@ -40,7 +40,10 @@ public:
                                     const QColor& def = QColor(), bool searchCommon = true);
     // The theme's gradient for (cls, key), or `def`.
     static QGradient getGradientFromTheme(const QString& cls, const QString& key,
-                                          const QGradient& def = QGradient());
+                                          const QGradient& def = noGradient());
+    // A gradient of type NoGradient with every field set. Qt 5's QGradient() leaves the spread
+    // and the modes unset, so copying one reads indeterminate values.
+    static QGradient noGradient();
     static bool hasThemeClass(const QString& cls);
 
     // Eight hex digits carry the alpha in the last two ("#0000001f" is black with alpha 31, the

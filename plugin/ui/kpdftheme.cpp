@@ -14,7 +14,12 @@ bool kPdfThemeHasClass(const QString& themeClass)
 
 QGradient kPdfThemeGradient(const QString& themeClass, const QString& key)
 {
-    return KDrawHelper::getGradientFromTheme(themeClass, key, QGradient());
+    return KDrawHelper::getGradientFromTheme(themeClass, key, KDrawHelper::noGradient());
+}
+
+QGradient kPdfNoGradient()
+{
+    return KDrawHelper::noGradient();
 }
 
 QPainterPath kPdfBoundPath(const QRect& rect, int radius, int flags)

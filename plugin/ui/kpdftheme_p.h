@@ -12,7 +12,9 @@
 // The theme's colour for class/key, or `fallback` when the theme has none.
 QColor kPdfThemeColor(const QString& themeClass, const QString& key, const QColor& fallback);
 bool kPdfThemeHasClass(const QString& themeClass);
-// The theme's gradient for class/key, or an empty gradient.
+// The theme's gradient for class/key, or kPdfNoGradient().
 QGradient kPdfThemeGradient(const QString& themeClass, const QString& key);
+// An empty gradient with every field set (Qt 5's QGradient() leaves some unset).
+QGradient kPdfNoGradient();
 // The host's rounded outline of `rect`.
 QPainterPath kPdfBoundPath(const QRect& rect, int radius, int flags);

@@ -99,7 +99,7 @@ QColor frameColor(const QString& key, const char* fallback)
 
 QGradient builtinShadowGradient(const QString& key)
 {
-    return builtinTable().value(key, QGradient());
+    return builtinTable().value(key, kPdfNoGradient());
 }
 
 QGradient shadowGradient(const QString& key)
