@@ -1,8 +1,10 @@
 // Every damaged file of the shared corpus either opens or is refused with a message; none may
 // crash or hang the document, and neither may drawing page 0 of one that opens, nor writing it
-// out in full, which keeps every page or fails with a message.
+// out in full, which keeps every page or fails with a message. The page commands run on every
+// file that opens, as a user would run them on a damaged file.
 
 #include "foliotest.h"
+#include "pdftestsupport.h"
 
 #include "kfzdocument.h"
 #include "kfzerror.h"
@@ -11,6 +13,7 @@
 #include "kpdfhostdocument.h"
 #include "kpdfhostview.h"
 #include "kpdfpagerenderer.h"
+#include "kpdfpagesoperaparam.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,12 +28,17 @@ private slots:
     void initTestCase();
     void opensOrRefusesEveryFile_data();
     void opensOrRefusesEveryFile();
+    void pageCommandsEndOnEveryFileThatOpens_data();
+    void pageCommandsEndOnEveryFileThatOpens();
     void cleanupTestCase();
 
 private:
     int m_opened = 0;
     int m_refused = 0;
     int m_drawn = 0;
+    int m_detected = 0;
+    int m_reversed = 0;
+    int m_savedTwice = 0;
 };
 
 void TestPdfCorpus::initTestCase()
@@ -118,9 +126,81 @@ void TestPdfCorpus::opensOrRefusesEveryFile()
         qWarning("%s took %lld ms", qPrintable(path), qint64(timer.elapsed()));
 }
 
+void TestPdfCorpus::pageCommandsEndOnEveryFileThatOpens_data()
+{
+    opensOrRefusesEveryFile_data();
+}
+
+// Each command ends with a result or a failure; the page count follows what it answered, a
+// saved file opens again with the pages the document had, and undo puts the opened count back.
+void TestPdfCorpus::pageCommandsEndOnEveryFileThatOpens()
+{
+    QFETCH(QString, path);
+    QString error;
+    KComPtr<KPdfHostDocument> doc = KPdfHostDocument::open(path, &error);
+    if (!doc)
+        return; // refused: the test above checks the message
+    const int opened = doc->pageCount();
+    int expected = opened;
+    pdftest::Callback callback;
+
+    QVector<int> blank;
+    if (doc->DetectEmptyPages(&blank, &callback) == 0) {
+        ++m_detected;
+        QCOMPARE(doc->blankPageScores().size(), opened);
+        for (int page : qAsConst(blank))
+            QVERIFY(page >= 0 && page < opened);
+    }
+    if (expected > 1 && doc->ReversePages(0, expected - 1, expected / 2, &callback) == S_OK) {
+        ++m_reversed;
+        QCOMPARE(doc->pageCount(), expected);
+    }
+
+    KPdfInsertPagesRequest insert;
+    insert.count = 2;
+    insert.param.kind = KPdfOperaBlankPages;
+    insert.param.range.isList = true;
+    insert.param.range.pages = {-1};
+    insert.setSizePoints(612, 792);
+    if (doc->InsertBlankPages(&insert, &callback) == S_OK)
+        expected += 2;
+    QCOMPARE(doc->pageCount(), expected);
+
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const QString copy = out.filePath(QStringLiteral("commands.pdf"));
+    QString why;
+    if (doc->saveAs(copy, false, &why)) {
+        KPdfPagesOperaParam remove;
+        remove.kind = KPdfOperaDeletePages;
+        remove.range.isList = true;
+        remove.range.pages = {0};
+        if (expected > 1 && doc->DeletePages(&remove, &callback) == S_OK)
+            expected -= 1;
+        QCOMPARE(doc->pageCount(), expected);
+        // Incremental, over the copy: the corpus file itself is never written.
+        if (doc->save(&why)) {
+            KComPtr<KPdfHostDocument> again = KPdfHostDocument::open(copy, &error);
+            QVERIFY2(again, qPrintable(error));
+            QCOMPARE(again->pageCount(), expected);
+            ++m_savedTwice;
+        } else {
+            QVERIFY2(why.startsWith(QStringLiteral("cannot save ")), qPrintable(why));
+        }
+    } else {
+        QVERIFY2(why.startsWith(QStringLiteral("cannot save ")), qPrintable(why));
+    }
+
+    while (doc->canUndo())
+        QVERIFY(doc->undo(&error));
+    QCOMPARE(doc->pageCount(), opened);
+}
+
 void TestPdfCorpus::cleanupTestCase()
 {
-    qInfo("corpus: %d opened (%d drawn), %d refused", m_opened, m_drawn, m_refused);
+    qInfo("corpus: %d opened (%d drawn), %d refused; commands: %d detected, %d reversed, %d saved "
+          "in full and then incrementally",
+          m_opened, m_drawn, m_refused, m_detected, m_reversed, m_savedTwice);
 }
 
 FOLIO_TEST_MAIN(TestPdfCorpus)
