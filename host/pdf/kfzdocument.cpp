@@ -490,9 +490,8 @@ bool KFzDocument::canWriteIncrementally()
     return can != 0;
 }
 
-void KFzDocument::writeCurrentState(const QString& path)
+void KFzDocument::writeCurrentState(const QString& path, int pages)
 {
-    const int pages = pageCount();
     const bool incremental = canWriteIncrementally();
     fz_context* ctx = KFzContext::get();
     const QByteArray name = QFile::encodeName(path);
@@ -516,7 +515,7 @@ void KFzDocument::writeCurrentState(const QString& path)
     {
         KFzError::throwCaught(ctx);
     }
-    verifyWritten(path, pages);
+    verifyWritten(path, pages, !incremental);
 }
 
 QByteArray KFzDocument::currentStateBytes()
@@ -587,14 +586,14 @@ void KFzDocument::writeFull(const QString& path, bool compact)
     }
 }
 
-void KFzDocument::writeCollected(const QString& path, bool compact)
+void KFzDocument::writeCollected(const QString& path, bool compact, int pages)
 {
     // Unchanged objects are copied as they are; otherwise garbage collection renumbers and
     // drops objects, which is done on a copy so that this document keeps them.
-    const int pages = pageCount();
-    if (compact || !KFzFullWriter::write(*this, path))
+    const bool copied = !compact && KFzFullWriter::write(*this, path);
+    if (!copied)
         openMemory(currentStateBytes())->writeFull(path, compact);
-    verifyWritten(path, pages);
+    verifyWritten(path, pages, !copied && wasRepaired());
 }
 
 KFzDocument::NoRepair::NoRepair(KFzDocument& document)
@@ -608,12 +607,14 @@ KFzDocument::NoRepair::~NoRepair()
     m_doc->repair_attempted = m_saved;
 }
 
-void KFzDocument::verifyWritten(const QString& path, int pages)
+void KFzDocument::verifyWritten(const QString& path, int pages, bool everyPage)
 {
     std::unique_ptr<KFzDocument> written = open(path);
+    const int count = everyPage ? written->allPageBounds(nullptr, nullptr).size()
+                                : written->pageCount();
+    // Asked after the pages were looked at: a repair happens when MuPDF meets the damage.
     if (written->wasRepaired())
         throw KFzError(FZ_ERROR_GENERIC, "the file written is damaged");
-    const int count = written->pageCount();
     if (count != pages)
         throw KFzError(FZ_ERROR_GENERIC, QStringLiteral("the file written has %1 of the %2 pages")
                                              .arg(count)

@@ -55,9 +55,9 @@ public:
     // Writes the document as it is now to the file `path` (created or truncated): the bytes it
     // was opened from followed by one incremental update with every change since (the document
     // in memory stays as it is, so this can be repeated); a full rewrite without garbage
-    // collection when no update can be appended. The file is checked (verifyWritten). Throws
-    // KFzError.
-    void writeCurrentState(const QString& path);
+    // collection when no update can be appended. The file is checked (verifyWritten) to hold
+    // `pages` pages, the number the caller's document shows. Throws KFzError.
+    void writeCurrentState(const QString& path, int pages);
     // The same, into memory (unchecked).
     QByteArray currentStateBytes();
     // A full rewrite to the file `path` that drops every object nothing reaches any more;
@@ -66,8 +66,8 @@ public:
     void writeFull(const QString& path, bool compact);
     // A full rewrite of the document as it is now to the file `path` that leaves out every
     // object nothing reaches; `compact` also renumbers and compresses. This document is not
-    // changed. Throws KFzError.
-    void writeCollected(const QString& path, bool compact);
+    // changed. Checked like writeCurrentState. Throws KFzError.
+    void writeCollected(const QString& path, bool compact, int pages);
 
     // The bytes an in-memory document was opened from (empty for one read from a file).
     const QByteArray& sourceBytes() const { return m_bytes; }
@@ -89,8 +89,10 @@ public:
     };
 
     // Throws KFzError unless the file at `path` opens without repair and has `pages` pages: a
-    // written file is checked before it replaces anything.
-    static void verifyWritten(const QString& path, int pages);
+    // written file is checked before it replaces anything. With `everyPage`, every page object
+    // is loaded too (MuPDF repairs only when it meets the damage): for what MuPDF's own writer
+    // made of a repaired document.
+    static void verifyWritten(const QString& path, int pages, bool everyPage);
 
 private:
     explicit KFzDocument(pdf_document* doc) : m_doc(doc) {}

@@ -201,7 +201,13 @@ KComPtr<KPdfHostDocument> KPdfHostDocument::open(const QString& path, QString* e
     QVector<QRectF> bounds;
     try {
         d->m_fz = bytes.isEmpty() ? KFzDocument::open(path) : KFzDocument::openMemory(bytes);
+        const bool repaired = d->m_fz->wasRepaired();
         bounds = d->m_fz->allPageBounds(&unreadable, &d->m_openedPageObjects);
+        // MuPDF repairs a damaged file when it meets the damage, here possibly half-way through
+        // the pages, and the repaired page tree may hold other pages. Every command works on
+        // the repaired one, so the pages shown are read from it.
+        if (!repaired && d->m_fz->wasRepaired())
+            bounds = d->m_fz->allPageBounds(&unreadable, &d->m_openedPageObjects);
         d->m_fileId = QString::fromLatin1(d->m_fz->firstFileId().toHex());
         d->m_permissions = d->m_fz->permissionFlags();
     } catch (const KFzError& e) {

@@ -454,15 +454,17 @@ bool KPdfHostDocumentPrivate::save(const QString& target, bool full, bool compac
             return fail(QStringLiteral("a page operation is running"));
         KFzWarningCapture quiet;
         KFzDocument* fz = m_fz.get();
+        // The written file must hold the pages the user sees.
+        const int pages = snapshot().pageSizes.size();
         QString why;
         const bool written = KAtomicFile::replace(
             target,
-            [fz, full, compact](const QString& temp) {
+            [fz, full, compact, pages](const QString& temp) {
                 if (full) {
                     // The history's pages stay in this document.
-                    fz->writeCollected(temp, compact);
+                    fz->writeCollected(temp, compact, pages);
                 } else {
-                    fz->writeCurrentState(temp);
+                    fz->writeCurrentState(temp, pages);
                 }
             },
             &why);

@@ -262,14 +262,15 @@ bool KPdfMergeOperation::mergeFiles(const QString& input, const QStringList& sou
         return fail(QStringLiteral("out of memory"));
     }
     KFzDocument* fz = document.get();
+    const int count = int(pages.size());
     QString why;
     const bool written = KAtomicFile::replace(
         output,
-        [fz, incremental](const QString& temp) {
+        [fz, incremental, count](const QString& temp) {
             if (incremental) {
-                fz->writeCurrentState(temp);
+                fz->writeCurrentState(temp, count);
             } else {
-                fz->writeCollected(temp, false);
+                fz->writeCollected(temp, false, count);
             }
         },
         &why);

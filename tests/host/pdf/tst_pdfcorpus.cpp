@@ -48,13 +48,17 @@ void TestPdfCorpus::initTestCase()
         QSKIP("the shared corpus is not there");
 }
 
+// The shared corpus, and tests/data/damaged: files the fuzz target (tests/fuzz) found.
 void TestPdfCorpus::opensOrRefusesEveryFile_data()
 {
     QTest::addColumn<QString>("path");
-    const QDir dir(foliotest::corpusDirectory());
-    const QStringList names = dir.entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
-    for (const QString& name : names)
-        QTest::newRow(qPrintable(name)) << dir.filePath(name);
+    for (const QDir& dir : {QDir(foliotest::corpusDirectory()),
+                           QDir(foliotest::dataFile(QStringLiteral("damaged")))}) {
+        const QStringList names =
+            dir.entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
+        for (const QString& name : names)
+            QTest::newRow(qPrintable(name)) << dir.filePath(name);
+    }
 }
 
 void TestPdfCorpus::opensOrRefusesEveryFile()
@@ -81,6 +85,8 @@ void TestPdfCorpus::opensOrRefusesEveryFile()
     // The snapshot's sizes are what MuPDF reports for each loaded page.
     KFzWarningCapture quiet;
     std::unique_ptr<KFzDocument> fz = KFzDocument::open(path);
+    // Every page looked at first, as opening does: a repair it sets off may change the pages.
+    fz->allPageBounds(nullptr, nullptr);
     for (int i = 0; i < count; ++i) {
         float w = 0, h = 0;
         QCOMPARE(doc->GetPageSize(i, &w, &h), S_OK);
