@@ -331,6 +331,21 @@ std::uint32_t KFzDocument::permissionFlags()
     return static_cast<std::uint32_t>(flags);
 }
 
+bool KFzDocument::hasCatalog()
+{
+    fz_context* ctx = KFzContext::get();
+    int found = 0;
+    fz_try(ctx)
+    {
+        found = pdf_is_dict(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, m_doc), PDF_NAME(Root)));
+    }
+    fz_catch(ctx)
+    {
+        found = 0;
+    }
+    return found != 0;
+}
+
 bool KFzDocument::wasRepaired()
 {
     fz_context* ctx = KFzContext::get();
@@ -612,8 +627,9 @@ void KFzDocument::verifyWritten(const QString& path, int pages, bool everyPage)
     std::unique_ptr<KFzDocument> written = open(path);
     const int count = everyPage ? written->allPageBounds(nullptr, nullptr).size()
                                 : written->pageCount();
-    // Asked after the pages were looked at: a repair happens when MuPDF meets the damage.
-    if (written->wasRepaired())
+    // Asked after the pages were looked at: a repair happens when MuPDF meets the damage. A
+    // file without a catalog counts no page and needs no repair, yet is no PDF anyone opens.
+    if (!written->hasCatalog() || written->wasRepaired())
         throw KFzError(FZ_ERROR_GENERIC, "the file written is damaged");
     if (count != pages)
         throw KFzError(FZ_ERROR_GENERIC, QStringLiteral("the file written has %1 of the %2 pages")

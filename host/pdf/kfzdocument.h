@@ -44,6 +44,8 @@ public:
     QByteArray firstFileId();
     // The /P value of the encryption dictionary; every permission for an unencrypted file.
     std::uint32_t permissionFlags();
+    // Whether the trailer's /Root is a dictionary MuPDF can load.
+    bool hasCatalog();
     bool wasRepaired();
 
     // Writes the whole document to `path` (fixtures).
