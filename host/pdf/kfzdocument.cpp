@@ -337,7 +337,9 @@ bool KFzDocument::hasCatalog()
     int found = 0;
     fz_try(ctx)
     {
-        found = pdf_is_dict(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, m_doc), PDF_NAME(Root)));
+        pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, m_doc), PDF_NAME(Root));
+        found =
+            pdf_is_dict(ctx, root) && pdf_is_dict(ctx, pdf_dict_get(ctx, root, PDF_NAME(Pages)));
     }
     fz_catch(ctx)
     {
@@ -625,10 +627,11 @@ KFzDocument::NoRepair::~NoRepair()
 void KFzDocument::verifyWritten(const QString& path, int pages, bool everyPage)
 {
     std::unique_ptr<KFzDocument> written = open(path);
-    const int count = everyPage ? written->allPageBounds(nullptr, nullptr).size()
-                                : written->pageCount();
+    const int count =
+        everyPage ? written->allPageBounds(nullptr, nullptr).size() : written->pageCount();
     // Asked after the pages were looked at: a repair happens when MuPDF meets the damage. A
-    // file without a catalog counts no page and needs no repair, yet is no PDF anyone opens.
+    // file without a catalog or page tree counts no page and needs no repair, yet is no PDF
+    // anyone opens.
     if (!written->hasCatalog() || written->wasRepaired())
         throw KFzError(FZ_ERROR_GENERIC, "the file written is damaged");
     if (count != pages)

@@ -44,7 +44,7 @@ public:
     QByteArray firstFileId();
     // The /P value of the encryption dictionary; every permission for an unencrypted file.
     std::uint32_t permissionFlags();
-    // Whether the trailer's /Root is a dictionary MuPDF can load.
+    // Whether the trailer's /Root is a dictionary MuPDF can load, and its /Pages one too.
     bool hasCatalog();
     bool wasRepaired();
 
