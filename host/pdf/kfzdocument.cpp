@@ -383,6 +383,42 @@ void KFzDocument::save(const QString& path, bool compress)
 
 namespace {
 
+// Writes every stream's indirect /Length into the stream's dictionary as the number it names,
+// and drops one that names no number. MuPDF's garbage collection does the same, but puts in
+// whatever the reference resolves to: a stream whose /Length names itself then holds itself,
+// and the marking that follows recurses until the stack runs out. The writer works out every
+// stream's length again anyway.
+void bakeStreamLengths(fz_context* ctx, pdf_document* doc)
+{
+    const int count = pdf_xref_len(ctx, doc);
+    for (int num = 1; num < count; ++num) {
+        pdf_obj* obj = nullptr;
+        fz_var(obj);
+        fz_try(ctx)
+        {
+            if (pdf_obj_num_is_stream(ctx, doc, num)) {
+                obj = pdf_load_object(ctx, doc, num);
+                pdf_obj* length = pdf_dict_get(ctx, obj, PDF_NAME(Length));
+                if (pdf_is_indirect(ctx, length)) {
+                    pdf_obj* value = pdf_resolve_indirect(ctx, length);
+                    if (pdf_is_number(ctx, value))
+                        pdf_dict_put_int(ctx, obj, PDF_NAME(Length), pdf_to_int64(ctx, value));
+                    else
+                        pdf_dict_del(ctx, obj, PDF_NAME(Length));
+                }
+            }
+        }
+        fz_always(ctx)
+        {
+            pdf_drop_obj(ctx, obj);
+        }
+        fz_catch(ctx)
+        {
+            // An object that does not load is left to the writer, which drops it.
+        }
+    }
+}
+
 // An unbuffered, seekable fz_output into an fz_buffer that can also be read back, as MuPDF's
 // writer wants (it looks at what precedes an update, and goes back to patch what it wrote).
 struct BufferOutput
@@ -595,6 +631,7 @@ void KFzDocument::writeFull(const QString& path, bool compact)
     options.do_encrypt = PDF_ENCRYPT_KEEP;
     fz_try(ctx)
     {
+        bakeStreamLengths(ctx, m_doc);
         pdf_save_document(ctx, m_doc, cname, &options);
     }
     fz_catch(ctx)
