@@ -3,12 +3,14 @@
 #include "kfzcontext.h"
 #include "kfzerror.h"
 #include "kfzfullwriter.h"
+#include "kfzpagewalk_p.h"
 
 #include <QFile>
 
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -55,7 +57,7 @@ void correctImplausiblePageCount(fz_context* ctx, pdf_document* doc)
     {
         const int declared = pdf_count_pages(ctx, doc);
         const int objects = pdf_xref_len(ctx, doc);
-        if (declared > objects) {
+        if (declared > objects || declared < 0) {
             pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
             const int real = countPageLeaves(ctx, root, objects, 0);
             fz_warn(ctx, "the page tree claims %d pages but holds %d", declared, real);
@@ -166,7 +168,8 @@ int KFzDocument::pageCount()
     {
         KFzError::throwCaught(ctx);
     }
-    return count;
+    // The root's /Count as written; a damaged file can say anything, a repair can bring it back.
+    return std::max(count, 0);
 }
 
 namespace {
@@ -240,12 +243,15 @@ bool mappedPageBox(fz_context* ctx, pdf_document* doc, int index, fz_rect* out, 
     return found != 0;
 }
 
-// One page's box by walking the tree (only without the map: see above).
-void walkedPageBox(fz_context* ctx, pdf_document* doc, int index, fz_rect* out, int* num)
+// The box of a page found by walking the tree (only without the map: see above).
+void walkedPageBox(fz_context* ctx, pdf_obj* page, fz_rect* out, int* num)
 {
+    *out = fz_empty_rect;
+    *num = 0;
+    if (!page)
+        return;
     fz_try(ctx)
     {
-        pdf_obj* page = pdf_lookup_page_obj(ctx, doc, index);
         *num = pdf_to_num(ctx, page);
         *out = transformedBox(ctx, page);
     }
@@ -273,8 +279,12 @@ QVector<QRectF> KFzDocument::allPageBounds(int* unreadable, std::vector<int>* ob
         for (int i = 0; i < count; ++i)
             unmapped.push_back(i);
     }
-    for (int i : unmapped)
-        walkedPageBox(ctx, m_doc, i, &rects[std::size_t(i)], &nums[std::size_t(i)]);
+    if (!unmapped.empty()) {
+        const std::vector<pdf_obj*> walked = kfzWalkPageTree(ctx, m_doc, count);
+        for (int i : unmapped)
+            walkedPageBox(ctx, walked[std::size_t(i)], &rects[std::size_t(i)],
+                          &nums[std::size_t(i)]);
+    }
     if (objects)
         *objects = std::move(nums);
 

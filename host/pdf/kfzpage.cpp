@@ -3,15 +3,25 @@
 #include "kfzcontext.h"
 #include "kfzdocument.h"
 #include "kfzerror.h"
+#include "kfzpagewalk_p.h"
 #include "kfzpixmap.h"
 
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+#include <string>
+
 std::unique_ptr<KFzPage> KFzPage::load(KFzDocument& document, int index)
 {
     fz_context* ctx = KFzContext::get();
-    fz_document* doc = &document.get()->super;
+    pdf_document* pdf = document.get();
+    fz_document* doc = &pdf->super;
+    // Without a page map MuPDF walks the tree for the page, and on a null kid inside a /Pages
+    // node written in place it never comes back. The same walk, guarded, goes first: where it
+    // finds the page, MuPDF's finds it the same way.
+    if (!pdf->fwd_page_map && !kfzWalkToPage(ctx, pdf, document.pageCount(), index))
+        throw KFzError(FZ_ERROR_GENERIC,
+                       "page " + std::to_string(index + 1) + " is missing from the page tree");
     fz_page* page = nullptr;
     fz_try(ctx)
     {

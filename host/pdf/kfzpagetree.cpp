@@ -3,10 +3,12 @@
 #include "kfzcontext.h"
 #include "kfzdocument.h"
 #include "kfzerror.h"
+#include "kfzpagewalk_p.h"
 
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+#include <algorithm>
 #include <vector>
 
 // As in kfzdocument.cpp: inside fz_try only C calls and plain values; every buffer a block
@@ -112,17 +114,15 @@ void collectPageNumbers(fz_context* ctx, pdf_document* doc, int* nums, int count
     {
         mapped = 0;
     }
+    if (mapped && std::all_of(nums, nums + count, [](int n) { return n > 0; }))
+        return;
+    // MuPDF's own walk per page costs the page count each time, and can loop for ever.
+    const std::vector<pdf_obj*> walked = kfzWalkPageTree(ctx, doc, count);
     for (int i = 0; i < count; ++i) {
         if (mapped && nums[i] > 0)
             continue;
-        fz_try(ctx)
-        {
-            nums[i] = pdf_to_num(ctx, pdf_lookup_page_obj(ctx, doc, i));
-        }
-        fz_catch(ctx)
-        {
-            nums[i] = 0;
-        }
+        pdf_obj* page = walked[std::size_t(i)];
+        nums[i] = page ? pdf_to_num(ctx, page) : 0;
     }
 }
 
@@ -275,7 +275,8 @@ void KFzPageTree::writeBalanced(KFzDocument& document, const KPdfPageList& list,
             nodeRef = pdf_add_object(ctx, doc, node);
             kids = pdf_new_array(ctx, doc, n);
             for (int i = first; i < first + n; ++i) {
-                pdf_obj* pageRef = pdf_new_indirect(ctx, doc, nums[std::size_t(i)], gens[std::size_t(i)]);
+                pdf_obj* pageRef =
+                    pdf_new_indirect(ctx, doc, nums[std::size_t(i)], gens[std::size_t(i)]);
                 pdf_array_push_drop(ctx, kids, pageRef);
                 pdf_dict_put(ctx, pdf_resolve_indirect(ctx, pageRef), PDF_NAME(Parent), nodeRef);
             }

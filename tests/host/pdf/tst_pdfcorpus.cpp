@@ -53,9 +53,8 @@ void TestPdfCorpus::opensOrRefusesEveryFile_data()
 {
     QTest::addColumn<QString>("path");
     for (const QDir& dir : {QDir(foliotest::corpusDirectory()),
-                           QDir(foliotest::dataFile(QStringLiteral("damaged")))}) {
-        const QStringList names =
-            dir.entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
+                            QDir(foliotest::dataFile(QStringLiteral("damaged")))}) {
+        const QStringList names = dir.entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
         for (const QString& name : names)
             QTest::newRow(qPrintable(name)) << dir.filePath(name);
     }
@@ -102,14 +101,18 @@ void TestPdfCorpus::opensOrRefusesEveryFile()
     QVERIFY(doc->integrityValue().size() == 64);
 
     if (count > 0) {
+        // The first page and the last, which on a damaged tree is the one most often missing.
         KPdfPageRenderer renderer(path);
         if (renderer.isValid()) {
-            const QImage image = renderer.render(0, 64).toQImage();
-            if (!image.isNull()) {
-                ++m_drawn;
-                QVERIFY(std::max(image.width(), image.height()) <= 64);
-            } else {
-                QVERIFY(!renderer.errorString().isEmpty());
+            const QVector<int> pages = count > 1 ? QVector<int>{0, count - 1} : QVector<int>{0};
+            for (int page : pages) {
+                const QImage image = renderer.render(page, 64).toQImage();
+                if (!image.isNull()) {
+                    m_drawn += page == 0;
+                    QVERIFY(std::max(image.width(), image.height()) <= 64);
+                } else {
+                    QVERIFY(!renderer.errorString().isEmpty());
+                }
             }
         } else {
             QVERIFY(!renderer.errorString().isEmpty());

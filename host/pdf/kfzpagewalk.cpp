@@ -1,0 +1,167 @@
+#include "kfzpagewalk_p.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+// What the walk needs of a node and of a kid, each read under its own fz_try: nothing here
+// may throw through the C++ frames of the walk.
+int kidsOf(fz_context* ctx, pdf_obj* node, pdf_obj** kids)
+{
+    int len = 0;
+    fz_var(len);
+    *kids = nullptr;
+    fz_try(ctx)
+    {
+        *kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+        len = pdf_array_len(ctx, *kids);
+    }
+    fz_catch(ctx)
+    {
+        len = 0;
+    }
+    return len;
+}
+
+// The kid at `i`; true when it is a /Pages node (MuPDF's test), with its /Count in `share`.
+bool readKid(fz_context* ctx, pdf_obj* kids, int i, pdf_obj** kid, std::int64_t* share)
+{
+    int pages = 0;
+    fz_var(pages);
+    *kid = nullptr;
+    *share = 1;
+    fz_try(ctx)
+    {
+        *kid = pdf_array_get(ctx, kids, i);
+        pdf_obj* type = pdf_dict_get(ctx, *kid, PDF_NAME(Type));
+        if (type)
+            pages = pdf_name_eq(ctx, type, PDF_NAME(Pages));
+        else
+            pages = pdf_dict_get(ctx, *kid, PDF_NAME(Kids)) &&
+                    !pdf_dict_get(ctx, *kid, PDF_NAME(MediaBox));
+        if (pages)
+            *share = pdf_to_int64(ctx, pdf_dict_get(ctx, *kid, PDF_NAME(Count)));
+    }
+    fz_catch(ctx)
+    {
+        pages = 0;
+        *share = 1;
+    }
+    return pages != 0;
+}
+
+pdf_obj* resolved(fz_context* ctx, pdf_obj* obj)
+{
+    pdf_obj* r = nullptr;
+    fz_var(r);
+    fz_try(ctx)
+    {
+        r = pdf_resolve_indirect(ctx, obj);
+    }
+    fz_catch(ctx)
+    {
+        r = nullptr;
+    }
+    return r;
+}
+
+class Walk
+{
+public:
+    Walk(fz_context* ctx, int count, std::int64_t budget)
+        : m_ctx(ctx), m_pages(std::size_t(count), nullptr), m_budget(budget)
+    {
+    }
+
+    // Finds, below `node`, the pages at the local indexes `wanted` (ascending); page `local`
+    // here is page `base + local` of the document.
+    void descend(pdf_obj* node, std::int64_t base, const std::vector<std::int64_t>& wanted)
+    {
+        pdf_obj* self = resolved(m_ctx, node);
+        if (wanted.empty() || !self || !spend() ||
+            std::find(m_path.begin(), m_path.end(), self) != m_path.end())
+            return; // a cycle: MuPDF gives up on these pages too
+        m_path.push_back(self);
+        pdf_obj* kids = nullptr;
+        const int len = kidsOf(m_ctx, self, &kids);
+        // MuPDF counts down through the kids: a /Pages kid takes as many pages as its /Count
+        // says, anything else takes one. A page not yet placed never lies before `offset`,
+        // and the kid that takes it decides it for good, found or not.
+        std::size_t next = 0;
+        std::int64_t offset = 0;
+        for (int i = 0; i < len && next < wanted.size() && spend(); ++i) {
+            pdf_obj* kid = nullptr;
+            std::int64_t share = 1;
+            if (readKid(m_ctx, kids, i, &kid, &share)) {
+                std::vector<std::int64_t> below;
+                while (next < wanted.size() && wanted[next] - offset < share)
+                    below.push_back(wanted[next++] - offset);
+                descend(kid, base + offset, below);
+            } else if (wanted[next] == offset) {
+                m_pages[std::size_t(base + wanted[next])] = kid; // null stays "not found"
+                ++next;
+            }
+            offset += share;
+        }
+        m_path.pop_back();
+    }
+
+    std::vector<pdf_obj*> take() { return std::move(m_pages); }
+
+private:
+    bool spend() { return --m_budget >= 0; }
+
+    fz_context* m_ctx;
+    std::vector<pdf_obj*> m_pages;
+    std::vector<pdf_obj*> m_path; // resolved nodes from the root down
+    std::int64_t m_budget;
+};
+
+} // namespace
+
+namespace {
+
+std::vector<pdf_obj*> walk(fz_context* ctx, pdf_document* doc, int count,
+                           const std::vector<std::int64_t>& wanted)
+{
+    pdf_obj* root = nullptr;
+    int objects = 0;
+    fz_var(root);
+    fz_var(objects);
+    fz_try(ctx)
+    {
+        root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
+        objects = pdf_xref_len(ctx, doc);
+    }
+    fz_catch(ctx)
+    {
+        root = nullptr;
+    }
+    // Far more than a sound tree needs (a node and a kid per page, and then some), and a bound
+    // on a tree made to make a walk explode.
+    const std::int64_t budget = 64 * (std::int64_t(count) + objects) + 100000;
+    Walk w(ctx, count, budget);
+    if (root)
+        w.descend(root, 0, wanted);
+    return w.take();
+}
+
+} // namespace
+
+std::vector<pdf_obj*> kfzWalkPageTree(fz_context* ctx, pdf_document* doc, int count)
+{
+    count = std::max(count, 0);
+    std::vector<std::int64_t> wanted;
+    wanted.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i)
+        wanted.push_back(i);
+    return walk(ctx, doc, count, wanted);
+}
+
+pdf_obj* kfzWalkToPage(fz_context* ctx, pdf_document* doc, int count, int index)
+{
+    if (index < 0 || index >= count)
+        return nullptr;
+    return walk(ctx, doc, count, {index})[std::size_t(index)];
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+// Finding pages by walking the page tree, for trees that refuse MuPDF's page map (damaged).
+
+#include <mupdf/pdf.h>
+
+#include <vector>
+
+// The kid object of every page 0..count-1 in one walk from the root, by MuPDF's rules for
+// finding page n: a /Pages kid holds as many pages as its /Count says, anything else is one
+// page. Null where no page is found. MuPDF's own walk (pdf_lookup_page_loc) costs the page
+// count for every page, and loops for ever on a null kid inside a /Pages node written in
+// place; this one visits a node at most once per path, stops at cycles of any kind and is
+// bounded in steps. The objects are borrowed from the document and valid while its page tree is
+// not changed. Never throws.
+std::vector<pdf_obj*> kfzWalkPageTree(fz_context* ctx, pdf_document* doc, int count);
+// The same for one page (the walk goes down only where that page lies).
+pdf_obj* kfzWalkToPage(fz_context* ctx, pdf_document* doc, int count, int index);
