@@ -3,11 +3,11 @@
 // own bytes) and incrementally; open each result again. Any crash, hang or sanitizer finding
 // is a fault; refusals and failed commands are fine. See tests/fuzz/README.md.
 
-#include "ikpagesoperacallback.h"
 #include "kpdfblankdetector.h"
 #include "kpdfhostdocument.h"
 #include "kpdfpagesoperaparam.h"
 #include "ksettings.h"
+#include "pdftestsupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,24 +22,6 @@
 #include <memory>
 
 namespace {
-
-class QuietCallback final : public IKPagesOperaCallback
-{
-public:
-    HRESULT QueryInterface(const KIID&, void** object) override
-    {
-        if (object)
-            *object = nullptr;
-        return E_NOTIMPL;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
-    void onProgress(int, int) override {}
-    bool isCanceled() override { return false; }
-    void waitIfPaused() override {}
-    void cancel() override {}
-    void setPaused(bool) override {}
-};
 
 QTemporaryDir* g_dir = nullptr;
 
@@ -84,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     KComPtr<KPdfHostDocument> doc = KPdfHostDocument::open(in, &error);
     if (!doc)
         return 0;
-    QuietCallback callback;
+    pdftest::Callback callback; // never pauses or cancels
     const int count = doc->pageCount();
     QVector<int> blank;
     doc->DetectEmptyPages(&blank, &callback);
