@@ -41,7 +41,7 @@ bool readKid(fz_context* ctx, pdf_obj* kids, int i, pdf_obj** kid, std::int64_t*
             pages = pdf_dict_get(ctx, *kid, PDF_NAME(Kids)) &&
                     !pdf_dict_get(ctx, *kid, PDF_NAME(MediaBox));
         if (pages)
-            *share = pdf_to_int64(ctx, pdf_dict_get(ctx, *kid, PDF_NAME(Count)));
+            *share = pdf_dict_get_int(ctx, *kid, PDF_NAME(Count)); // an int, as MuPDF reads it
     }
     fz_catch(ctx)
     {
@@ -79,9 +79,9 @@ public:
     void descend(pdf_obj* node, std::int64_t base, const std::vector<std::int64_t>& wanted)
     {
         pdf_obj* self = resolved(m_ctx, node);
-        if (wanted.empty() || !self || !spend() ||
+        if (wanted.empty() || !self || !spend() || m_path.size() >= kMaxDepth ||
             std::find(m_path.begin(), m_path.end(), self) != m_path.end())
-            return; // a cycle: MuPDF gives up on these pages too
+            return; // a cycle (MuPDF gives up on these pages too), or deeper than any sound tree
         m_path.push_back(self);
         pdf_obj* kids = nullptr;
         const int len = kidsOf(m_ctx, self, &kids);
@@ -110,6 +110,9 @@ public:
     std::vector<pdf_obj*> take() { return std::move(m_pages); }
 
 private:
+    // Sound trees are a few levels deep; this walk recurses, MuPDF's does not.
+    static constexpr std::size_t kMaxDepth = 1000;
+
     bool spend() { return --m_budget >= 0; }
 
     fz_context* m_ctx;
@@ -117,10 +120,6 @@ private:
     std::vector<pdf_obj*> m_path; // resolved nodes from the root down
     std::int64_t m_budget;
 };
-
-} // namespace
-
-namespace {
 
 std::vector<pdf_obj*> walk(fz_context* ctx, pdf_document* doc, int count,
                            const std::vector<std::int64_t>& wanted)
