@@ -178,6 +178,8 @@ namespace {
 // quadratic time (9 s for 20,000 pages). A damaged tree may refuse the map.
 bool loadPageMap(fz_context* ctx, pdf_document* doc)
 {
+    if (!kfzPageTreeIsShallow(ctx, doc))
+        return false;
     int ok = 0;
     fz_var(ok);
     fz_try(ctx)
@@ -639,6 +641,9 @@ void KFzDocument::writeFull(const QString& path, bool compact)
     options.do_compress_fonts = compact ? 1 : 0;
     options.do_compress_images = compact ? 1 : 0;
     options.do_encrypt = PDF_ENCRYPT_KEEP;
+    // MuPDF's writer marks what it keeps recursively, through the page tree too.
+    if (!kfzPageTreeIsShallow(ctx, m_doc))
+        throw KFzError(FZ_ERROR_GENERIC, "the page tree is nested too deeply to be written");
     fz_try(ctx)
     {
         bakeStreamLengths(ctx, m_doc);

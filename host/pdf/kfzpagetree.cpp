@@ -100,6 +100,8 @@ void collectPageNumbers(fz_context* ctx, pdf_document* doc, int* nums, int count
     fz_var(mapped);
     fz_try(ctx)
     {
+        if (!kfzPageTreeIsShallow(ctx, doc))
+            fz_throw(ctx, FZ_ERROR_GENERIC, "page tree too deep for MuPDF's loader");
         pdf_load_page_tree(ctx, doc);
         mapped = 1;
         for (int i = 0; i < count; ++i)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -111,7 +113,7 @@ public:
 
 private:
     // Sound trees are a few levels deep; this walk recurses, MuPDF's does not.
-    static constexpr std::size_t kMaxDepth = 1000;
+    static constexpr std::size_t kMaxDepth = kfzMaxPageTreeDepth;
 
     bool spend() { return --m_budget >= 0; }
 
@@ -163,4 +165,45 @@ pdf_obj* kfzWalkToPage(fz_context* ctx, pdf_document* doc, int count, int index)
     if (index < 0 || index >= count)
         return nullptr;
     return walk(ctx, doc, count, {index})[std::size_t(index)];
+}
+
+bool kfzPageTreeIsShallow(fz_context* ctx, pdf_document* doc)
+{
+    pdf_obj* root = nullptr;
+    int objects = 0;
+    fz_var(root);
+    fz_var(objects);
+    fz_try(ctx)
+    {
+        objects = pdf_xref_len(ctx, doc);
+        if (objects > kfzMaxPageTreeDepth)
+            root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
+    }
+    fz_catch(ctx)
+    {
+        root = nullptr;
+    }
+    if (!root)
+        return true; // small, or no tree: nothing to recurse into
+    // Depth first, without recursion; each node once.
+    std::int64_t budget = 64 * std::int64_t(objects) + 100000;
+    std::unordered_set<pdf_obj*> seen;
+    std::vector<std::pair<pdf_obj*, int>> stack{{resolved(ctx, root), 1}};
+    while (!stack.empty() && --budget >= 0) {
+        const auto [node, depth] = stack.back();
+        stack.pop_back();
+        if (!node || !seen.insert(node).second)
+            continue;
+        if (depth >= kfzMaxPageTreeDepth)
+            return false;
+        pdf_obj* kids = nullptr;
+        const int len = kidsOf(ctx, node, &kids);
+        for (int i = 0; i < len && --budget >= 0; ++i) {
+            pdf_obj* kid = nullptr;
+            std::int64_t share = 1;
+            if (readKid(ctx, kids, i, &kid, &share))
+                stack.push_back({resolved(ctx, kid), depth + 1});
+        }
+    }
+    return budget >= 0;
 }

@@ -16,3 +16,10 @@
 std::vector<pdf_obj*> kfzWalkPageTree(fz_context* ctx, pdf_document* doc, int count);
 // The same for one page (the walk goes down only where that page lies).
 pdf_obj* kfzWalkToPage(fz_context* ctx, pdf_document* doc, int count, int index);
+
+// Whether the page tree is shallow enough for MuPDF's recursive page-tree loader
+// (pdf_load_page_tree) and writer, which would run out of stack on a tree nested tens of
+// thousands of levels deep: below kfzMaxPageTreeDepth levels. Only a file with that many
+// objects can be deeper, so a smaller one is not looked at. Never throws.
+constexpr int kfzMaxPageTreeDepth = 1000;
+bool kfzPageTreeIsShallow(fz_context* ctx, pdf_document* doc);

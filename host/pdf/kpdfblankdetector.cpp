@@ -4,6 +4,7 @@
 #include "kfzdocument.h"
 #include "kfzerror.h"
 #include "kfzpagetree.h"
+#include "kfzpagewalk_p.h"
 #include "kfzpage.h"
 #include "kfzwarningcapture.h"
 #include "kpdfinkscan.h"
@@ -39,6 +40,8 @@ struct PageMap
 
 bool loadPageMap(fz_context* ctx, pdf_document* doc)
 {
+    if (!kfzPageTreeIsShallow(ctx, doc))
+        return false;
     int loaded = 0;
     fz_var(loaded);
     fz_try(ctx)

@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -30,6 +31,7 @@ private slots:
     void opensOrRefusesEveryFile();
     void pageCommandsEndOnEveryFileThatOpens_data();
     void pageCommandsEndOnEveryFileThatOpens();
+    void deepPageTreeDoesNotExhaustTheStack();
     void cleanupTestCase();
 
 private:
@@ -203,6 +205,51 @@ void TestPdfCorpus::pageCommandsEndOnEveryFileThatOpens()
     while (doc->canUndo())
         QVERIFY(doc->undo(&error));
     QCOMPARE(doc->pageCount(), opened);
+}
+
+// MuPDF loads a page tree, and marks what its writer keeps, by recursion: a tree nested this
+// deep ran the process out of stack at opening.
+void TestPdfCorpus::deepPageTreeDoesNotExhaustTheStack()
+{
+    constexpr int depth = 200000;
+    QByteArray pdf = "%PDF-1.4\n";
+    QVector<qint64> offsets;
+    const auto add = [&](const QByteArray& body) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    add("<< /Type /Catalog /Pages 2 0 R >>");
+    for (int level = 0; level < depth; ++level)
+        add("<< /Type /Pages /Count 1 /Kids [" + QByteArray::number(level + 3) + " 0 R] >>");
+    add("<< /Type /Page /MediaBox [0 0 612 792] >>");
+    const qint64 xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (qint64 offset : qAsConst(offsets))
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("deep.pdf"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size());
+    file.close();
+
+    QString error;
+    KComPtr<KPdfHostDocument> doc = KPdfHostDocument::open(path, &error);
+    if (!doc) {
+        QVERIFY2(error.startsWith(QStringLiteral("cannot open ")), qPrintable(error));
+        return;
+    }
+    QCOMPARE(doc->pageCount(), 1);
+    pdftest::Callback callback;
+    QVector<int> blank;
+    doc->DetectEmptyPages(&blank, &callback);
+    QString why;
+    if (!doc->saveAs(dir.filePath(QStringLiteral("copy.pdf")), false, &why))
+        QVERIFY2(why.startsWith(QStringLiteral("cannot save ")), qPrintable(why));
+    if (!doc->saveAs(dir.filePath(QStringLiteral("compact.pdf")), true, &why))
+        QVERIFY2(why.startsWith(QStringLiteral("cannot save ")), qPrintable(why));
 }
 
 void TestPdfCorpus::cleanupTestCase()
