@@ -123,22 +123,29 @@ private:
     std::int64_t m_budget;
 };
 
-std::vector<pdf_obj*> walk(fz_context* ctx, pdf_document* doc, int count,
-                           const std::vector<std::int64_t>& wanted)
+// The root of the page tree (null when there is none) and the number of objects.
+pdf_obj* pageTreeRoot(fz_context* ctx, pdf_document* doc, int* objects)
 {
     pdf_obj* root = nullptr;
-    int objects = 0;
     fz_var(root);
-    fz_var(objects);
+    *objects = 0;
     fz_try(ctx)
     {
+        *objects = pdf_xref_len(ctx, doc);
         root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
-        objects = pdf_xref_len(ctx, doc);
     }
     fz_catch(ctx)
     {
         root = nullptr;
     }
+    return root;
+}
+
+std::vector<pdf_obj*> walk(fz_context* ctx, pdf_document* doc, int count,
+                           const std::vector<std::int64_t>& wanted)
+{
+    int objects = 0;
+    pdf_obj* root = pageTreeRoot(ctx, doc, &objects);
     // Far more than a sound tree needs (a node and a kid per page, and then some), and a bound
     // on a tree made to make a walk explode.
     const std::int64_t budget = 64 * (std::int64_t(count) + objects) + 100000;
@@ -169,22 +176,10 @@ pdf_obj* kfzWalkToPage(fz_context* ctx, pdf_document* doc, int count, int index)
 
 bool kfzPageTreeIsShallow(fz_context* ctx, pdf_document* doc)
 {
-    pdf_obj* root = nullptr;
     int objects = 0;
-    fz_var(root);
-    fz_var(objects);
-    fz_try(ctx)
-    {
-        objects = pdf_xref_len(ctx, doc);
-        if (objects > kfzMaxPageTreeDepth)
-            root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
-    }
-    fz_catch(ctx)
-    {
-        root = nullptr;
-    }
-    if (!root)
-        return true; // small, or no tree: nothing to recurse into
+    pdf_obj* root = pageTreeRoot(ctx, doc, &objects);
+    if (!root || objects <= kfzMaxPageTreeDepth)
+        return true; // no tree, or too few objects for a deep one
     // Depth first, without recursion; each node once.
     std::int64_t budget = 64 * std::int64_t(objects) + 100000;
     std::unordered_set<pdf_obj*> seen;
