@@ -3,6 +3,7 @@
 #include "kfzcontext.h"
 #include "kfzerror.h"
 #include "kfzfullwriter.h"
+#include "kfzpagetree.h"
 #include "kfzpagewalk_p.h"
 
 #include <QFile>
@@ -431,6 +432,45 @@ void bakeStreamLengths(fz_context* ctx, pdf_document* doc)
     }
 }
 
+// Puts null in place of every object of a repaired file that does not parse. MuPDF's readers
+// already take such an object as null (and warn), but its writer loads every object and gives
+// up on the first that fails, so the document, though it opens and can be worked on, could
+// never be written. Its pages and everything else that reads are kept.
+void nullUnreadableObjects(fz_context* ctx, pdf_document* doc)
+{
+    std::vector<int> unreadable;
+    const int count = pdf_xref_len(ctx, doc);
+    // Object 0 heads the free list; the writer loads every object listed in an object stream,
+    // so a damaged table that puts 0 in one stops it.
+    if (count > 0) {
+        pdf_xref_entry* head = pdf_get_xref_entry_no_null(ctx, doc, 0);
+        if (head->type != 'f') {
+            head->type = 'f';
+            head->ofs = 0;
+            head->gen = 65535;
+            head->num = 0;
+        }
+    }
+    for (int num = 1; num < count; ++num) {
+        fz_try(ctx)
+        {
+            const pdf_xref_entry* entry = pdf_get_xref_entry_no_null(ctx, doc, num);
+            if (entry->type == 'n' || entry->type == 'o')
+                pdf_drop_obj(ctx, pdf_load_object(ctx, doc, num));
+        }
+        fz_catch(ctx)
+        {
+            if (fz_caught(ctx) == FZ_ERROR_MEMORY)
+                fz_rethrow(ctx);
+            unreadable.push_back(num);
+        }
+    }
+    for (int num : unreadable) {
+        fz_warn(ctx, "object %d cannot be read and is written as null", num);
+        pdf_update_object(ctx, doc, num, PDF_NULL);
+    }
+}
+
 // An unbuffered, seekable fz_output into an fz_buffer that can also be read back, as MuPDF's
 // writer wants (it looks at what precedes an update, and goes back to patch what it wrote).
 struct BufferOutput
@@ -524,6 +564,8 @@ void writeState(fz_context* ctx, pdf_document* doc, fz_output* out, bool increme
     if (!incremental) {
         options.do_incremental = 0;
         options.do_snapshot = 0;
+        if (doc->repair_attempted)
+            nullUnreadableObjects(ctx, doc);
     }
     if (incremental) {
         fz_stream* file = doc->file;
@@ -660,9 +702,22 @@ void KFzDocument::writeCollected(const QString& path, bool compact, int pages)
     // Unchanged objects are copied as they are; otherwise garbage collection renumbers and
     // drops objects, which is done on a copy so that this document keeps them.
     const bool copied = !compact && KFzFullWriter::write(*this, path);
-    if (!copied)
-        openMemory(currentStateBytes())->writeFull(path, compact);
-    verifyWritten(path, pages, !copied && wasRepaired());
+    if (copied) {
+        verifyWritten(path, pages, false);
+        return;
+    }
+    std::unique_ptr<KFzDocument> copy = openMemory(currentStateBytes());
+    // Garbage collection writes a reference to a null object as null, which MuPDF's own page
+    // lookup cannot get past: such a page becomes an empty one first.
+    const bool replaced = KFzPageTree::replaceUnreadablePages(*copy);
+    const bool repaired = wasRepaired();
+    int found = -1;
+    if (replaced || repaired) {
+        const std::vector<int> nums = KFzPageTree::pageObjectNumbers(*copy);
+        found = int(std::count_if(nums.begin(), nums.end(), [](int n) { return n > 0; }));
+    }
+    copy->writeFull(path, compact);
+    verifyWritten(path, pages, repaired, found);
 }
 
 KFzDocument::NoRepair::NoRepair(KFzDocument& document)
@@ -676,19 +731,22 @@ KFzDocument::NoRepair::~NoRepair()
     m_doc->repair_attempted = m_saved;
 }
 
-void KFzDocument::verifyWritten(const QString& path, int pages, bool everyPage)
+void KFzDocument::verifyWritten(const QString& path, int pages, bool everyPage, int found)
 {
     std::unique_ptr<KFzDocument> written = open(path);
-    const int count =
-        everyPage ? written->allPageBounds(nullptr, nullptr).size() : written->pageCount();
+    std::vector<int> nums;
+    const int count = everyPage || found >= 0 ? written->allPageBounds(nullptr, &nums).size()
+                                              : written->pageCount();
+    const int foundWritten =
+        int(std::count_if(nums.begin(), nums.end(), [](int n) { return n > 0; }));
     // Asked after the pages were looked at: a repair happens when MuPDF meets the damage. A
     // file without a catalog or page tree counts no page and needs no repair, yet is no PDF
     // anyone opens.
     if (!written->hasCatalog() || written->wasRepaired())
         throw KFzError(FZ_ERROR_GENERIC, "the file written is damaged");
-    if (count != pages)
+    if (count != pages || foundWritten < found)
         throw KFzError(FZ_ERROR_GENERIC, QStringLiteral("the file written has %1 of the %2 pages")
-                                             .arg(count)
+                                             .arg(found >= 0 ? foundWritten : count)
                                              .arg(pages)
                                              .toStdString());
 }

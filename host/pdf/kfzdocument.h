@@ -58,7 +58,9 @@ public:
     // was opened from followed by one incremental update with every change since (the document
     // in memory stays as it is, so this can be repeated); a full rewrite without garbage
     // collection when no update can be appended. The file is checked (verifyWritten) to hold
-    // `pages` pages, the number the caller's document shows. Throws KFzError.
+    // `pages` pages, the number the caller's document shows. Before a repaired document is
+    // rewritten, an object that does not parse is set to null in it, as MuPDF's readers
+    // already take it (its writer would stop at it). Throws KFzError.
     void writeCurrentState(const QString& path, int pages);
     // The same, into memory (unchecked).
     QByteArray currentStateBytes();
@@ -68,7 +70,8 @@ public:
     void writeFull(const QString& path, bool compact);
     // A full rewrite of the document as it is now to the file `path` that leaves out every
     // object nothing reaches; `compact` also renumbers and compresses. This document is not
-    // changed. Checked like writeCurrentState. Throws KFzError.
+    // changed, but for what rewriting any repaired document does (see writeCurrentState).
+    // Checked like writeCurrentState. Throws KFzError.
     void writeCollected(const QString& path, bool compact, int pages);
 
     // The bytes an in-memory document was opened from (empty for one read from a file).
@@ -93,8 +96,9 @@ public:
     // Throws KFzError unless the file at `path` opens without repair and has `pages` pages: a
     // written file is checked before it replaces anything. With `everyPage`, every page object
     // is loaded too (MuPDF repairs only when it meets the damage): for what MuPDF's own writer
-    // made of a repaired document.
-    static void verifyWritten(const QString& path, int pages, bool everyPage);
+    // made of a repaired document. With `found` (not -1), at least that many of its pages must
+    // be found in its page tree (a count can hold where a page cannot be reached).
+    static void verifyWritten(const QString& path, int pages, bool everyPage, int found = -1);
 
 private:
     explicit KFzDocument(pdf_document* doc) : m_doc(doc) {}

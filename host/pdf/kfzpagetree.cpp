@@ -54,6 +54,28 @@ struct Collected
     fz_rect box;
 };
 
+// A page of a damaged file that is no dictionary (an object that did not parse and reads as
+// null) draws as nothing; it becomes an empty page of the size it is shown at, so that what is
+// written keeps the page.
+pdf_obj* emptyPageInPlaceOf(fz_context* ctx, pdf_document* doc, pdf_obj* root, int num)
+{
+    pdf_obj* page = pdf_new_dict(ctx, doc, 4);
+    fz_try(ctx)
+    {
+        pdf_dict_put(ctx, page, PDF_NAME(Type), PDF_NAME(Page));
+        pdf_dict_put_rect(ctx, page, PDF_NAME(MediaBox), fz_make_rect(0, 0, 612, 792));
+        pdf_dict_put_dict(ctx, page, PDF_NAME(Resources), 0);
+        pdf_dict_put(ctx, page, PDF_NAME(Parent), root);
+        pdf_update_object(ctx, doc, num, page);
+    }
+    fz_catch(ctx)
+    {
+        pdf_drop_obj(ctx, page);
+        fz_rethrow(ctx);
+    }
+    return page;
+}
+
 // One page: self-sufficient under `root`; its box.
 void adoptPage(fz_context* ctx, pdf_document* doc, pdf_obj* root, int num, Collected* out)
 {
@@ -61,7 +83,21 @@ void adoptPage(fz_context* ctx, pdf_document* doc, pdf_obj* root, int num, Colle
     fz_var(page);
     fz_try(ctx)
     {
-        page = pdf_load_object(ctx, doc, num);
+        fz_try(ctx)
+        {
+            page = pdf_load_object(ctx, doc, num);
+        }
+        fz_catch(ctx)
+        {
+            if (fz_caught(ctx) == FZ_ERROR_MEMORY)
+                fz_rethrow(ctx);
+            page = nullptr;
+        }
+        if (!pdf_is_dict(ctx, page)) {
+            pdf_drop_obj(ctx, page);
+            page = nullptr;
+            page = emptyPageInPlaceOf(ctx, doc, root, num);
+        }
         out->num = num;
         out->gen = generationOf(ctx, doc, num);
         pdf_obj* parent = pdf_dict_get(ctx, page, PDF_NAME(Parent));
@@ -221,6 +257,33 @@ KPdfPageList KFzPageTree::flatten(KFzDocument& document)
     if (!kidsAre(ctx, pdf_resolve_indirect(ctx, root), pages.data(), count))
         write(document, list);
     return list;
+}
+
+bool KFzPageTree::replaceUnreadablePages(KFzDocument& document)
+{
+    fz_context* ctx = KFzContext::get();
+    pdf_document* doc = document.get();
+    const std::vector<int> nums = pageObjectNumbers(document);
+    int unreadable = 0;
+    fz_var(unreadable);
+    for (int num : nums) {
+        if (num <= 0)
+            return false; // a page that cannot be found: flattening would fail
+        fz_try(ctx)
+        {
+            pdf_obj* page = pdf_load_object(ctx, doc, num);
+            unreadable += !pdf_is_dict(ctx, page);
+            pdf_drop_obj(ctx, page);
+        }
+        fz_catch(ctx)
+        {
+            ++unreadable;
+        }
+    }
+    if (unreadable == 0)
+        return false;
+    flatten(document);
+    return true;
 }
 
 void KFzPageTree::write(KFzDocument& document, const KPdfPageList& list)

@@ -9,6 +9,7 @@
 #include "kfzdocument.h"
 #include "kfzerror.h"
 #include "kfzpage.h"
+#include "kfzpagetree.h"
 #include "kfzwarningcapture.h"
 #include "kpdfhostdocument.h"
 #include "kpdfhostview.h"
@@ -31,6 +32,8 @@ private slots:
     void opensOrRefusesEveryFile();
     void pageCommandsEndOnEveryFileThatOpens_data();
     void pageCommandsEndOnEveryFileThatOpens();
+    void unreadableObjectsDoNotStopASave_data();
+    void unreadableObjectsDoNotStopASave();
     void deepPageTreeDoesNotExhaustTheStack();
     void cleanupTestCase();
 
@@ -205,6 +208,76 @@ void TestPdfCorpus::pageCommandsEndOnEveryFileThatOpens()
     while (doc->canUndo())
         QVERIFY(doc->undo(&error));
     QCOMPARE(doc->pageCount(), opened);
+}
+
+void TestPdfCorpus::unreadableObjectsDoNotStopASave_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("labels");   // pdftotext's, after a full save; empty: not compared
+    QTest::addColumn<QString>("reversed"); // after reversing and saving
+    const QDir damaged(foliotest::dataFile(QStringLiteral("damaged")));
+    QTest::newRow("a stream's length names an object that does not parse")
+        << damaged.filePath(QStringLiteral("stream-length-names-an-unparsable-object.pdf"))
+        << QStringLiteral("first second") << QStringLiteral("second first");
+    QTest::newRow("a page is an object that does not parse")
+        << damaged.filePath(QStringLiteral("page-is-an-unparsable-object.pdf"))
+        << QStringLiteral("first B third") << QStringLiteral("third B first");
+    // Object 0 listed in a broken object stream, and a page that reads as null.
+    QTest::newRow("corpus: xref-compressed-in-compressed")
+        << QDir(foliotest::corpusDirectory())
+               .filePath(QStringLiteral("xref-compressed-in-compressed.pdf"))
+        << QString() << QString();
+}
+
+// A repaired file holding objects that do not parse opens and can be worked on; saving it
+// must keep every page, where MuPDF's writer stopped at the first such object.
+void TestPdfCorpus::unreadableObjectsDoNotStopASave()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, labels);
+    QFETCH(QString, reversed);
+    if (!QFileInfo::exists(path))
+        QSKIP("file not there");
+    if (!pdftest::hasTool("qpdf") || !pdftest::hasTool("pdftotext"))
+        QSKIP("qpdf and pdftotext are needed");
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const QString source = out.filePath(QStringLiteral("source.pdf"));
+    QVERIFY(QFile::copy(path, source));
+    QString error;
+    KComPtr<KPdfHostDocument> doc = KPdfHostDocument::open(source, &error);
+    QVERIFY2(doc, qPrintable(error));
+    const int pages = doc->pageCount();
+
+    const auto check = [pages](const QString& written, const QString& expected) {
+        // Warnings (3) are the damaged content streams, which are kept as they are.
+        const int code = pdftest::qpdfCheck(written);
+        QVERIFY2(code == 0 || code == 3, qPrintable(QString::number(code)));
+        KFzWarningCapture quiet;
+        std::unique_ptr<KFzDocument> fz = KFzDocument::open(written);
+        const std::vector<int> nums = KFzPageTree::pageObjectNumbers(*fz);
+        QCOMPARE(int(nums.size()), pages);
+        for (int num : nums)
+            QVERIFY(num > 0); // MuPDF's own lookup reaches every page
+        if (!expected.isEmpty())
+            QCOMPARE(pdftest::pageLabels(written, pages), expected);
+    };
+    QString why;
+    const QString full = out.filePath(QStringLiteral("full.pdf"));
+    QVERIFY2(doc->saveAs(full, false, &why), qPrintable(why));
+    check(full, labels);
+    if (QTest::currentTestFailed())
+        return;
+
+    pdftest::Callback callback;
+    QCOMPARE(doc->ReversePages(0, pages - 1, pages / 2, &callback), S_OK);
+    QVERIFY2(doc->save(&why), qPrintable(why)); // over full.pdf, now the document's file
+    check(full, reversed);
+    if (QTest::currentTestFailed())
+        return;
+    const QString compact = out.filePath(QStringLiteral("compact.pdf"));
+    QVERIFY2(doc->saveAs(compact, true, &why), qPrintable(why));
+    check(compact, reversed);
 }
 
 // MuPDF loads a page tree, and marks what its writer keeps, by recursion: a tree nested this
