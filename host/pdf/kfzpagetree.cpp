@@ -55,18 +55,26 @@ struct Collected
 };
 
 // A page of a damaged file that is no dictionary (an object that did not parse and reads as
-// null) draws as nothing; it becomes an empty page of the size it is shown at, so that what is
-// written keeps the page.
-pdf_obj* emptyPageInPlaceOf(fz_context* ctx, pdf_document* doc, pdf_obj* root, int num)
+// null, or one that is not there) draws as nothing; an empty page of the size it is shown at
+// takes its place in the list, so that what is written keeps the page. A new object: MuPDF
+// cannot update one beyond its object table in place.
+pdf_obj* newEmptyPage(fz_context* ctx, pdf_document* doc, pdf_obj* root, int* num)
 {
     pdf_obj* page = pdf_new_dict(ctx, doc, 4);
+    pdf_obj* ref = nullptr;
+    fz_var(ref);
     fz_try(ctx)
     {
         pdf_dict_put(ctx, page, PDF_NAME(Type), PDF_NAME(Page));
         pdf_dict_put_rect(ctx, page, PDF_NAME(MediaBox), fz_make_rect(0, 0, 612, 792));
         pdf_dict_put_dict(ctx, page, PDF_NAME(Resources), 0);
         pdf_dict_put(ctx, page, PDF_NAME(Parent), root);
-        pdf_update_object(ctx, doc, num, page);
+        ref = pdf_add_object(ctx, doc, page);
+        *num = pdf_to_num(ctx, ref);
+    }
+    fz_always(ctx)
+    {
+        pdf_drop_obj(ctx, ref);
     }
     fz_catch(ctx)
     {
@@ -96,7 +104,7 @@ void adoptPage(fz_context* ctx, pdf_document* doc, pdf_obj* root, int num, Colle
         if (!pdf_is_dict(ctx, page)) {
             pdf_drop_obj(ctx, page);
             page = nullptr;
-            page = emptyPageInPlaceOf(ctx, doc, root, num);
+            page = newEmptyPage(ctx, doc, root, &num);
         }
         out->num = num;
         out->gen = generationOf(ctx, doc, num);
