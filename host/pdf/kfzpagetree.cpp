@@ -84,6 +84,45 @@ pdf_obj* newEmptyPage(fz_context* ctx, pdf_document* doc, pdf_obj* root, int* nu
     return page;
 }
 
+// What `read` (MuPDF calls only) gives, or `fallback` when MuPDF throws for anything but
+// memory: for what a damaged file may lack, where MuPDF's readers find nothing either.
+template <typename T, typename Read>
+T readOr(fz_context* ctx, T fallback, const Read& read)
+{
+    T value = fallback;
+    fz_var(value);
+    fz_try(ctx)
+    {
+        value = read();
+    }
+    fz_catch(ctx)
+    {
+        if (fz_caught(ctx) == FZ_ERROR_MEMORY)
+            fz_rethrow(ctx);
+        value = fallback;
+    }
+    return value;
+}
+
+// The root of the page tree is a /Pages node without a parent. One that names a parent makes
+// every lookup of an inherited attribute go round a cycle, or past the root; one that calls
+// itself a page is taken for one of its own kids.
+void mendRoot(fz_context* ctx, pdf_obj* root)
+{
+    fz_try(ctx)
+    {
+        pdf_obj* node = pdf_resolve_indirect(ctx, root);
+        if (pdf_dict_get(ctx, node, PDF_NAME(Parent)))
+            pdf_dict_del(ctx, node, PDF_NAME(Parent));
+        if (!pdf_name_eq(ctx, pdf_dict_get(ctx, node, PDF_NAME(Type)), PDF_NAME(Pages)))
+            pdf_dict_put(ctx, node, PDF_NAME(Type), PDF_NAME(Pages));
+    }
+    fz_catch(ctx)
+    {
+        KFzError::throwCaught(ctx);
+    }
+}
+
 // One page: self-sufficient under `root`; its box.
 void adoptPage(fz_context* ctx, pdf_document* doc, pdf_obj* root, int num, Collected* out)
 {
@@ -91,16 +130,8 @@ void adoptPage(fz_context* ctx, pdf_document* doc, pdf_obj* root, int num, Colle
     fz_var(page);
     fz_try(ctx)
     {
-        fz_try(ctx)
-        {
-            page = pdf_load_object(ctx, doc, num);
-        }
-        fz_catch(ctx)
-        {
-            if (fz_caught(ctx) == FZ_ERROR_MEMORY)
-                fz_rethrow(ctx);
-            page = nullptr;
-        }
+        if (num > 0 && num != pdf_to_num(ctx, root))
+            page = readOr<pdf_obj*>(ctx, nullptr, [&] { return pdf_load_object(ctx, doc, num); });
         if (!pdf_is_dict(ctx, page)) {
             pdf_drop_obj(ctx, page);
             page = nullptr;
@@ -115,16 +146,21 @@ void adoptPage(fz_context* ctx, pdf_document* doc, pdf_obj* root, int num, Colle
             for (pdf_obj* key : keys) {
                 if (pdf_dict_get(ctx, page, key))
                     continue;
-                pdf_obj* inherited = pdf_dict_get_inheritable(ctx, page, key);
+                // Parents in a cycle: nothing to inherit.
+                pdf_obj* inherited = readOr<pdf_obj*>(
+                    ctx, nullptr, [&] { return pdf_dict_get_inheritable(ctx, page, key); });
                 if (inherited)
                     pdf_dict_put(ctx, page, key, inherited);
             }
             pdf_dict_put(ctx, page, PDF_NAME(Parent), root);
         }
-        fz_rect box;
-        fz_matrix ctm;
-        pdf_page_obj_transform(ctx, page, &box, &ctm);
-        out->box = fz_transform_rect(box, ctm);
+        // A box that cannot be worked out is empty, and shown as US Letter.
+        out->box = readOr(ctx, fz_empty_rect, [&] {
+            fz_rect box;
+            fz_matrix ctm;
+            pdf_page_obj_transform(ctx, page, &box, &ctm);
+            return fz_transform_rect(box, ctm);
+        });
     }
     fz_always(ctx)
     {
@@ -242,12 +278,11 @@ KPdfPageList KFzPageTree::flatten(KFzDocument& document)
     std::vector<int> nums(std::size_t(count), 0);
     std::vector<Collected> pages(static_cast<std::size_t>(count));
     collectPageNumbers(ctx, doc, nums.data(), count);
-    for (int i = 0; i < count; ++i) {
-        if (nums[std::size_t(i)] <= 0)
-            throw KFzError(FZ_ERROR_GENERIC,
-                           "page " + std::to_string(i + 1) + " is missing from the page tree");
+    mendRoot(ctx, root);
+    // A page that cannot be found (0) is shown as an empty page, and becomes one; so does the
+    // root, found as a page of its own.
+    for (int i = 0; i < count; ++i)
         adoptPage(ctx, doc, root, nums[std::size_t(i)], &pages[std::size_t(i)]);
-    }
 
     QVector<KPdfPageList::Entry> entries;
     entries.reserve(count);
@@ -271,22 +306,24 @@ bool KFzPageTree::replaceUnreadablePages(KFzDocument& document)
 {
     fz_context* ctx = KFzContext::get();
     pdf_document* doc = document.get();
-    const std::vector<int> nums = pageObjectNumbers(document);
+    int rootNum = 0;
+    try {
+        rootNum = pdf_to_num(ctx, rootReference(ctx, doc));
+    } catch (const KFzError&) {
+        return false; // no page tree: no page to replace
+    }
     int unreadable = 0;
-    fz_var(unreadable);
-    for (int num : nums) {
-        if (num <= 0)
-            return false; // a page that cannot be found: flattening would fail
-        fz_try(ctx)
-        {
-            pdf_obj* page = pdf_load_object(ctx, doc, num);
-            unreadable += !pdf_is_dict(ctx, page);
-            pdf_drop_obj(ctx, page);
-        }
-        fz_catch(ctx)
-        {
+    for (int num : pageObjectNumbers(document)) {
+        if (num <= 0 || num == rootNum) {
             ++unreadable;
+            continue;
         }
+        unreadable += readOr(ctx, 1, [&] {
+            pdf_obj* page = pdf_load_object(ctx, doc, num);
+            const int bad = !pdf_is_dict(ctx, page);
+            pdf_drop_obj(ctx, page);
+            return bad;
+        });
     }
     if (unreadable == 0)
         return false;

@@ -17,8 +17,8 @@ public:
     // Collects the pages in MuPDF's order in one walk, makes every page self-sufficient (an
     // inherited MediaBox, CropBox, Rotate or Resources is copied onto the page) and hangs all of
     // them under the root: afterwards the root's /Kids is the flat list. Touches only what
-    // differs, so an already flat tree is left as it is. A page that is no dictionary becomes
-    // an empty page (see replaceUnreadablePages). Throws when a page cannot be found.
+    // differs, so an already flat tree is left as it is. A page that cannot be found, or is no
+    // dictionary, becomes an empty page (see replaceUnreadablePages).
     static KPdfPageList flatten(KFzDocument& document);
 
     // The object numbers of the pages in order, without changing the document: through the page
@@ -26,10 +26,10 @@ public:
     // map. 0 for a page that cannot be found.
     static std::vector<int> pageObjectNumbers(KFzDocument& document);
 
-    // A page that is no dictionary (in a damaged file, an object that did not parse) is taken
-    // as an empty US Letter page, which is what it draws as and how the host shows it: flatten
-    // writes one in its place. This flattens the tree when it holds such a page and every page
-    // can be found, and tells whether it did.
+    // A page that cannot be found in a damaged tree, or is no dictionary (an object that did not
+    // parse), is taken as an empty US Letter page, which is what it draws as and how the host
+    // shows it: flatten puts a new one in its place. This flattens the tree when it holds such
+    // a page, and tells whether it did.
     static bool replaceUnreadablePages(KFzDocument& document);
 
     // Writes `list` as the root's /Kids and /Count: one new array.

@@ -22,6 +22,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 class TestPdfCorpus : public QObject
 {
     Q_OBJECT
@@ -32,8 +34,8 @@ private slots:
     void opensOrRefusesEveryFile();
     void pageCommandsEndOnEveryFileThatOpens_data();
     void pageCommandsEndOnEveryFileThatOpens();
-    void unreadableObjectsDoNotStopASave_data();
-    void unreadableObjectsDoNotStopASave();
+    void damagedPagesSurviveCommandsAndSaves_data();
+    void damagedPagesSurviveCommandsAndSaves();
     void deepPageTreeDoesNotExhaustTheStack();
     void cleanupTestCase();
 
@@ -210,28 +212,40 @@ void TestPdfCorpus::pageCommandsEndOnEveryFileThatOpens()
     QCOMPARE(doc->pageCount(), opened);
 }
 
-void TestPdfCorpus::unreadableObjectsDoNotStopASave_data()
+void TestPdfCorpus::damagedPagesSurviveCommandsAndSaves_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("labels");   // pdftotext's, after a full save; empty: not compared
     QTest::addColumn<QString>("reversed"); // after reversing and saving
     const QDir damaged(foliotest::dataFile(QStringLiteral("damaged")));
-    QTest::newRow("a stream's length names an object that does not parse")
-        << damaged.filePath(QStringLiteral("stream-length-names-an-unparsable-object.pdf"))
-        << QStringLiteral("first second") << QStringLiteral("second first");
-    QTest::newRow("a page is an object that does not parse")
-        << damaged.filePath(QStringLiteral("page-is-an-unparsable-object.pdf"))
-        << QStringLiteral("first B third") << QStringLiteral("third B first");
+    const auto add = [&](const char* row, const QString& path, const char* labels,
+                         const char* reversed) {
+        QTest::newRow(row) << path << QString::fromLatin1(labels) << QString::fromLatin1(reversed);
+    };
+    add("a stream's length names an object that does not parse",
+        damaged.filePath(QStringLiteral("stream-length-names-an-unparsable-object.pdf")),
+        "first second", "second first");
+    add("a page is an object that does not parse",
+        damaged.filePath(QStringLiteral("page-is-an-unparsable-object.pdf")), "first B third",
+        "third B first");
+    add("a page kid beyond the object table",
+        damaged.filePath(QStringLiteral("page-kid-beyond-the-object-table.pdf")), "", "");
+    add("a null kid in a page node", // a page that cannot be found
+        damaged.filePath(QStringLiteral("null-kid-in-a-page-node-written-in-place.pdf")), "", "");
+    add("the root is a page of its own, with a parent",
+        damaged.filePath(QStringLiteral("saved-tree-holds-null-kids.pdf")), "", "");
     // Object 0 listed in a broken object stream, and a page that reads as null.
-    QTest::newRow("corpus: xref-compressed-in-compressed")
-        << QDir(foliotest::corpusDirectory())
-               .filePath(QStringLiteral("xref-compressed-in-compressed.pdf"))
-        << QString() << QString();
+    add("corpus: xref-compressed-in-compressed",
+        QDir(foliotest::corpusDirectory())
+            .filePath(QStringLiteral("xref-compressed-in-compressed.pdf")),
+        "", "");
 }
 
-// A repaired file holding objects that do not parse opens and can be worked on; saving it
-// must keep every page, where MuPDF's writer stopped at the first such object.
-void TestPdfCorpus::unreadableObjectsDoNotStopASave()
+// A damaged file whose pages are not all sound opens and can be worked on, and every save
+// keeps its pages: an object that does not parse stopped MuPDF's writer, and a page that is
+// missing or no dictionary stopped every command. Such a page is shown as an empty one, and a
+// command makes it one.
+void TestPdfCorpus::damagedPagesSurviveCommandsAndSaves()
 {
     QFETCH(QString, path);
     QFETCH(QString, labels);
@@ -248,36 +262,47 @@ void TestPdfCorpus::unreadableObjectsDoNotStopASave()
     KComPtr<KPdfHostDocument> doc = KPdfHostDocument::open(source, &error);
     QVERIFY2(doc, qPrintable(error));
     const int pages = doc->pageCount();
+    QVERIFY(pages > 1);
 
-    const auto check = [pages](const QString& written, const QString& expected) {
+    KFzWarningCapture quiet;
+    // Pages MuPDF's own lookup reaches.
+    const auto reachable = [](const QString& file) {
+        std::unique_ptr<KFzDocument> fz = KFzDocument::open(file);
+        const std::vector<int> nums = KFzPageTree::pageObjectNumbers(*fz);
+        return int(std::count_if(nums.begin(), nums.end(), [](int n) { return n > 0; }));
+    };
+    // qpdf finds errors (2) in a tree written as the file had it when it finds any in the file
+    // (or cannot read it at all).
+    const int sourceCheck = pdftest::qpdfCheck(path);
+    const bool sourceTreeFaulty = sourceCheck != 0 && sourceCheck != 3;
+    const auto check = [pages, &reachable](const QString& written, const QString& expected,
+                                           int leastReachable, bool errorsAsInFile) {
         // Warnings (3) are the damaged content streams, which are kept as they are.
         const int code = pdftest::qpdfCheck(written);
-        QVERIFY2(code == 0 || code == 3, qPrintable(QString::number(code)));
-        KFzWarningCapture quiet;
-        std::unique_ptr<KFzDocument> fz = KFzDocument::open(written);
-        const std::vector<int> nums = KFzPageTree::pageObjectNumbers(*fz);
-        QCOMPARE(int(nums.size()), pages);
-        for (int num : nums)
-            QVERIFY(num > 0); // MuPDF's own lookup reaches every page
+        QVERIFY2(code == 0 || code == 3 || (code == 2 && errorsAsInFile),
+                 qPrintable(QString::number(code)));
+        QCOMPARE(KFzDocument::open(written)->pageCount(), pages);
+        QVERIFY(reachable(written) >= leastReachable);
         if (!expected.isEmpty())
             QCOMPARE(pdftest::pageLabels(written, pages), expected);
     };
     QString why;
+    // Without a command the tree is written as it is: what the file's own tree reached.
     const QString full = out.filePath(QStringLiteral("full.pdf"));
     QVERIFY2(doc->saveAs(full, false, &why), qPrintable(why));
-    check(full, labels);
+    check(full, labels, reachable(path), sourceTreeFaulty);
     if (QTest::currentTestFailed())
         return;
 
     pdftest::Callback callback;
     QCOMPARE(doc->ReversePages(0, pages - 1, pages / 2, &callback), S_OK);
     QVERIFY2(doc->save(&why), qPrintable(why)); // over full.pdf, now the document's file
-    check(full, reversed);
+    check(full, reversed, pages, false);
     if (QTest::currentTestFailed())
         return;
     const QString compact = out.filePath(QStringLiteral("compact.pdf"));
     QVERIFY2(doc->saveAs(compact, true, &why), qPrintable(why));
-    check(compact, reversed);
+    check(compact, reversed, pages, false);
 }
 
 // MuPDF loads a page tree, and marks what its writer keeps, by recursion: a tree nested this
