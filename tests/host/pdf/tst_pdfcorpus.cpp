@@ -1,7 +1,7 @@
-// Every damaged file of the shared corpus either opens or is refused with a message; none may
-// crash or hang the document, and neither may drawing page 0 of one that opens, nor writing it
-// out in full, which keeps every page or fails with a message. The page commands run on every
-// file that opens, as a user would run them on a damaged file.
+// Every damaged file of the shared corpus and of tests/data/damaged either opens or is refused
+// with a message; none may crash or hang the document, and neither may drawing page 0 of one
+// that opens, nor writing it out in full, which keeps every page or fails with a message. The
+// page commands run on every file that opens, as a user would run them on a damaged file.
 
 #include "foliotest.h"
 #include "pdftestsupport.h"
@@ -50,9 +50,9 @@ private:
 
 void TestPdfCorpus::initTestCase()
 {
-    const QDir dir(foliotest::corpusDirectory());
-    if (!dir.exists())
-        QSKIP("the shared corpus is not there");
+    // The files in tests/data/damaged run without it.
+    if (!QDir(foliotest::corpusDirectory()).exists())
+        qWarning("the shared corpus is not there: %s", qPrintable(foliotest::corpusDirectory()));
 }
 
 // The shared corpus, and tests/data/damaged: files the fuzz target (tests/fuzz) found.
@@ -251,7 +251,7 @@ void TestPdfCorpus::damagedPagesSurviveCommandsAndSaves()
     QFETCH(QString, labels);
     QFETCH(QString, reversed);
     if (!QFileInfo::exists(path))
-        QSKIP("file not there");
+        QSKIP("the shared corpus is not there");
     if (!pdftest::hasTool("qpdf") || !pdftest::hasTool("pdftotext"))
         QSKIP("qpdf and pdftotext are needed");
     QTemporaryDir out;
