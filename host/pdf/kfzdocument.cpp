@@ -435,10 +435,10 @@ void bakeStreamLengths(fz_context* ctx, pdf_document* doc)
 // Puts null in place of every object of a repaired file that does not parse. MuPDF's readers
 // already take such an object as null (and warn), but its writer loads every object and gives
 // up on the first that fails, so the document, though it opens and can be worked on, could
-// never be written. Its pages and everything else that reads are kept.
+// never be written. Its pages and everything else that reads are kept. Runs inside the
+// caller's fz_try, so it holds nothing a throw would leak.
 void nullUnreadableObjects(fz_context* ctx, pdf_document* doc)
 {
-    std::vector<int> unreadable;
     const int count = pdf_xref_len(ctx, doc);
     // Object 0 heads the free list; the writer loads every object listed in an object stream,
     // so a damaged table that puts 0 in one stops it.
@@ -452,6 +452,8 @@ void nullUnreadableObjects(fz_context* ctx, pdf_document* doc)
         }
     }
     for (int num = 1; num < count; ++num) {
+        int unreadable = 0;
+        fz_var(unreadable);
         fz_try(ctx)
         {
             const pdf_xref_entry* entry = pdf_get_xref_entry_no_null(ctx, doc, num);
@@ -462,12 +464,12 @@ void nullUnreadableObjects(fz_context* ctx, pdf_document* doc)
         {
             if (fz_caught(ctx) == FZ_ERROR_MEMORY)
                 fz_rethrow(ctx);
-            unreadable.push_back(num);
+            unreadable = 1;
         }
-    }
-    for (int num : unreadable) {
-        fz_warn(ctx, "object %d cannot be read and is written as null", num);
-        pdf_update_object(ctx, doc, num, PDF_NULL);
+        if (unreadable) {
+            fz_warn(ctx, "object %d cannot be read and is written as null", num);
+            pdf_update_object(ctx, doc, num, PDF_NULL);
+        }
     }
 }
 
