@@ -70,19 +70,31 @@ void correctImplausiblePageCount(fz_context* ctx, pdf_document* doc)
 
 } // namespace
 
-std::unique_ptr<KFzDocument> KFzDocument::open(const QString& path)
+namespace {
+
+// 0 when `doc` is readable (not encrypted, or the empty password or `password` opens it).
+int authenticate(fz_context* ctx, pdf_document* doc, const char* password)
+{
+    if (!pdf_needs_password(ctx, doc) || pdf_authenticate_password(ctx, doc, ""))
+        return 0;
+    return password && *password && pdf_authenticate_password(ctx, doc, password) ? 0 : 1;
+}
+
+} // namespace
+
+std::unique_ptr<KFzDocument> KFzDocument::open(const QString& path, const QByteArray& password)
 {
     fz_context* ctx = KFzContext::get();
     const QByteArray name = QFile::encodeName(path);
     const char* cname = name.constData();
+    const char* secret = password.constData();
     pdf_document* doc = nullptr;
     int locked = 0;
     fz_var(doc);
     fz_try(ctx)
     {
         doc = pdf_open_document(ctx, cname);
-        if (pdf_needs_password(ctx, doc) && !pdf_authenticate_password(ctx, doc, ""))
-            locked = 1;
+        locked = authenticate(ctx, doc, secret);
     }
     fz_catch(ctx)
     {
@@ -91,17 +103,21 @@ std::unique_ptr<KFzDocument> KFzDocument::open(const QString& path)
     }
     if (locked) {
         pdf_drop_document(ctx, doc);
-        throw KFzError(FZ_ERROR_GENERIC, "the file is protected by a password");
+        throw KFzPasswordError(!password.isEmpty());
     }
     correctImplausiblePageCount(ctx, doc);
-    return std::unique_ptr<KFzDocument>(new KFzDocument(doc));
+    std::unique_ptr<KFzDocument> out(new KFzDocument(doc));
+    out->m_password = password;
+    return out;
 }
 
-std::unique_ptr<KFzDocument> KFzDocument::openMemory(const QByteArray& bytes)
+std::unique_ptr<KFzDocument> KFzDocument::openMemory(const QByteArray& bytes,
+                                                     const QByteArray& password)
 {
     fz_context* ctx = KFzContext::get();
     const unsigned char* data = reinterpret_cast<const unsigned char*>(bytes.constData());
     const size_t length = size_t(bytes.size());
+    const char* secret = password.constData();
     fz_stream* stream = nullptr;
     pdf_document* doc = nullptr;
     int locked = 0;
@@ -111,8 +127,7 @@ std::unique_ptr<KFzDocument> KFzDocument::openMemory(const QByteArray& bytes)
     {
         stream = fz_open_memory(ctx, data, length);
         doc = pdf_open_document_with_stream(ctx, stream);
-        if (pdf_needs_password(ctx, doc) && !pdf_authenticate_password(ctx, doc, ""))
-            locked = 1;
+        locked = authenticate(ctx, doc, secret);
     }
     fz_always(ctx)
     {
@@ -125,11 +140,12 @@ std::unique_ptr<KFzDocument> KFzDocument::openMemory(const QByteArray& bytes)
     }
     if (locked) {
         pdf_drop_document(ctx, doc);
-        throw KFzError(FZ_ERROR_GENERIC, "the file is protected by a password");
+        throw KFzPasswordError(!password.isEmpty());
     }
     correctImplausiblePageCount(ctx, doc);
     std::unique_ptr<KFzDocument> out(new KFzDocument(doc));
     out->m_bytes = bytes;
+    out->m_password = password;
     return out;
 }
 
@@ -624,7 +640,7 @@ void KFzDocument::writeCurrentState(const QString& path, int pages)
     {
         KFzError::throwCaught(ctx);
     }
-    verifyWritten(path, pages, !incremental);
+    verifyWritten(path, pages, !incremental, -1, m_password);
 }
 
 QByteArray KFzDocument::currentStateBytes()
@@ -705,10 +721,10 @@ void KFzDocument::writeCollected(const QString& path, bool compact, int pages)
     // drops objects, which is done on a copy so that this document keeps them.
     const bool copied = !compact && KFzFullWriter::write(*this, path);
     if (copied) {
-        verifyWritten(path, pages, false);
+        verifyWritten(path, pages, false, -1, m_password);
         return;
     }
-    std::unique_ptr<KFzDocument> copy = openMemory(currentStateBytes());
+    std::unique_ptr<KFzDocument> copy = openMemory(currentStateBytes(), m_password);
     // Garbage collection writes a reference to a null object as null, which MuPDF's own page
     // lookup cannot get past: such a page becomes an empty one first.
     const bool replaced = KFzPageTree::replaceUnreadablePages(*copy);
@@ -719,7 +735,7 @@ void KFzDocument::writeCollected(const QString& path, bool compact, int pages)
         found = int(std::count_if(nums.begin(), nums.end(), [](int n) { return n > 0; }));
     }
     copy->writeFull(path, compact);
-    verifyWritten(path, pages, repaired, found);
+    verifyWritten(path, pages, repaired, found, m_password);
 }
 
 KFzDocument::NoRepair::NoRepair(KFzDocument& document)
@@ -733,9 +749,10 @@ KFzDocument::NoRepair::~NoRepair()
     m_doc->repair_attempted = m_saved;
 }
 
-void KFzDocument::verifyWritten(const QString& path, int pages, bool everyPage, int found)
+void KFzDocument::verifyWritten(const QString& path, int pages, bool everyPage, int found,
+                                const QByteArray& password)
 {
-    std::unique_ptr<KFzDocument> written = open(path);
+    std::unique_ptr<KFzDocument> written = open(path, password);
     std::vector<int> nums;
     const int count = everyPage || found >= 0 ? written->allPageBounds(nullptr, &nums).size()
                                               : written->pageCount();

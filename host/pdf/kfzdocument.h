@@ -10,7 +10,6 @@
 #include <QString>
 #include <QVector>
 
-
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -20,12 +19,15 @@ struct pdf_document;
 class HOST_PDF_EXPORT KFzDocument final
 {
 public:
-    // Opens `path` for reading only. Refuses (throws) a file that cannot be repaired or that
-    // needs a password other than the empty one. A page count above the number of objects is
-    // corrected in memory to the pages the tree really holds (with a warning).
-    static std::unique_ptr<KFzDocument> open(const QString& path);
+    // Opens `path` for reading only. Refuses (throws) a file that cannot be repaired; an
+    // encrypted file opens with the empty password or `password` (user or owner password),
+    // else KFzPasswordError. A page count above the number of objects is corrected in memory to
+    // the pages the tree really holds (with a warning).
+    static std::unique_ptr<KFzDocument> open(const QString& path,
+                                             const QByteArray& password = QByteArray());
     // Opens the PDF file held in `bytes` (shared, not copied; kept for the document's life).
-    static std::unique_ptr<KFzDocument> openMemory(const QByteArray& bytes);
+    static std::unique_ptr<KFzDocument> openMemory(const QByteArray& bytes,
+                                                   const QByteArray& password = QByteArray());
     // A new document without pages.
     static std::unique_ptr<KFzDocument> create();
 
@@ -76,6 +78,9 @@ public:
 
     // The bytes an in-memory document was opened from (empty for one read from a file).
     const QByteArray& sourceBytes() const { return m_bytes; }
+    // The password it was opened with (empty when none was needed); copies of the document
+    // made from its bytes open with it. Kept in memory only.
+    const QByteArray& password() const { return m_password; }
 
     // While one lives, MuPDF does not repair the document: a load that would need a repair fails
     // instead. MuPDF repairs by rebuilding the object table from a scan of the file, which on a
@@ -98,10 +103,12 @@ public:
     // is loaded too (MuPDF repairs only when it meets the damage): for what MuPDF's own writer
     // made of a repaired document. With `found` (not -1), at least that many of its pages must
     // be found in its page tree (a count can hold where a page cannot be reached).
-    static void verifyWritten(const QString& path, int pages, bool everyPage, int found = -1);
+    static void verifyWritten(const QString& path, int pages, bool everyPage, int found = -1,
+                              const QByteArray& password = QByteArray());
 
 private:
     explicit KFzDocument(pdf_document* doc) : m_doc(doc) {}
     pdf_document* m_doc;
     QByteArray m_bytes; // what an in-memory document reads from
+    QByteArray m_password;
 };

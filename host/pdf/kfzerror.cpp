@@ -14,3 +14,10 @@ void KFzError::throwCaught(fz_context* ctx)
     throw KFzError(fz_caught(ctx),
                    std::string(message && *message ? message : "unknown MuPDF error"));
 }
+
+KFzPasswordError::KFzPasswordError(bool givenWasWrong)
+    : KFzError(FZ_ERROR_GENERIC,
+               givenWasWrong ? "the password is wrong" : "the file is protected by a password"),
+      m_wrong(givenWasWrong)
+{
+}

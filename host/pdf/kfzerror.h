@@ -28,3 +28,15 @@ public:
 private:
     int m_code;
 };
+
+// Opening refused for want of the right password: none was given (or the empty one), or the
+// one given is wrong.
+class HOST_PDF_EXPORT KFzPasswordError final : public KFzError
+{
+public:
+    explicit KFzPasswordError(bool givenWasWrong);
+    bool givenWasWrong() const noexcept { return m_wrong; }
+
+private:
+    bool m_wrong;
+};

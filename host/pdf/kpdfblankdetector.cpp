@@ -239,7 +239,7 @@ void worker(const QByteArray& pdf, const KPdfBlankDetector::Settings& settings, 
         // A context of its own: clones share one glyph cache, locked for every glyph drawn.
         KFzContext::makeIndependentForThisThread();
         KFzWarningCapture quiet;
-        std::unique_ptr<KFzDocument> doc = KFzDocument::openMemory(pdf);
+        std::unique_ptr<KFzDocument> doc = KFzDocument::openMemory(pdf, settings.password);
         if (doc->pageCount() != count)
             throw KFzError(FZ_ERROR_GENERIC, QStringLiteral("the file has %1 pages, not %2")
                                                  .arg(doc->pageCount())
@@ -341,7 +341,7 @@ KPdfBlankDetector::Result KPdfBlankDetector::detect(const QByteArray& pdf, const
     } else {
         try {
             KFzWarningCapture quiet;
-            std::unique_ptr<KFzDocument> doc = KFzDocument::openMemory(pdf);
+            std::unique_ptr<KFzDocument> doc = KFzDocument::openMemory(pdf, settings.password);
             count = doc->pageCount();
             if (threads > 1 && count > 1 && !readPageMap(*doc, count, &map))
                 map = PageMap();

@@ -35,6 +35,8 @@ public:
         // Settle clear cases early, with the same verdict: a lower resolution first, and nothing
         // drawn past a proof of ink.
         bool coarsePass = true;
+        // What opens an encrypted file (the document's own password; never stored).
+        QByteArray password;
 
         // From the host's settings store, group "BlankPages" (keys "threshold", "margin",
         // "resolution", "threads", "coarse"); a missing or unusable value keeps its default.

@@ -146,13 +146,24 @@ HRESULT kNoObject(void** out)
 
 KComPtr<KPdfHostDocument> KPdfHostDocument::open(const QString& path, QString* errorMessage)
 {
+    return open(path, QByteArray(), errorMessage);
+}
+
+KComPtr<KPdfHostDocument> KPdfHostDocument::open(const QString& path, const QByteArray& password,
+                                                 QString* errorMessage, OpenFailure* failure)
+{
     const QFileInfo info(path);
     const QString name = info.fileName().isEmpty() ? path : info.fileName();
+    OpenFailure why = OpenFailure::Other;
     const auto refuse = [&](const QString& reason) {
         if (errorMessage)
             *errorMessage = QStringLiteral("cannot open %1: %2").arg(name, reason);
+        if (failure)
+            *failure = why;
         return KComPtr<KPdfHostDocument>();
     };
+    if (failure)
+        *failure = OpenFailure::None;
     if (path.isEmpty())
         return refuse(QStringLiteral("no file name given"));
     if (!info.exists())
@@ -178,7 +189,7 @@ KComPtr<KPdfHostDocument> KPdfHostDocument::open(const QString& path, QString* e
         }
         if (bytes.size() != file.size())
             return refuse(file.error() != QFileDevice::NoError ? file.errorString()
-                                                                : QStringLiteral("read error"));
+                                                               : QStringLiteral("read error"));
     }
     const QByteArray head = bytes.isEmpty() ? file.read(1024) : bytes.left(1024);
     QString integrity;
@@ -200,7 +211,8 @@ KComPtr<KPdfHostDocument> KPdfHostDocument::open(const QString& path, QString* e
     int unreadable = 0;
     QVector<QRectF> bounds;
     try {
-        d->m_fz = bytes.isEmpty() ? KFzDocument::open(path) : KFzDocument::openMemory(bytes);
+        d->m_fz = bytes.isEmpty() ? KFzDocument::open(path, password)
+                                  : KFzDocument::openMemory(bytes, password);
         const bool repaired = d->m_fz->wasRepaired();
         bounds = d->m_fz->allPageBounds(&unreadable, &d->m_openedPageObjects);
         // MuPDF repairs a damaged file when it meets the damage, here possibly half-way through
@@ -210,6 +222,10 @@ KComPtr<KPdfHostDocument> KPdfHostDocument::open(const QString& path, QString* e
             bounds = d->m_fz->allPageBounds(&unreadable, &d->m_openedPageObjects);
         d->m_fileId = QString::fromLatin1(d->m_fz->firstFileId().toHex());
         d->m_permissions = d->m_fz->permissionFlags();
+        d->m_repaired = d->m_fz->wasRepaired();
+    } catch (const KFzPasswordError& e) {
+        why = e.givenWasWrong() ? OpenFailure::WrongPassword : OpenFailure::NeedsPassword;
+        return refuse(e.message());
     } catch (const KFzError& e) {
         if (e.code() != FZ_ERROR_MEMORY && !head.contains("%PDF-"))
             return refuse(QStringLiteral("not a PDF file (%1)").arg(e.message()));
@@ -533,6 +549,16 @@ QString KPdfHostDocument::filePath() const
 QStringList KPdfHostDocument::warnings() const
 {
     return d->m_warnings;
+}
+
+bool KPdfHostDocument::wasRepaired() const
+{
+    return d->m_repaired;
+}
+
+QByteArray KPdfHostDocument::password() const
+{
+    return d->m_fz->password();
 }
 
 int KPdfHostDocument::pageCount() const

@@ -43,6 +43,14 @@ public:
     // repaired. A sound file without pages opens.
     static KComPtr<KPdfHostDocument> open(const QString& path, QString* errorMessage);
 
+    // Why open() refused: a password is wanted (none given, or the empty one did not open
+    // it), the one given is wrong, or anything else.
+    enum class OpenFailure { None, NeedsPassword, WrongPassword, Other };
+    // The same, for an encrypted file with an open password: `password` (the user's or the
+    // owner's) opens it. The password is kept in memory only, for the document's own copies.
+    static KComPtr<KPdfHostDocument> open(const QString& path, const QByteArray& password,
+                                          QString* errorMessage, OpenFailure* failure = nullptr);
+
     // IUnknown
     HRESULT QueryInterface(const KIID& iid, void** object) override;
     ULONG AddRef() override;
@@ -111,6 +119,10 @@ public:
     QString filePath() const;
     // MuPDF's warnings while opening (repairs of a damaged file), in order.
     QStringList warnings() const;
+    // Whether MuPDF had to repair the file to open it (its pages are what the repair found).
+    bool wasRepaired() const;
+    // What opened the file (empty when no password was needed).
+    QByteArray password() const;
     // From the snapshot: never waits for a running page operation.
     int pageCount() const;
     QSizeF pageSize(int index) const; // points; invalid size when out of range

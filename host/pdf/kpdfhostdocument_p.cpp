@@ -362,7 +362,8 @@ HRESULT KPdfHostDocumentPrivate::detectEmptyPages(QVector<int>* pages,
         qCWarning(lcDocument, "cannot take a snapshot for blank-page detection: %s", e.what());
         return E_FAIL;
     }
-    const KPdfBlankDetector::Settings settings = KPdfBlankDetector::Settings::fromSettingsStore();
+    KPdfBlankDetector::Settings settings = KPdfBlankDetector::Settings::fromSettingsStore();
+    settings.password = m_fz->password();
     int lastPercent = -1;
     const auto progress = [callback, &lastPercent](int done, int total) {
         if (!callback || total <= 0)

@@ -90,6 +90,7 @@ public:
     KPdfHostDocument* const q;
     QString m_path;
     QStringList m_warnings;
+    bool m_repaired = false;
     QString m_fileId;
     // The SHA-256 of the file as opened: from the bytes m_fz was opened from, when first asked
     // for (it costs tens of milliseconds on a large file), or computed at opening for a file too

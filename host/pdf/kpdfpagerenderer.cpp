@@ -20,13 +20,13 @@ public:
     QString error;
 };
 
-KPdfPageRenderer::KPdfPageRenderer(const QString& path)
+KPdfPageRenderer::KPdfPageRenderer(const QString& path, const QByteArray& password)
     : d(std::make_unique<KPdfPageRendererPrivate>())
 {
     // Damaged files warn while opening; the document already reported that.
     KFzWarningCapture quiet;
     try {
-        d->document = KFzDocument::open(path);
+        d->document = KFzDocument::open(path, password);
         d->pageCount = d->document->pageCount();
     } catch (const KFzError& e) {
         d->document.reset();

@@ -8,6 +8,7 @@
 #include "kpdfrgbimage.h"
 #include "pdf_global.h"
 
+#include <QByteArray>
 #include <QSizeF>
 #include <QString>
 
@@ -18,7 +19,8 @@ class KPdfPageRendererPrivate;
 class HOST_PDF_EXPORT KPdfPageRenderer final
 {
 public:
-    explicit KPdfPageRenderer(const QString& path);
+    // `password` opens an encrypted file (kept in memory only).
+    explicit KPdfPageRenderer(const QString& path, const QByteArray& password = QByteArray());
     ~KPdfPageRenderer();
     KPdfPageRenderer(const KPdfPageRenderer&) = delete;
     KPdfPageRenderer& operator=(const KPdfPageRenderer&) = delete;
