@@ -668,6 +668,23 @@ bool KPdfHostDocument::saveAs(const QString& path, bool compact, QString* error)
     return d->save(path, true, compact, error);
 }
 
+bool KPdfHostDocument::save(const SaveOptions&, QString* error, SaveFailure* failure)
+{
+    const bool saved = save(error);
+    if (failure)
+        *failure = saved ? SaveFailure::None : SaveFailure::Other;
+    return saved;
+}
+
+bool KPdfHostDocument::saveAs(const QString& path, bool compact, const SaveOptions&, QString* error,
+                              SaveFailure* failure)
+{
+    const bool saved = saveAs(path, compact, error);
+    if (failure)
+        *failure = saved ? SaveFailure::None : SaveFailure::Other;
+    return saved;
+}
+
 HRESULT KPdfHostDocument::mergePages(const QStringList& files, int position,
                                      IKPagesOperaCallback* callback)
 {

@@ -170,6 +170,17 @@ public:
     // and compresses streams. Afterwards filePath() is `path` and save() writes there.
     bool saveAs(const QString& path, bool compact, QString* error = nullptr);
 
+    // The same two saves with the caller's choices, and why they refused.
+    struct SaveOptions
+    {
+        // A target without write permission is replaced only when the user said so.
+        bool overwriteReadOnly = false;
+    };
+    enum class SaveFailure { None, ReadOnlyTarget, Other };
+    bool save(const SaveOptions& options, QString* error, SaveFailure* failure = nullptr);
+    bool saveAs(const QString& path, bool compact, const SaveOptions& options, QString* error,
+                SaveFailure* failure = nullptr);
+
     // Merges every page of `files`, in order, before index `position` (0 = in front, the page
     // count = at the end) as one undo step; runs on the calling thread like the other page
     // operations (progress, pause and cancel through `callback`, which may be null). A source
