@@ -3,6 +3,7 @@
 #include "kcoreapplication.h"
 #include "kpdfdocumentnotifier.h"
 #include "kdcinfoc.h"
+#include "kfolioeditstate.h"
 #include "khostdialogs.h"
 #include "khostapplication.h"
 #include "kmainwindowobject.h"
@@ -20,6 +21,7 @@
 #include "kusagelogdialog.h"
 #include "kxapplication.h"
 #include "kxdialogmanager.h"
+#include "kxpassworddialog.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -29,6 +31,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -51,6 +55,9 @@
 
 #include <algorithm>
 #include <cstdio>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -109,6 +116,9 @@ void setSpyName(QObject* object, const char* name)
 {
     object->setProperty("qtspyName", QString::fromLatin1(name));
 }
+
+// Tries at the password before the window gives up on a file.
+constexpr int PasswordTries = 3;
 
 } // namespace
 
@@ -201,6 +211,9 @@ KFolioMainWindow::~KFolioMainWindow()
         m_host->threadPoolData()->stopThreads = nullptr; // the hook is the module's code
     m_host->setMainWindow(nullptr);
     m_host->setDialogManager(nullptr);
+    m_host->setEditState(nullptr);
+    m_host->setEditSession(nullptr);
+    m_editState.reset();
     if (auto* app = qobject_cast<KxApplication*>(QCoreApplication::instance())) {
         if (KxApplication::coreApplication() == static_cast<IKApplication*>(m_host.get()))
             app->setCoreApplication(nullptr);
@@ -231,6 +244,9 @@ void KFolioMainWindow::setupHost()
     m_host->setDialogManager(m_dialogs.get());
     m_windowObject = KMainWindowObject::create(this);
     m_host->setMainWindow(m_windowObject.get());
+    m_editState = KFolioEditState::create([this] { return m_document.get(); });
+    m_host->setEditState(m_editState.get());
+    m_host->setEditSession(static_cast<IKPdfEditSession*>(m_editState.get()));
     if (auto* core = KCoreApplication::instance())
         core->setMainWindow(this);
 }
@@ -303,9 +319,39 @@ void KFolioMainWindow::createWidgets()
     m_floatTool->setToolButtonStyle(Qt::ToolButtonTextOnly);
     paneLayout->addWidget(m_floatTool);
 
-    m_pageView = new KPageView(m_splitter);
+    // The page with the notice bar above it.
+    auto* pageArea = new QWidget(m_splitter);
+    setSpyName(pageArea, "FolioPageArea");
+    auto* pageLayout = new QVBoxLayout(pageArea);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setSpacing(0);
+    m_noticeBar = new QFrame(pageArea);
+    setSpyName(m_noticeBar, "FolioNoticeBar");
+    m_noticeBar->setFrameShape(QFrame::StyledPanel);
+    m_noticeBar->setAutoFillBackground(true);
+    QPalette noticePalette = m_noticeBar->palette();
+    noticePalette.setColor(QPalette::Window, QColor(0xff, 0xf4, 0xce));
+    noticePalette.setColor(QPalette::WindowText, QColor(0x3d, 0x2e, 0x00));
+    m_noticeBar->setPalette(noticePalette);
+    auto* noticeLayout = new QHBoxLayout(m_noticeBar);
+    noticeLayout->setContentsMargins(10, 4, 4, 4);
+    m_noticeText = new QLabel(m_noticeBar);
+    setSpyName(m_noticeText, "FolioNoticeText");
+    m_noticeText->setWordWrap(true);
+    noticeLayout->addWidget(m_noticeText, 1);
+    auto* noticeClose = new QToolButton(m_noticeBar);
+    setSpyName(noticeClose, "FolioNoticeClose");
+    noticeClose->setText(QStringLiteral("\u00d7"));
+    noticeClose->setToolTip(tr("Close this notice"));
+    noticeClose->setAutoRaise(true);
+    noticeLayout->addWidget(noticeClose);
+    connect(noticeClose, &QToolButton::clicked, m_noticeBar, &QWidget::hide);
+    m_noticeBar->hide();
+    pageLayout->addWidget(m_noticeBar);
+    m_pageView = new KPageView(pageArea);
+    pageLayout->addWidget(m_pageView, 1);
     m_splitter->addWidget(pane);
-    m_splitter->addWidget(m_pageView);
+    m_splitter->addWidget(pageArea);
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setSizes({2 * (ThumbnailBox.width() + 24) + 40, 700});
@@ -527,17 +573,101 @@ KPdfHostView* KFolioMainWindow::view() const
     return viewOf(m_document);
 }
 
-bool KFolioMainWindow::openFile(const QString& path)
+bool KFolioMainWindow::openFile(const QString& path, const QByteArray& password)
 {
-    QString error;
-    KComPtr<KPdfHostDocument> document = KPdfHostDocument::open(path, &error);
-    if (!document) {
-        reportError(error.isEmpty() ? tr("cannot open %1").arg(QDir::toNativeSeparators(path))
-                                    : error);
+    m_lastOpenFailure = KPdfHostDocument::OpenFailure::None;
+    if (refusedWhileBusy(tr("Cannot open %1 while a page command is running")
+                             .arg(QFileInfo(path).fileName())))
         return false;
-    }
+    bool cancelled = false;
+    KComPtr<KPdfHostDocument> document = readDocument(path, password, &cancelled);
+    if (!document)
+        return false;
     closeDocument();
+    installDocument(std::move(document), path);
+    return true;
+}
+
+// Open..., Open Recent and a drop: the new file is read (and its password asked for) first,
+// and the open document is only closed, after the save prompt, once there is one to replace it.
+void KFolioMainWindow::openAfterAsking(const QString& path)
+{
+    m_lastOpenFailure = KPdfHostDocument::OpenFailure::None;
+    if (refusedWhileBusy(tr("Cannot open %1 while a page command is running")
+                             .arg(QFileInfo(path).fileName())))
+        return;
+    bool cancelled = false;
+    KComPtr<KPdfHostDocument> document = readDocument(path, QByteArray(), &cancelled);
+    if (!document || !requestCloseDocument())
+        return;
+    installDocument(std::move(document), path);
+}
+
+KComPtr<KPdfHostDocument> KFolioMainWindow::readDocument(const QString& path,
+                                                         const QByteArray& password,
+                                                         bool* cancelled)
+{
+    *cancelled = false;
+    const QString name = QFileInfo(path).fileName().isEmpty() ? path : QFileInfo(path).fileName();
+    QString error;
+    KPdfHostDocument::OpenFailure failure = KPdfHostDocument::OpenFailure::None;
+    KComPtr<KPdfHostDocument> document = KPdfHostDocument::open(path, password, &error, &failure);
+    if (!document && failure == KPdfHostDocument::OpenFailure::NeedsPassword && m_interactive &&
+        password.isEmpty())
+        document = askForPassword(path, &error, cancelled);
+    if (document)
+        return document;
+    if (*cancelled) {
+        // The user chose not to open it: no error box, the open document stays.
+        m_lastOpenFailure = KPdfHostDocument::OpenFailure::NeedsPassword;
+        m_lastError = tr("%1 was not opened: it needs a password").arg(name);
+        statusBar()->showMessage(m_lastError, 5000);
+        return document;
+    }
+    if (m_lastOpenFailure == KPdfHostDocument::OpenFailure::None)
+        m_lastOpenFailure = failure;
+    // Our own words for a password: MuPDF's say nothing about what to do.
+    if (m_lastOpenFailure == KPdfHostDocument::OpenFailure::NeedsPassword)
+        error = tr("cannot open %1: the file needs a password").arg(name);
+    else if (m_lastOpenFailure == KPdfHostDocument::OpenFailure::WrongPassword)
+        error = tr("cannot open %1: the password is wrong").arg(name);
+    reportError(error.isEmpty() ? tr("cannot open %1").arg(QDir::toNativeSeparators(path))
+                                : error);
+    return document;
+}
+
+// Up to three tries; between them the dialog says the password was wrong.
+KComPtr<KPdfHostDocument> KFolioMainWindow::askForPassword(const QString& path, QString* error,
+                                                           bool* cancelled)
+{
+    KxPasswordDialog dialog(QFileInfo(path).fileName(), this);
+    for (int attempt = 1; attempt <= PasswordTries; ++attempt) {
+        if (dialog.exec() != QDialog::Accepted) {
+            *cancelled = true;
+            return KComPtr<KPdfHostDocument>();
+        }
+        KPdfHostDocument::OpenFailure failure = KPdfHostDocument::OpenFailure::None;
+        KComPtr<KPdfHostDocument> document =
+            KPdfHostDocument::open(path, dialog.password(), error, &failure);
+        dialog.clearPassword();
+        if (document)
+            return document;
+        if (failure != KPdfHostDocument::OpenFailure::WrongPassword) {
+            m_lastOpenFailure = failure;
+            return document;
+        }
+        const int left = PasswordTries - attempt;
+        dialog.setMessage(left == 1 ? tr("The password is wrong. One more try.")
+                                    : tr("The password is wrong. %1 more tries.").arg(left));
+    }
+    m_lastOpenFailure = KPdfHostDocument::OpenFailure::WrongPassword;
+    return KComPtr<KPdfHostDocument>();
+}
+
+void KFolioMainWindow::installDocument(KComPtr<KPdfHostDocument> document, const QString& path)
+{
     m_lastError.clear();
+    m_lastOpenFailure = KPdfHostDocument::OpenFailure::None;
     m_document = std::move(document);
     KPdfHostView* view = m_document->view();
     m_host->setDocument(m_document.get(), static_cast<IKPdfView*>(view), m_document->frame());
@@ -553,6 +683,13 @@ bool KFolioMainWindow::openFile(const QString& path)
     updateTitle();
     updateActions();
     updateStatus();
+    if (m_document->wasRepaired()) {
+        const int pages = m_document->pageCount();
+        showNotice(tr("This file was damaged and has been repaired; check the pages before "
+                      "saving over it") +
+                   (pages == 1 ? tr(" (1 page recovered)")
+                               : tr(" (%1 pages recovered)").arg(pages)));
+    }
     const QStringList warnings = m_document->warnings();
     if (warnings.isEmpty())
         statusBar()->showMessage(tr("Opened %1").arg(QFileInfo(path).fileName()), 5000);
@@ -560,6 +697,33 @@ bool KFolioMainWindow::openFile(const QString& path)
         statusBar()->showMessage(
             tr("Opened %1, repaired: %2").arg(QFileInfo(path).fileName(), warnings.first()));
     emit documentOpened(path);
+}
+
+void KFolioMainWindow::showNotice(const QString& text)
+{
+    m_noticeText->setText(text);
+    m_noticeBar->show();
+}
+
+QString KFolioMainWindow::noticeText() const
+{
+    return m_noticeBar->isHidden() ? QString() : m_noticeText->text();
+}
+
+bool KFolioMainWindow::isBusy() const
+{
+    return m_commandDepth > 0 || m_mergeDock->isMerging() ||
+           (m_document && m_document->GetState() == KDocStateBusy);
+}
+
+// Shown in the status bar, not in a box: the command's own progress dialog is up.
+bool KFolioMainWindow::refusedWhileBusy(const QString& message)
+{
+    if (!isBusy())
+        return false;
+    m_lastError = message;
+    statusBar()->showMessage(message, 5000);
+    emit errorOccurred(message);
     return true;
 }
 
@@ -621,6 +785,7 @@ void KFolioMainWindow::closeDocument()
     m_pageQueue = nullptr;
     m_renderCopy.reset();
     m_document.reset();
+    m_noticeBar->hide();
     updateTitle();
     updateActions();
     updateStatus();
@@ -678,9 +843,12 @@ void KFolioMainWindow::setRenderSource(const QString& file)
     KPageRenderQueue* thumbnails = nullptr;
     KPageRenderQueue* pages = nullptr;
     if (!file.isEmpty()) {
+        // The copy of an edited state may keep the file's encryption.
+        const QByteArray password = m_document->password();
         thumbnails = new KPageRenderQueue(file, ThumbnailBox * devicePixelRatioF(),
-                                          thumbnailWorkers(), ThumbnailQueueCapacity, this);
-        pages = new KPageRenderQueue(file, PageBox, 1, 1, this);
+                                          thumbnailWorkers(), ThumbnailQueueCapacity, this,
+                                          password);
+        pages = new KPageRenderQueue(file, PageBox, 1, 1, this, password);
     }
     m_model->setPages(m_document->pageCount(), thumbnails);
     m_pageView->setRenderQueue(pages);
@@ -717,36 +885,63 @@ void KFolioMainWindow::refreshPages()
 
 bool KFolioMainWindow::save()
 {
-    if (!m_document)
-        return false;
-    QString error;
-    if (!m_document->save(&error)) {
-        reportError(error);
-        return false;
-    }
-    statusBar()->showMessage(tr("Saved %1").arg(QFileInfo(m_document->filePath()).fileName()),
-                             5000);
-    updateTitle();
-    updateActions();
-    emit documentSaved(m_document->filePath());
-    return true;
+    return m_document && saveTo(m_document->filePath(), false);
 }
 
 bool KFolioMainWindow::saveAs(const QString& path)
 {
-    if (!m_document || path.isEmpty())
-        return false;
+    return m_document && !path.isEmpty() && saveTo(path, true);
+}
+
+bool KFolioMainWindow::saveTo(const QString& path, bool full)
+{
+    KPdfHostDocument::SaveOptions options;
     QString error;
-    if (!m_document->saveAs(path, true, &error)) {
+    KPdfHostDocument::SaveFailure failure = KPdfHostDocument::SaveFailure::None;
+    const auto write = [&] {
+        return full ? m_document->saveAs(path, true, options, &error, &failure)
+                    : m_document->save(options, &error, &failure);
+    };
+    bool saved = write();
+    if (!saved && failure == KPdfHostDocument::SaveFailure::ReadOnlyTarget) {
+        if (!confirmReplaceReadOnly(path)) {
+            m_lastError = tr("Not saved: %1 is read-only").arg(QFileInfo(path).fileName());
+            statusBar()->showMessage(m_lastError, 5000);
+            return false;
+        }
+        options.overwriteReadOnly = true;
+        saved = write();
+    }
+    if (!saved) {
         reportError(error);
         return false;
     }
     statusBar()->showMessage(tr("Saved %1").arg(QFileInfo(path).fileName()), 5000);
     updateTitle();
     updateActions();
-    addRecentFile(m_document->filePath());
+    if (full)
+        addRecentFile(m_document->filePath());
     emit documentSaved(m_document->filePath());
     return true;
+}
+
+bool KFolioMainWindow::confirmReplaceReadOnly(const QString& path)
+{
+    if (!m_interactive)
+        return m_replaceReadOnlyAnswer;
+    QMessageBox box(QMessageBox::Warning, tr("folio"),
+                    tr("%1 is read-only. Replace it anyway?").arg(QFileInfo(path).fileName()),
+                    QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("FolioReadOnlyPrompt"));
+    setSpyName(&box, "FolioReadOnlyPrompt");
+    QPushButton* replace = box.addButton(tr("&Replace"), QMessageBox::AcceptRole);
+    setSpyName(replace, "FolioReadOnlyReplace");
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    setSpyName(cancel, "FolioReadOnlyCancel");
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == replace;
 }
 
 void KFolioMainWindow::onSaveAs()
@@ -830,6 +1025,8 @@ bool KFolioMainWindow::requestCloseDocument()
 {
     if (!m_document)
         return true;
+    if (refusedWhileBusy(tr("Cannot close the document while a page command is running")))
+        return false;
     if (m_document->isModified()) {
         switch (askToSave(tr("Save the changes to %1 before closing?")
                               .arg(QFileInfo(m_document->filePath()).fileName()))) {
@@ -849,8 +1046,7 @@ bool KFolioMainWindow::requestCloseDocument()
 
 void KFolioMainWindow::closeEvent(QCloseEvent* event)
 {
-    if (m_mergeDock->isMerging() || (m_document && m_document->GetState() == KDocStateBusy)) {
-        statusBar()->showMessage(tr("A page operation is running"), 5000);
+    if (refusedWhileBusy(tr("Cannot quit while a page command is running"))) {
         event->ignore();
         return;
     }
@@ -868,6 +1064,8 @@ QStringList KFolioMainWindow::recentFiles() const
 
 void KFolioMainWindow::addRecentFile(const QString& path)
 {
+    if (!m_remembersRecentFiles)
+        return;
     const QString absolute = QFileInfo(path).absoluteFilePath();
     QStringList files = recentFiles();
     files.removeAll(absolute);
@@ -890,10 +1088,7 @@ void KFolioMainWindow::updateRecentMenu()
         QAction* action = m_recentMenu->addAction(
             tr("&%1 %2").arg(++n).arg(QDir::toNativeSeparators(path)));
         setSpyName(action, qPrintable(QStringLiteral("FolioActionRecent%1").arg(n)));
-        connect(action, &QAction::triggered, this, [this, path] {
-            if (requestCloseDocument())
-                openFile(path);
-        });
+        connect(action, &QAction::triggered, this, [this, path] { openAfterAsking(path); });
     }
     m_recentMenu->setEnabled(!files.isEmpty());
 }
@@ -929,7 +1124,11 @@ bool KFolioMainWindow::triggerCommand(int command, int index, const QVariantMap&
         statusBar()->showMessage(m_lastError, 5000);
         return false;
     }
-    if (!m_loader->trigger(command, index, extra)) {
+    // The module's command returns when its dialogs close and its work has ended.
+    ++m_commandDepth;
+    const bool triggered = m_loader->trigger(command, index, extra);
+    --m_commandDepth;
+    if (!triggered) {
         m_lastError = m_loader->errorString();
         statusBar()->showMessage(m_lastError, 5000);
         return false;
@@ -1019,8 +1218,8 @@ void KFolioMainWindow::onOpen()
         return;
     const QString path = QFileDialog::getOpenFileName(this, tr("Open PDF"), QString(),
                                                       tr("PDF files (*.pdf);;All files (*)"));
-    if (!path.isEmpty() && requestCloseDocument())
-        openFile(path);
+    if (!path.isEmpty())
+        openAfterAsking(path);
 }
 
 void KFolioMainWindow::onShowUsageLog()
@@ -1184,10 +1383,15 @@ void KFolioMainWindow::dropEvent(QDropEvent* event)
         QMainWindow::dropEvent(event);
         return;
     }
+    if (refusedWhileBusy(tr("Cannot open %1 while a page command is running")
+                             .arg(QFileInfo(path).fileName()))) {
+        event->ignore();
+        return;
+    }
     event->acceptProposedAction();
     // Opened after the drop has finished, so a message box does not run inside the drag.
     QMetaObject::invokeMethod(
-        this, [this, path] { openFile(path); }, Qt::QueuedConnection);
+        this, [this, path] { openAfterAsking(path); }, Qt::QueuedConnection);
 }
 
 // The thumbnail pane's focus, as the view reports it (state 4). A menu, a popup or a dialog

@@ -12,6 +12,7 @@
 // and the page are drawn on worker threads, only for what is painted.
 
 #include "kcomptr.h"
+#include "kpdfhostdocument.h"
 
 #include <QMainWindow>
 #include <QMetaObject>
@@ -22,6 +23,7 @@
 #include <array>
 #include <memory>
 
+class KFolioEditState;
 class KHostApplication;
 class KMainWindowObject;
 class KMergePanelDock;
@@ -33,6 +35,7 @@ class KPdfHostView;
 class KThumbnailListModel;
 class KxDialogManager;
 class QAction;
+class QFrame;
 class QItemSelection;
 class QLabel;
 class QListView;
@@ -66,6 +69,9 @@ public:
     // blocks. Also decides whether Open... and Add... show file dialogs.
     void setInteractive(bool interactive);
     bool isInteractive() const { return m_interactive; }
+    // Whether opening and saving add the file to Open Recent (default). folio run and the tour
+    // work on files the user did not open in the window, and leave the list alone.
+    void setRemembersRecentFiles(bool remember) { m_remembersRecentFiles = remember; }
 
     // Loads the module (KModuleLoader::defaultModulePath() when `path` is empty), dropping the
     // one loaded before. A failure shows in the status bar and as one line on stderr; the window
@@ -75,12 +81,24 @@ public:
     bool isModuleLoaded() const;
 
     // Opens `path`, replacing the open document only on success. False, with lastError(), when
-    // the file cannot be opened.
-    bool openFile(const QString& path);
+    // the file cannot be opened, and while a page command runs. An encrypted file opens with
+    // `password`; without one an interactive window asks for it (three tries; Cancel leaves
+    // the open document as it was), others refuse. The password stays in the document only.
+    bool openFile(const QString& path, const QByteArray& password = QByteArray());
+    // Why the last openFile() refused (None after a success, and for a refusal while busy).
+    KPdfHostDocument::OpenFailure lastOpenFailure() const { return m_lastOpenFailure; }
     // Closes without asking (the caller decided).
     void closeDocument();
-    // Closes after the save prompt when the pages were changed; false when the user cancels.
+    // Closes after the save prompt when the pages were changed; false when the user cancels
+    // and while a page command runs.
     bool requestCloseDocument();
+    // A page command runs: the module's command has not returned, a merge is in progress, or
+    // the document's state answers busy. Open, Close, a drop and Quit are refused meanwhile.
+    bool isBusy() const;
+    // The bar above the page view that says the file was damaged and repaired when opening;
+    // hidden otherwise, and closeable.
+    QFrame* noticeBar() const { return m_noticeBar; }
+    QString noticeText() const;
     bool hasDocument() const { return bool(m_document); }
     // Borrowed; null when nothing is open.
     KPdfHostDocument* document() const { return m_document.get(); }
@@ -89,6 +107,8 @@ public:
 
     // Save: the document's incremental save over its file. Save As: a full, compact file at
     // `path`, written atomically; the document then belongs to `path`. False with lastError().
+    // A read-only target is replaced only once the user agreed (interactive: a message box
+    // "FolioReadOnlyPrompt"; others: replaceReadOnlyAnswer(), no unless set).
     bool save();
     bool saveAs(const QString& path);
     // Undo and redo of the document's page operations.
@@ -109,6 +129,8 @@ public:
     enum SaveChoice { SaveChanges, DiscardChanges, CancelClose };
     void setSavePromptAnswer(SaveChoice choice) { m_savePromptAnswer = choice; }
     SaveChoice savePromptAnswer() const { return m_savePromptAnswer; }
+    void setReplaceReadOnlyAnswer(bool replace) { m_replaceReadOnlyAnswer = replace; }
+    bool replaceReadOnlyAnswer() const { return m_replaceReadOnlyAnswer; }
 
     // Pages marked in the thumbnail pane (after a blank-page detection, say): highlighted, with
     // the score as the tool tip ("blank score: N ppm"). `scores` is per marked page, in the
@@ -123,6 +145,8 @@ public:
     bool triggerCommand(int command, int index, const QVariantMap& extra = QVariantMap());
 
     KHostApplication* hostApplication() const { return m_host.get(); }
+    // What commits the editor's unsaved content when the module's question is answered "Save".
+    KFolioEditState* editState() const { return m_editState.get(); }
     KMainWindowObject* mainWindowObject() const { return m_windowObject.get(); }
     KxDialogManager* dialogManager() const { return m_dialogs.get(); }
 
@@ -193,6 +217,16 @@ private:
     void setRenderSource(const QString& file);
     QString currentRenderFile();
     SaveChoice askToSave(const QString& question);
+    KComPtr<KPdfHostDocument> readDocument(const QString& path, const QByteArray& password,
+                                           bool* cancelled);
+    KComPtr<KPdfHostDocument> askForPassword(const QString& path, QString* error,
+                                             bool* cancelled);
+    void installDocument(KComPtr<KPdfHostDocument> document, const QString& path);
+    void openAfterAsking(const QString& path);
+    bool refusedWhileBusy(const QString& message);
+    bool confirmReplaceReadOnly(const QString& path);
+    bool saveTo(const QString& path, bool full);
+    void showNotice(const QString& text);
     int answerSavePrompt();
     void addRecentFile(const QString& path);
     void updateRecentMenu();
@@ -211,6 +245,10 @@ private:
     void onThumbnailMenu(const QPoint& pos);
 
     bool m_interactive = true;
+    bool m_remembersRecentFiles = true;
+    bool m_replaceReadOnlyAnswer = false;
+    int m_commandDepth = 0;
+    KPdfHostDocument::OpenFailure m_lastOpenFailure = KPdfHostDocument::OpenFailure::None;
     bool m_syncingSelection = false;
     bool m_refreshPending = false;
     SaveChoice m_savePromptAnswer = DiscardChanges;
@@ -219,6 +257,7 @@ private:
     KComPtr<KHostApplication> m_host;
     KComPtr<KMainWindowObject> m_windowObject;
     KComPtr<KxDialogManager> m_dialogs;
+    KComPtr<KFolioEditState> m_editState;
     KModuleLoader* m_loader = nullptr;
 
     KComPtr<KPdfHostDocument> m_document;
@@ -232,6 +271,8 @@ private:
     QListView* m_list = nullptr;
     KThumbnailListModel* m_model = nullptr;
     KPageView* m_pageView = nullptr;
+    QFrame* m_noticeBar = nullptr;
+    QLabel* m_noticeText = nullptr;
     KMergePanelDock* m_mergeDock = nullptr;
     QToolBar* m_pageToolBar = nullptr;
     QToolBar* m_floatTool = nullptr;

@@ -29,6 +29,9 @@
 #include <cstring>
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 struct ActionInfo
@@ -155,6 +158,107 @@ QString lastFuncResult(const QString& funcname)
     return QString();
 }
 
+// Whether both names lead to one file (device and inode: through symbolic and hard links too).
+bool isSameFile(const QString& a, const QString& b)
+{
+    struct stat sa;
+    struct stat sb;
+    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 ||
+        ::stat(QFile::encodeName(b).constData(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Why OUT may not be replaced, or empty. Read-only by its mode, not by access(): root may
+// write anything, and still should not replace a file marked read-only without being told.
+QString targetProblem(const QString& target, bool force, bool* readOnly)
+{
+    *readOnly = false;
+    struct stat st;
+    if (::stat(QFile::encodeName(target).constData(), &st) != 0)
+        return QString(); // a new file
+    const QString name = QFileInfo(target).fileName();
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("cannot write %1: it is not a regular file").arg(name);
+    if (force)
+        return QString();
+    if ((st.st_mode & 0222) == 0 || ::access(QFile::encodeName(target).constData(), W_OK) != 0) {
+        *readOnly = true;
+        return QStringLiteral("cannot write %1: the file is read-only (--force replaces it)")
+            .arg(name);
+    }
+    return QString();
+}
+
+// The first line of `path` ("-": standard input), without its line end.
+bool readPasswordFile(const QString& path, QByteArray* password, QString* error)
+{
+    QFile file;
+    bool opened = false;
+    if (path == QLatin1String("-")) {
+        opened = file.open(stdin, QIODevice::ReadOnly);
+    } else {
+        file.setFileName(path);
+        opened = file.open(QIODevice::ReadOnly);
+    }
+    if (!opened) {
+        *error = QStringLiteral("cannot read the password file %1: %2")
+                     .arg(QDir::toNativeSeparators(path), file.errorString());
+        return false;
+    }
+    QByteArray line = file.readLine(64 * 1024);
+    if (line.endsWith('\n'))
+        line.chop(1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    *password = line;
+    return true;
+}
+
+// Copies IN to `copy`, every write and the flush checked: a full disk is OUT's problem.
+int copyInput(const QString& input, QTemporaryFile* copy, const QString& targetName,
+              QString* error)
+{
+    QFile source(input);
+    const QString inputName = QFileInfo(input).fileName();
+    if (!source.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot open %1: %2").arg(inputName, source.errorString());
+        return KFolioRun::CannotOpen;
+    }
+    const auto cannotWrite = [&] {
+        *error = QStringLiteral("cannot write %1: %2").arg(targetName, copy->errorString());
+        return KFolioRun::CannotWrite;
+    };
+    if (!copy->open())
+        return cannotWrite();
+    for (;;) {
+        const QByteArray chunk = source.read(1 << 20);
+        if (chunk.isEmpty())
+            break;
+        if (copy->write(chunk) != chunk.size())
+            return cannotWrite();
+    }
+    if (source.error() != QFileDevice::NoError) {
+        *error = QStringLiteral("cannot read %1: %2").arg(inputName, source.errorString());
+        return KFolioRun::CannotOpen;
+    }
+    if (!copy->flush() || ::fsync(copy->handle()) != 0)
+        return cannotWrite();
+    return KFolioRun::Succeeded;
+}
+
+// A message about the working copy (or a temporary file beside it) as one about OUT.
+QString namingTarget(QString message, const QString& copyName, const QString& targetName)
+{
+    const QString prefix = QStringLiteral("cannot save %1: ").arg(copyName);
+    if (message.startsWith(prefix))
+        message = message.mid(prefix.size());
+    message.replace(QRegularExpression(QStringLiteral("[^\\s'\"]*%1[^\\s'\"]*")
+                                           .arg(QRegularExpression::escape(copyName))),
+                    targetName);
+    return QStringLiteral("cannot write %1: %2").arg(targetName, message);
+}
+
 // Replaces `target` by `from` (same folder, so the rename is atomic).
 bool renameOver(const QString& from, const QString& target, QString* error)
 {
@@ -163,6 +267,48 @@ bool renameOver(const QString& from, const QString& target, QString* error)
         return true;
     *error = QString::fromLocal8Bit(::strerror(errno));
     return false;
+}
+
+QString pagesText(int pages)
+{
+    return pages == 1 ? QStringLiteral("1 page") : QStringLiteral("%1 pages").arg(pages);
+}
+
+// merge: the module's command opened the panel; the files go in, and the merge runs to its end.
+int runMerge(KFolioMainWindow& window, const QStringList& adds, int position,
+             const QString& actionName, QTextStream& err)
+{
+    const auto failWith = [&err](int code, const QString& line) {
+        err << "folio: " << line << Qt::endl;
+        return code;
+    };
+    KMergePanelDock* panel = window.mergePanel();
+    if (!panel->isPanelShown())
+        return failWith(KFolioRun::Refused,
+                        QStringLiteral("merge: the merge-pages panel did not open"));
+    if (panel->addFiles(adds) != adds.size())
+        return failWith(KFolioRun::CannotOpen, panel->lastError());
+    panel->setPosition(position);
+    ProgressPrinter progress(err, actionName);
+    QEventLoop loop;
+    bool ok = false;
+    QString message;
+    QObject::connect(panel, &KMergePanelDock::mergeProgress, &loop,
+                     [&progress](int done, int total) {
+                         progress.report(int(qint64(done) * 100 / total));
+                     });
+    QObject::connect(panel, &KMergePanelDock::mergeFinished, &loop,
+                     [&](bool success, const QString& why) {
+                         ok = success;
+                         message = why;
+                         loop.quit();
+                     });
+    if (!panel->merge())
+        return failWith(KFolioRun::Refused, QStringLiteral("merge: %1").arg(panel->lastError()));
+    loop.exec();
+    if (!ok)
+        return failWith(KFolioRun::Refused, QStringLiteral("merge: %1").arg(message));
+    return KFolioRun::Succeeded;
 }
 
 } // namespace
@@ -191,13 +337,26 @@ QString KFolioRun::helpText()
         "                        the end)\n"
         "  --incremental         write IN's bytes followed by one incremental update instead\n"
         "                        of a full, compact file\n"
+        "  --password-file FILE  IN's open password: the first line of FILE (- reads it from\n"
+        "                        standard input); it stays out of the process list\n"
+        "  --password PW         the same, on the command line (seen by other users' ps)\n"
+        "  --strict              refuse an IN that is damaged (MuPDF repaired it when opening)\n"
+        "                        instead of going on with a warning\n"
+        "  --force               replace OUT even when it is read-only\n"
         "  --module PATH         the page-commands module (default: libfolioshift.so beside\n"
         "                        folio, or $FOLIO_MODULE_PATH)\n"
         "  -h, --help            this text\n"
         "\n"
+        "IN and OUT must be different files (also through links). Files to merge cannot\n"
+        "have an open password. A damaged IN is processed with a warning line on standard\n"
+        "error (\"warning: IN is damaged; repaired, N pages recovered\").\n"
+        "\n"
         "Progress goes to standard error on long work. Exit status: 0 done; 1 bad usage;\n"
-        "2 a file cannot be opened; 3 OUT cannot be written (or its folder is missing);\n"
-        "4 the command refused, failed or was cancelled; 5 the module cannot be loaded.\n"
+        "2 a file cannot be opened (or IN is damaged, with --strict); 3 OUT cannot be\n"
+        "written (its folder is missing, it is read-only without --force, or it is not a\n"
+        "regular file); 4 the command refused, failed or was cancelled; 5 the module cannot\n"
+        "be loaded; 6 IN needs a password and none was given, the password is wrong, or a\n"
+        "file to merge needs a password.\n"
         "On a failure one line says why and nothing is written.\n");
     return text;
 }
@@ -251,7 +410,14 @@ int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& 
     const QCommandLineOption at(QStringLiteral("at"), QString(), QStringLiteral("N"));
     const QCommandLineOption incremental(QStringLiteral("incremental"), QString());
     const QCommandLineOption module(QStringLiteral("module"), QString(), QStringLiteral("PATH"));
-    parser.addOptions({help, output, pagesOption, add, at, incremental, module});
+    const QCommandLineOption passwordOption(QStringLiteral("password"), QString(),
+                                            QStringLiteral("PW"));
+    const QCommandLineOption passwordFile(QStringLiteral("password-file"), QString(),
+                                          QStringLiteral("FILE"));
+    const QCommandLineOption strict(QStringLiteral("strict"), QString());
+    const QCommandLineOption force(QStringLiteral("force"), QString());
+    parser.addOptions({help, output, pagesOption, add, at, incremental, module, passwordOption,
+                       passwordFile, strict, force});
     if (!parser.parse(QStringList{QStringLiteral("folio run")} + arguments))
         return failWith(BadUsage, parser.errorText() + QStringLiteral(" (see folio run --help)"));
     if (parser.isSet(help)) {
@@ -276,6 +442,7 @@ int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& 
     if (!parser.isSet(output))
         return failWith(BadUsage, QStringLiteral("-o OUT.pdf is missing"));
     const QString target = QFileInfo(parser.value(output)).absoluteFilePath();
+    const QString targetName = QFileInfo(target).fileName();
     const QStringList adds = parser.values(add);
     const bool isMerge = action->command == KFolioMainWindow::MergePagesCommand;
     if (isMerge && adds.isEmpty())
@@ -289,61 +456,92 @@ int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& 
         if (!ok || position < 0)
             return failWith(BadUsage, QStringLiteral("--at needs a page number, 0 or more"));
     }
+    if (parser.isSet(passwordOption) && parser.isSet(passwordFile))
+        return failWith(BadUsage, QStringLiteral("give --password or --password-file, not both"));
+    QByteArray password = parser.value(passwordOption).toUtf8();
+    if (parser.isSet(passwordFile)) {
+        QString error;
+        if (!readPasswordFile(parser.value(passwordFile), &password, &error))
+            return failWith(CannotOpen, error);
+    }
 
     // Checked before anything is opened, so nothing is written on these failures.
     const QFileInfo inputInfo(input);
-    if (inputInfo.exists() && inputInfo.absoluteFilePath() == target)
-        return failWith(BadUsage, QStringLiteral("OUT.pdf must not be IN.pdf: IN is never "
-                                                 "written"));
+    const QString inputName = inputInfo.fileName();
+    if (inputInfo.exists() &&
+        (inputInfo.absoluteFilePath() == target || isSameFile(input, target)))
+        return failWith(BadUsage, QStringLiteral("%1 must not be %2: IN is never written")
+                                      .arg(targetName, inputName));
     const QString folder = QFileInfo(target).absolutePath();
     if (!QFileInfo(folder).isDir())
         return failWith(CannotWrite, QStringLiteral("cannot write %1: the folder %2 does not exist")
-                                         .arg(QFileInfo(target).fileName(),
-                                              QDir::toNativeSeparators(folder)));
-    int addedPages = 0;
+                                         .arg(targetName, QDir::toNativeSeparators(folder)));
+    bool readOnly = false;
+    const QString targetRefusal = targetProblem(target, parser.isSet(force), &readOnly);
+    if (!targetRefusal.isEmpty())
+        return failWith(CannotWrite, targetRefusal);
     for (const QString& file : adds) {
         QString error;
-        const int pages = KPdfMergeOperation::pageCount(file, &error);
-        if (pages < 0)
-            return failWith(CannotOpen, error);
-        addedPages += pages;
+        if (KPdfMergeOperation::pageCount(file, &error) >= 0)
+            continue;
+        QString ignored;
+        KPdfHostDocument::OpenFailure why = KPdfHostDocument::OpenFailure::None;
+        KPdfHostDocument::open(file, QByteArray(), &ignored, &why);
+        if (why == KPdfHostDocument::OpenFailure::NeedsPassword)
+            return failWith(NoPassword,
+                            QStringLiteral("cannot merge %1: the file needs a password; files "
+                                           "with an open password cannot be merged")
+                                .arg(QFileInfo(file).fileName()));
+        return failWith(CannotOpen, error);
     }
 
     KFolioMainWindow window;
     window.setInteractive(false);
+    window.setRemembersRecentFiles(false);
 
     // --incremental: the document works on a copy of IN beside OUT, and save() appends to it.
+    // A short name of its own, so any valid OUT name fits.
     std::unique_ptr<QTemporaryFile> copy;
     QString opened = input;
     if (parser.isSet(incremental) && inputInfo.isFile()) {
         copy = std::make_unique<QTemporaryFile>(
-            QDir(folder).filePath(QStringLiteral(".%1.XXXXXX").arg(QFileInfo(target).fileName())));
-        QFile source(input);
-        if (!source.open(QIODevice::ReadOnly))
-            return failWith(CannotOpen, QStringLiteral("cannot open %1: %2")
-                                            .arg(inputInfo.fileName(), source.errorString()));
-        if (!copy->open())
-            return failWith(CannotWrite, QStringLiteral("cannot write %1: %2")
-                                             .arg(QFileInfo(target).fileName(),
-                                                  copy->errorString()));
-        while (!source.atEnd()) {
-            const QByteArray chunk = source.read(1 << 20);
-            if (chunk.isEmpty() || copy->write(chunk) != chunk.size())
-                return failWith(CannotWrite, QStringLiteral("cannot write %1: %2")
-                                                 .arg(QFileInfo(target).fileName(),
-                                                      copy->errorString()));
-        }
-        copy->flush();
+            QDir(folder).filePath(QStringLiteral(".folio-XXXXXX.pdf")));
+        QString error;
+        const int copied = copyInput(input, copy.get(), targetName, &error);
+        if (copied != Succeeded)
+            return failWith(copied, error);
         opened = copy->fileName();
     }
-    if (!window.openFile(opened)) {
+    if (!window.openFile(opened, password)) {
+        switch (window.lastOpenFailure()) {
+        case KPdfHostDocument::OpenFailure::NeedsPassword:
+            return failWith(NoPassword, QStringLiteral("cannot open %1: the file needs a password "
+                                                       "(give it with --password-file)")
+                                            .arg(inputName));
+        case KPdfHostDocument::OpenFailure::WrongPassword:
+            return failWith(NoPassword,
+                            QStringLiteral("cannot open %1: the password is wrong").arg(inputName));
+        default:
+            break;
+        }
+        // The document names the file it read: the copy's name is IN's.
         QString error = window.lastError();
-        if (copy)
-            error.replace(QFileInfo(opened).fileName(), inputInfo.fileName());
+        const QString prefix =
+            QStringLiteral("cannot open %1: ").arg(QFileInfo(opened).fileName());
+        if (copy && error.startsWith(prefix))
+            error = QStringLiteral("cannot open %1: %2").arg(inputName, error.mid(prefix.size()));
         return failWith(CannotOpen, error);
     }
     KPdfHostDocument* document = window.document();
     const int pageCount = document->pageCount();
+    if (document->wasRepaired()) {
+        if (parser.isSet(strict))
+            return failWith(CannotOpen, QStringLiteral("%1 is damaged (repaired when opened, %2 "
+                                                       "recovered); --strict refuses it")
+                                            .arg(inputName, pagesText(pageCount)));
+        err << "folio: warning: " << inputName << " is damaged; repaired, "
+            << pagesText(pageCount) << " recovered" << Qt::endl;
+    }
 
     if (parser.isSet(pagesOption)) {
         QVector<int> pages;
@@ -357,7 +555,7 @@ int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& 
     if (isMerge && position > pageCount)
         return failWith(BadUsage, QStringLiteral("--at %1: %2 has %3 pages")
                                       .arg(position)
-                                      .arg(inputInfo.fileName())
+                                      .arg(inputName)
                                       .arg(pageCount));
     if (position < 0)
         position = pageCount;
@@ -383,53 +581,38 @@ int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& 
                                 assembly ? QStringLiteral("reverse: refused by the page commands")
                                          : QStringLiteral("reverse: refused: %1 does not allow "
                                                           "changing its pages")
-                                               .arg(inputInfo.fileName()));
+                                               .arg(inputName));
             }
             if (result != QLatin1String("success"))
                 return failWith(Refused, result.isEmpty()
                                              ? QStringLiteral("reverse: the pages were not reversed")
                                              : QStringLiteral("reverse: cancelled"));
         } else if (isMerge) {
-            KMergePanelDock* panel = window.mergePanel();
-            if (!panel->isPanelShown())
-                return failWith(Refused, QStringLiteral("merge: the merge-pages panel did not open"));
-            if (panel->addFiles(adds) != adds.size())
-                return failWith(CannotOpen, panel->lastError());
-            panel->setPosition(position);
-            ProgressPrinter progress(err, actionName);
-            QEventLoop loop;
-            bool ok = false;
-            QString message;
-            QObject::connect(panel, &KMergePanelDock::mergeProgress, &loop,
-                             [&progress](int done, int total) {
-                                 progress.report(int(qint64(done) * 100 / total));
-                             });
-            QObject::connect(panel, &KMergePanelDock::mergeFinished, &loop,
-                             [&](bool success, const QString& why) {
-                                 ok = success;
-                                 message = why;
-                                 loop.quit();
-                             });
-            if (!panel->merge())
-                return failWith(Refused, QStringLiteral("merge: %1").arg(panel->lastError()));
-            loop.exec();
-            if (!ok)
-                return failWith(Refused, QStringLiteral("merge: %1").arg(message));
+            const int merged = runMerge(window, adds, position, actionName, err);
+            if (merged != Succeeded)
+                return merged;
         }
     }
 
-    {
-        QString error;
-        if (copy) {
-            if (!document->save(&error))
-                return failWith(CannotWrite, error);
-            if (!renameOver(copy->fileName(), target, &error))
-                return failWith(CannotWrite, QStringLiteral("cannot write %1: %2")
-                                                 .arg(QFileInfo(target).fileName(), error));
-            copy->setAutoRemove(false);
-        } else if (!document->saveAs(target, true, &error)) {
-            return failWith(CannotWrite, error);
-        }
+    KPdfHostDocument::SaveOptions options;
+    options.overwriteReadOnly = parser.isSet(force);
+    QString error;
+    KPdfHostDocument::SaveFailure failure = KPdfHostDocument::SaveFailure::None;
+    if (copy) {
+        if (!document->save(options, &error, &failure))
+            return failWith(CannotWrite,
+                            namingTarget(error, QFileInfo(copy->fileName()).fileName(), targetName));
+        if (!renameOver(copy->fileName(), target, &error))
+            return failWith(CannotWrite,
+                            QStringLiteral("cannot write %1: %2").arg(targetName, error));
+        copy->setAutoRemove(false);
+    } else if (!document->saveAs(target, true, options, &error, &failure)) {
+        if (failure == KPdfHostDocument::SaveFailure::ReadOnlyTarget)
+            return failWith(CannotWrite,
+                            QStringLiteral("cannot write %1: the file is read-only (--force "
+                                           "replaces it)")
+                                .arg(targetName));
+        return failWith(CannotWrite, error);
     }
     out << "folio: " << actionName << ": wrote " << QDir::toNativeSeparators(target) << " ("
         << document->pageCount() << " pages)" << Qt::endl;

@@ -5,7 +5,10 @@
 // the module's trigger with the action and answers the dialogs the module opens from the
 // options (by their qtspyName); a message dialog that refuses ends the run. OUT is written
 // atomically, as a full compact file, or with --incremental as IN's bytes plus one update
-// (the document then works on a copy of IN beside OUT). IN is only read.
+// (the document then works on a copy of IN beside OUT). IN is only read, and never is OUT (the
+// same file, through any name, is refused). An encrypted IN opens with --password or
+// --password-file; the password stays in memory. A file MuPDF had to repair is processed with
+// a warning, or refused with --strict. A read-only OUT is replaced only with --force.
 //
 // Exit status: Succeeded, or one line on stderr and one of the failures below; on a failure
 // nothing is written. Needs a KxApplication; works on the offscreen platform.
@@ -26,6 +29,8 @@ public:
         CannotWrite = 3,   // OUT's folder is missing, or OUT cannot be written
         Refused = 4,       // the command refused, failed or was cancelled
         NoModule = 5,      // the page-commands module cannot be loaded
+        NoPassword = 6,    // IN needs a password that was not given, or the one given is
+                           // wrong; or a file to merge needs one
     };
 
     // `arguments` are those after "run". Progress and failures go to `err`, results to `out`.

@@ -40,6 +40,7 @@ int KFolioTour::run(const QString& pdfPath, QTextStream& out, QTextStream& err,
 {
     KFolioMainWindow window;
     window.setInteractive(false);
+    window.setRemembersRecentFiles(false);
     if (!window.openFile(pdfPath)) {
         err << "folio: " << window.lastError() << Qt::endl;
         return CannotOpen;

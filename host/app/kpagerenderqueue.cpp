@@ -8,8 +8,8 @@
 #include <memory>
 
 KPageRenderQueue::KPageRenderQueue(const QString& path, const QSize& box, int workers, int capacity,
-                                   QObject* parent)
-    : QObject(parent), m_path(path),
+                                   QObject* parent, const QByteArray& password)
+    : QObject(parent), m_path(path), m_password(password),
       m_box(std::clamp(box.width(), 1, 8192), std::clamp(box.height(), 1, 8192)),
       m_capacity(std::max(1, capacity))
 {
@@ -101,7 +101,7 @@ void KPageRenderQueue::work()
             m_queue.pop_front();
         }
         if (!renderer)
-            renderer = std::make_unique<KPdfPageRenderer>(m_path);
+            renderer = std::make_unique<KPdfPageRenderer>(m_path, m_password);
         QImage image =
             renderer->isValid()
                 ? renderer->render(page, std::max(m_box.width(), m_box.height())).toQImage()

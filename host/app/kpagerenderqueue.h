@@ -10,6 +10,7 @@
 // page is simply requested again when it is painted again. Destroying the queue stops and joins
 // the workers; results not yet delivered are discarded with it.
 
+#include <QByteArray>
 #include <QImage>
 #include <QObject>
 #include <QSize>
@@ -26,9 +27,10 @@ class KPageRenderQueue final : public QObject
 {
     Q_OBJECT
 public:
-    // Pages are drawn to fit `box` (pixels), keeping their shape.
+    // Pages are drawn to fit `box` (pixels), keeping their shape. `password` opens an
+    // encrypted file (held in memory only, like the document's).
     KPageRenderQueue(const QString& path, const QSize& box, int workers, int capacity,
-                     QObject* parent = nullptr);
+                     QObject* parent = nullptr, const QByteArray& password = QByteArray());
     ~KPageRenderQueue() override;
 
     QString filePath() const { return m_path; }
@@ -57,6 +59,7 @@ private:
     void deliver(int page, const QImage& image, const QString& error);
 
     const QString m_path;
+    const QByteArray m_password;
     const QSize m_box;
     const int m_capacity;
 
