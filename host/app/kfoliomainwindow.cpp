@@ -456,10 +456,11 @@ void KFolioMainWindow::createActions()
 
         // Shown in the menus; the keys act wherever the window has the focus. Delete has its
         // own action below, with the shortcut entrance.
-        static const QKeySequence keys[] = {
-            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I), QKeySequence(QKeySequence::Delete),
-            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R),
-            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M)};
+        static const QKeySequence keys[] = {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I),
+                                            QKeySequence(QKeySequence::Delete),
+                                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B),
+                                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R),
+                                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M)};
         page->setShortcut(keys[i]);
         if (command == DeletePagesCommand)
             page->setShortcutContext(Qt::WidgetShortcut); // label only
@@ -522,15 +523,20 @@ void KFolioMainWindow::createMenus()
 
     // The float tool: the commands that work on the thumbnails' selection, without taking the
     // focus from them (the selection is read from the pane only while it has the focus).
-    for (int command : {InsertPagesCommand, DeletePagesCommand, ReversePagesCommand, MergePagesCommand}) {
+    for (int command :
+         {InsertPagesCommand, DeletePagesCommand, ReversePagesCommand, MergePagesCommand}) {
         const CommandInfo& info = commands()[size_t(command - 1)];
         QAction* action = m_floatTool->addAction(tr(info.text));
-        setSpyName(action, qPrintable(QStringLiteral("FolioFloatAction%1").arg(QLatin1String(info.spyName))));
+        setSpyName(
+            action,
+            qPrintable(QStringLiteral("FolioFloatAction%1").arg(QLatin1String(info.spyName))));
         connect(action, &QAction::triggered, this,
                 [this, command] { triggerCommand(command, floatToolEntrance(command)); });
         if (QWidget* button = m_floatTool->widgetForAction(action)) {
             button->setFocusPolicy(Qt::NoFocus);
-            setSpyName(button, qPrintable(QStringLiteral("FolioFloatButton%1").arg(QLatin1String(info.spyName))));
+            setSpyName(
+                button,
+                qPrintable(QStringLiteral("FolioFloatButton%1").arg(QLatin1String(info.spyName))));
         }
     }
 
@@ -576,8 +582,8 @@ KPdfHostView* KFolioMainWindow::view() const
 bool KFolioMainWindow::openFile(const QString& path, const QByteArray& password)
 {
     m_lastOpenFailure = KPdfHostDocument::OpenFailure::None;
-    if (refusedWhileBusy(tr("Cannot open %1 while a page command is running")
-                             .arg(QFileInfo(path).fileName())))
+    if (refusedWhileBusy(
+            tr("Cannot open %1 while a page command is running").arg(QFileInfo(path).fileName())))
         return false;
     bool cancelled = false;
     KComPtr<KPdfHostDocument> document = readDocument(path, password, &cancelled);
@@ -593,8 +599,8 @@ bool KFolioMainWindow::openFile(const QString& path, const QByteArray& password)
 void KFolioMainWindow::openAfterAsking(const QString& path)
 {
     m_lastOpenFailure = KPdfHostDocument::OpenFailure::None;
-    if (refusedWhileBusy(tr("Cannot open %1 while a page command is running")
-                             .arg(QFileInfo(path).fileName())))
+    if (refusedWhileBusy(
+            tr("Cannot open %1 while a page command is running").arg(QFileInfo(path).fileName())))
         return;
     bool cancelled = false;
     KComPtr<KPdfHostDocument> document = readDocument(path, QByteArray(), &cancelled);
@@ -603,9 +609,8 @@ void KFolioMainWindow::openAfterAsking(const QString& path)
     installDocument(std::move(document), path);
 }
 
-KComPtr<KPdfHostDocument> KFolioMainWindow::readDocument(const QString& path,
-                                                         const QByteArray& password,
-                                                         bool* cancelled)
+KComPtr<KPdfHostDocument>
+KFolioMainWindow::readDocument(const QString& path, const QByteArray& password, bool* cancelled)
 {
     *cancelled = false;
     const QString name = QFileInfo(path).fileName().isEmpty() ? path : QFileInfo(path).fileName();
@@ -631,8 +636,7 @@ KComPtr<KPdfHostDocument> KFolioMainWindow::readDocument(const QString& path,
         error = tr("cannot open %1: the file needs a password").arg(name);
     else if (m_lastOpenFailure == KPdfHostDocument::OpenFailure::WrongPassword)
         error = tr("cannot open %1: the password is wrong").arg(name);
-    reportError(error.isEmpty() ? tr("cannot open %1").arg(QDir::toNativeSeparators(path))
-                                : error);
+    reportError(error.isEmpty() ? tr("cannot open %1").arg(QDir::toNativeSeparators(path)) : error);
     return document;
 }
 
@@ -685,10 +689,10 @@ void KFolioMainWindow::installDocument(KComPtr<KPdfHostDocument> document, const
     updateStatus();
     if (m_document->wasRepaired()) {
         const int pages = m_document->pageCount();
-        showNotice(tr("This file was damaged and has been repaired; check the pages before "
-                      "saving over it") +
-                   (pages == 1 ? tr(" (1 page recovered)")
-                               : tr(" (%1 pages recovered)").arg(pages)));
+        showNotice(
+            tr("This file was damaged and has been repaired; check the pages before "
+               "saving over it") +
+            (pages == 1 ? tr(" (1 page recovered)") : tr(" (%1 pages recovered)").arg(pages)));
     }
     const QStringList warnings = m_document->warnings();
     if (warnings.isEmpty())
@@ -745,21 +749,21 @@ void KFolioMainWindow::bindDocument()
                                      [this](int) { scheduleRefresh(); });
     // The document's own signals arrive queued from the worker that changed the pages.
     KPdfDocumentNotifier* notifier = m_document->notifier();
-    m_documentConnections
-        << connect(notifier, &KPdfDocumentNotifier::pagesChanged, this,
-                   &KFolioMainWindow::scheduleRefresh)
-        << connect(notifier, &KPdfDocumentNotifier::historyChanged, this,
-                   &KFolioMainWindow::updateActions)
-        << connect(notifier, &KPdfDocumentNotifier::modifiedChanged, this,
-                   [this](bool) {
-                       updateTitle();
-                       updateActions();
-                   })
-        << connect(notifier, &KPdfDocumentNotifier::saved, this, [this](const QString& path) {
-               updateTitle();
-               updateActions();
-               addRecentFile(path);
-           });
+    m_documentConnections << connect(notifier, &KPdfDocumentNotifier::pagesChanged, this,
+                                     &KFolioMainWindow::scheduleRefresh)
+                          << connect(notifier, &KPdfDocumentNotifier::historyChanged, this,
+                                     &KFolioMainWindow::updateActions)
+                          << connect(notifier, &KPdfDocumentNotifier::modifiedChanged, this,
+                                     [this](bool) {
+                                         updateTitle();
+                                         updateActions();
+                                     })
+                          << connect(notifier, &KPdfDocumentNotifier::saved, this,
+                                     [this](const QString& path) {
+                                         updateTitle();
+                                         updateActions();
+                                         addRecentFile(path);
+                                     });
     m_document->setSavePromptHandler([this] { return answerSavePrompt(); });
     m_mergeDock->setModel(view->mergePanel());
     m_mergeDock->setDocument(m_document.get());
@@ -845,9 +849,9 @@ void KFolioMainWindow::setRenderSource(const QString& file)
     if (!file.isEmpty()) {
         // The copy of an edited state may keep the file's encryption.
         const QByteArray password = m_document->password();
-        thumbnails = new KPageRenderQueue(file, ThumbnailBox * devicePixelRatioF(),
-                                          thumbnailWorkers(), ThumbnailQueueCapacity, this,
-                                          password);
+        thumbnails =
+            new KPageRenderQueue(file, ThumbnailBox * devicePixelRatioF(), thumbnailWorkers(),
+                                 ThumbnailQueueCapacity, this, password);
         pages = new KPageRenderQueue(file, PageBox, 1, 1, this, password);
     }
     m_model->setPages(m_document->pageCount(), thumbnails);
@@ -948,9 +952,8 @@ void KFolioMainWindow::onSaveAs()
 {
     if (!m_document || !m_interactive)
         return;
-    const QString path =
-        QFileDialog::getSaveFileName(this, tr("Save PDF as"), m_document->filePath(),
-                                     tr("PDF files (*.pdf);;All files (*)"));
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("Save PDF as"), m_document->filePath(), tr("PDF files (*.pdf);;All files (*)"));
     if (!path.isEmpty())
         saveAs(path);
 }
@@ -1085,8 +1088,8 @@ void KFolioMainWindow::updateRecentMenu()
     const QStringList files = recentFiles();
     int n = 0;
     for (const QString& path : files) {
-        QAction* action = m_recentMenu->addAction(
-            tr("&%1 %2").arg(++n).arg(QDir::toNativeSeparators(path)));
+        QAction* action =
+            m_recentMenu->addAction(tr("&%1 %2").arg(++n).arg(QDir::toNativeSeparators(path)));
         setSpyName(action, qPrintable(QStringLiteral("FolioActionRecent%1").arg(n)));
         connect(action, &QAction::triggered, this, [this, path] { openAfterAsking(path); });
     }
@@ -1383,8 +1386,8 @@ void KFolioMainWindow::dropEvent(QDropEvent* event)
         QMainWindow::dropEvent(event);
         return;
     }
-    if (refusedWhileBusy(tr("Cannot open %1 while a page command is running")
-                             .arg(QFileInfo(path).fileName()))) {
+    if (refusedWhileBusy(
+            tr("Cannot open %1 while a page command is running").arg(QFileInfo(path).fileName()))) {
         event->ignore();
         return;
     }

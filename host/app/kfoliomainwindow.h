@@ -219,8 +219,7 @@ private:
     SaveChoice askToSave(const QString& question);
     KComPtr<KPdfHostDocument> readDocument(const QString& path, const QByteArray& password,
                                            bool* cancelled);
-    KComPtr<KPdfHostDocument> askForPassword(const QString& path, QString* error,
-                                             bool* cancelled);
+    KComPtr<KPdfHostDocument> askForPassword(const QString& path, QString* error, bool* cancelled);
     void installDocument(KComPtr<KPdfHostDocument> document, const QString& path);
     void openAfterAsking(const QString& path);
     bool refusedWhileBusy(const QString& message);

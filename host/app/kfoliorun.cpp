@@ -216,8 +216,7 @@ bool readPasswordFile(const QString& path, QByteArray* password, QString* error)
 }
 
 // Copies IN to `copy`, every write and the flush checked: a full disk is OUT's problem.
-int copyInput(const QString& input, QTemporaryFile* copy, const QString& targetName,
-              QString* error)
+int copyInput(const QString& input, QTemporaryFile* copy, const QString& targetName, QString* error)
 {
     QFile source(input);
     const QString inputName = QFileInfo(input).fileName();
@@ -229,21 +228,48 @@ int copyInput(const QString& input, QTemporaryFile* copy, const QString& targetN
         *error = QStringLiteral("cannot write %1: %2").arg(targetName, copy->errorString());
         return KFolioRun::CannotWrite;
     };
+    const auto systemFailure = [&] {
+        *error = QStringLiteral("cannot write %1: %2")
+                     .arg(targetName, QString::fromLocal8Bit(::strerror(errno)));
+        return KFolioRun::CannotWrite;
+    };
     if (!copy->open())
         return cannotWrite();
+    // OUT keeps its mode; a new OUT gets what any new file gets (the copy starts as 0600).
+    struct stat st;
+    const QByteArray target = QFile::encodeName(QFileInfo(copy->fileTemplate()).absolutePath() +
+                                                QLatin1Char('/') + targetName);
+    mode_t mode = 0;
+    if (::stat(target.constData(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(copy->handle(), mode);
     for (;;) {
         const QByteArray chunk = source.read(1 << 20);
         if (chunk.isEmpty())
             break;
-        if (copy->write(chunk) != chunk.size())
-            return cannotWrite();
+        // Straight to the descriptor: a short write says nothing, the next one tells why
+        // (ENOSPC, EFBIG, EIO).
+        for (qint64 done = 0; done < chunk.size();) {
+            const ssize_t n =
+                ::write(copy->handle(), chunk.constData() + done, size_t(chunk.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return systemFailure();
+            done += n;
+        }
     }
     if (source.error() != QFileDevice::NoError) {
         *error = QStringLiteral("cannot read %1: %2").arg(inputName, source.errorString());
         return KFolioRun::CannotOpen;
     }
-    if (!copy->flush() || ::fsync(copy->handle()) != 0)
-        return cannotWrite();
+    if (::fsync(copy->handle()) != 0)
+        return systemFailure();
     return KFolioRun::Succeeded;
 }
 
@@ -253,17 +279,17 @@ QString namingTarget(QString message, const QString& copyName, const QString& ta
     const QString prefix = QStringLiteral("cannot save %1: ").arg(copyName);
     if (message.startsWith(prefix))
         message = message.mid(prefix.size());
-    message.replace(QRegularExpression(QStringLiteral("[^\\s'\"]*%1[^\\s'\"]*")
-                                           .arg(QRegularExpression::escape(copyName))),
-                    targetName);
+    message.replace(
+        QRegularExpression(
+            QStringLiteral("[^\\s'\"]*%1[^\\s'\"]*").arg(QRegularExpression::escape(copyName))),
+        targetName);
     return QStringLiteral("cannot write %1: %2").arg(targetName, message);
 }
 
 // Replaces `target` by `from` (same folder, so the rename is atomic).
 bool renameOver(const QString& from, const QString& target, QString* error)
 {
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(target).constData()) ==
-        0)
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(target).constData()) == 0)
         return true;
     *error = QString::fromLocal8Bit(::strerror(errno));
     return false;
@@ -293,10 +319,9 @@ int runMerge(KFolioMainWindow& window, const QStringList& adds, int position,
     QEventLoop loop;
     bool ok = false;
     QString message;
-    QObject::connect(panel, &KMergePanelDock::mergeProgress, &loop,
-                     [&progress](int done, int total) {
-                         progress.report(int(qint64(done) * 100 / total));
-                     });
+    QObject::connect(
+        panel, &KMergePanelDock::mergeProgress, &loop,
+        [&progress](int done, int total) { progress.report(int(qint64(done) * 100 / total)); });
     QObject::connect(panel, &KMergePanelDock::mergeFinished, &loop,
                      [&](bool success, const QString& why) {
                          ok = success;
@@ -361,8 +386,7 @@ QString KFolioRun::helpText()
     return text;
 }
 
-bool KFolioRun::parsePages(const QString& text, int pageCount, QVector<int>* pages,
-                           QString* error)
+bool KFolioRun::parsePages(const QString& text, int pageCount, QVector<int>* pages, QString* error)
 {
     static const QRegularExpression part(QStringLiteral("^\\s*(\\d+)\\s*(?:-\\s*(\\d+)\\s*)?$"));
     QVector<int> out;
@@ -380,7 +404,8 @@ bool KFolioRun::parsePages(const QString& text, int pageCount, QVector<int>* pag
             return false;
         }
         if (last > pageCount) {
-            *error = QStringLiteral("page %1 is beyond the last page (%2)").arg(last).arg(pageCount);
+            *error =
+                QStringLiteral("page %1 is beyond the last page (%2)").arg(last).arg(pageCount);
             return false;
         }
         for (int i = first; i <= last; ++i)
@@ -433,8 +458,8 @@ int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& 
     const QString actionName = positional.at(0);
     const ActionInfo* action = findAction(actionName);
     if (!action)
-        return failWith(BadUsage, QStringLiteral("unknown action '%1' (see folio run --help)")
-                                      .arg(actionName));
+        return failWith(
+            BadUsage, QStringLiteral("unknown action '%1' (see folio run --help)").arg(actionName));
     if (!action->command)
         return failWith(BadUsage,
                         QStringLiteral("'%1' is not available in this build yet").arg(actionName));
@@ -468,10 +493,10 @@ int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& 
     // Checked before anything is opened, so nothing is written on these failures.
     const QFileInfo inputInfo(input);
     const QString inputName = inputInfo.fileName();
-    if (inputInfo.exists() &&
-        (inputInfo.absoluteFilePath() == target || isSameFile(input, target)))
-        return failWith(BadUsage, QStringLiteral("%1 must not be %2: IN is never written")
-                                      .arg(targetName, inputName));
+    if (inputInfo.exists() && (inputInfo.absoluteFilePath() == target || isSameFile(input, target)))
+        return failWith(
+            BadUsage,
+            QStringLiteral("%1 must not be %2: IN is never written").arg(targetName, inputName));
     const QString folder = QFileInfo(target).absolutePath();
     if (!QFileInfo(folder).isDir())
         return failWith(CannotWrite, QStringLiteral("cannot write %1: the folder %2 does not exist")
@@ -526,8 +551,7 @@ int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& 
         }
         // The document names the file it read: the copy's name is IN's.
         QString error = window.lastError();
-        const QString prefix =
-            QStringLiteral("cannot open %1: ").arg(QFileInfo(opened).fileName());
+        const QString prefix = QStringLiteral("cannot open %1: ").arg(QFileInfo(opened).fileName());
         if (copy && error.startsWith(prefix))
             error = QStringLiteral("cannot open %1: %2").arg(inputName, error.mid(prefix.size()));
         return failWith(CannotOpen, error);
@@ -539,8 +563,8 @@ int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& 
             return failWith(CannotOpen, QStringLiteral("%1 is damaged (repaired when opened, %2 "
                                                        "recovered); --strict refuses it")
                                             .arg(inputName, pagesText(pageCount)));
-        err << "folio: warning: " << inputName << " is damaged; repaired, "
-            << pagesText(pageCount) << " recovered" << Qt::endl;
+        err << "folio: warning: " << inputName << " is damaged; repaired, " << pagesText(pageCount)
+            << " recovered" << Qt::endl;
     }
 
     if (parser.isSet(pagesOption)) {
@@ -553,10 +577,9 @@ int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& 
             window.setCurrentPage(pages.first());
     }
     if (isMerge && position > pageCount)
-        return failWith(BadUsage, QStringLiteral("--at %1: %2 has %3 pages")
-                                      .arg(position)
-                                      .arg(inputName)
-                                      .arg(pageCount));
+        return failWith(
+            BadUsage,
+            QStringLiteral("--at %1: %2 has %3 pages").arg(position).arg(inputName).arg(pageCount));
     if (position < 0)
         position = pageCount;
 
@@ -584,9 +607,10 @@ int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& 
                                                .arg(inputName));
             }
             if (result != QLatin1String("success"))
-                return failWith(Refused, result.isEmpty()
-                                             ? QStringLiteral("reverse: the pages were not reversed")
-                                             : QStringLiteral("reverse: cancelled"));
+                return failWith(Refused,
+                                result.isEmpty()
+                                    ? QStringLiteral("reverse: the pages were not reversed")
+                                    : QStringLiteral("reverse: cancelled"));
         } else if (isMerge) {
             const int merged = runMerge(window, adds, position, actionName, err);
             if (merged != Succeeded)
@@ -600,8 +624,8 @@ int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& 
     KPdfHostDocument::SaveFailure failure = KPdfHostDocument::SaveFailure::None;
     if (copy) {
         if (!document->save(options, &error, &failure))
-            return failWith(CannotWrite,
-                            namingTarget(error, QFileInfo(copy->fileName()).fileName(), targetName));
+            return failWith(CannotWrite, namingTarget(error, QFileInfo(copy->fileName()).fileName(),
+                                                      targetName));
         if (!renameOver(copy->fileName(), target, &error))
             return failWith(CannotWrite,
                             QStringLiteral("cannot write %1: %2").arg(targetName, error));

@@ -24,13 +24,13 @@ class KFolioRun final
 public:
     enum Result {
         Succeeded = 0,
-        BadUsage = 1,      // unknown action or option, missing argument, bad range
-        CannotOpen = 2,    // IN (or a file to merge) cannot be opened
-        CannotWrite = 3,   // OUT's folder is missing, or OUT cannot be written
-        Refused = 4,       // the command refused, failed or was cancelled
-        NoModule = 5,      // the page-commands module cannot be loaded
-        NoPassword = 6,    // IN needs a password that was not given, or the one given is
-                           // wrong; or a file to merge needs one
+        BadUsage = 1,    // unknown action or option, missing argument, bad range
+        CannotOpen = 2,  // IN (or a file to merge) cannot be opened
+        CannotWrite = 3, // OUT's folder is missing, or OUT cannot be written
+        Refused = 4,     // the command refused, failed or was cancelled
+        NoModule = 5,    // the page-commands module cannot be loaded
+        NoPassword = 6,  // IN needs a password that was not given, or the one given is
+                         // wrong; or a file to merge needs one
     };
 
     // `arguments` are those after "run". Progress and failures go to `err`, results to `out`.
@@ -38,8 +38,7 @@ public:
 
     // "1,3,5-9" (one-based, as the page dialogs accept it) as zero-based ascending pages of a
     // document of `pageCount` pages; false with `error` on a bad range.
-    static bool parsePages(const QString& text, int pageCount, QVector<int>* pages,
-                           QString* error);
+    static bool parsePages(const QString& text, int pageCount, QVector<int>* pages, QString* error);
 
     // The text `folio run --help` prints.
     static QString helpText();

@@ -23,9 +23,9 @@ KxPasswordDialog::KxPasswordDialog(const QString& fileName, QWidget* parent) : Q
     setModal(true);
 
     auto* layout = new QVBoxLayout(this);
-    auto* question = new QLabel(tr("%1 is protected. Enter the password that opens it:")
-                                    .arg(fileName.toHtmlEscaped()),
-                                this);
+    auto* question = new QLabel(
+        tr("%1 is protected. Enter the password that opens it:").arg(fileName.toHtmlEscaped()),
+        this);
     setSpyName(question, "FolioPasswordQuestion");
     question->setWordWrap(true);
     layout->addWidget(question);

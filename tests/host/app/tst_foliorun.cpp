@@ -5,8 +5,38 @@
 
 #include <QCryptographicHash>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <csignal>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// Starts folio with a limit on the size of the files it writes: a write past it fails with
+// EFBIG, as on a full disk (SIGXFSZ ignored, so the write fails instead of killing folio).
+class LimitedProcess final : public QProcess
+{
+public:
+    qint64 fileSizeLimit = -1;
+
+protected:
+    void setupChildProcess() override
+    {
+        if (fileSizeLimit < 0)
+            return;
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit;
+        limit.rlim_cur = rlim_t(fileSizeLimit);
+        limit.rlim_max = rlim_t(fileSizeLimit);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+};
+
+} // namespace
 
 // folio run: the real executable with the real module on generated files; the result's pages
 // read back with poppler and qpdf, never with the engine that wrote them.
@@ -24,6 +54,19 @@ private slots:
     void failuresGiveOneLineAndWriteNothing_data();
     void failuresGiveOneLineAndWriteNothing();
     void helpDescribesActionsAndOptions();
+    void opensAnEncryptedInputWithItsPassword_data();
+    void opensAnEncryptedInputWithItsPassword();
+    void mergeRefusesASourceWithAPassword();
+    void damagedInputWarnsOrIsRefusedWhenStrict_data();
+    void damagedInputWarnsOrIsRefusedWhenStrict();
+    void refusesTheInputAsOutputThroughLinks_data();
+    void refusesTheInputAsOutputThroughLinks();
+    void readOnlyOutputIsReplacedOnlyWithForce_data();
+    void readOnlyOutputIsReplacedOnlyWithForce();
+    void incrementalMessagesNameTheOutput_data();
+    void incrementalMessagesNameTheOutput();
+    void incrementalTakesTheLongestFileName();
+    void leavesOpenRecentAlone();
 
 private:
     struct Run
@@ -32,8 +75,12 @@ private:
         QStringList out;
         QStringList err;
     };
-    Run folio(const QStringList& arguments, int timeoutMs = 120000);
+    Run folio(const QStringList& arguments, int timeoutMs = 120000,
+              const QByteArray& input = QByteArray(), qint64 fileSizeLimit = -1);
     QString numbered(int pages);
+    QString encrypted();
+    QString cutShort();
+    QStringList folderEntries() const;
     static QString pageText(const QString& file, int page);
     static QByteArray sha(const QString& file);
 
@@ -48,9 +95,11 @@ void tst_FolioRun::initTestCase()
     QVERIFY(!QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty());
 }
 
-tst_FolioRun::Run tst_FolioRun::folio(const QStringList& arguments, int timeoutMs)
+tst_FolioRun::Run tst_FolioRun::folio(const QStringList& arguments, int timeoutMs,
+                                      const QByteArray& input, qint64 fileSizeLimit)
 {
-    QProcess process;
+    LimitedProcess process;
+    process.fileSizeLimit = fileSizeLimit;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("FOLIO_SETTINGS_DIR"), foliotest::settingsDirectory());
@@ -63,6 +112,9 @@ tst_FolioRun::Run tst_FolioRun::folio(const QStringList& arguments, int timeoutM
     process.setProcessEnvironment(env);
     process.start(foliotest::binDirectory() + QStringLiteral("/folio"),
                   QStringList{QStringLiteral("run")} + arguments);
+    if (!input.isNull() && process.waitForStarted(10000))
+        process.write(input);
+    process.closeWriteChannel();
     Run r;
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();
@@ -83,13 +135,53 @@ QString tst_FolioRun::numbered(int pages)
     return path;
 }
 
-// The "Page N" title of one page (one-based), as pdftotext reads it.
+// numbered5.pdf with the open password "secret" (owner "owner"), AES-256.
+QString tst_FolioRun::encrypted()
+{
+    const QString path = m_dir.filePath(QStringLiteral("secret5.pdf"));
+    if (QFileInfo::exists(path))
+        return path;
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"),
+               {QStringLiteral("--encrypt"), QStringLiteral("secret"), QStringLiteral("owner"),
+                QStringLiteral("256"), QStringLiteral("--"), numbered(5), path});
+    if (!qpdf.waitForFinished(30000) || qpdf.exitCode() != 0)
+        return QString();
+    return path;
+}
+
+// A 3-page file cut after its first 700 bytes: MuPDF repairs it and recovers what it can.
+QString tst_FolioRun::cutShort()
+{
+    const QString whole = m_dir.filePath(QStringLiteral("whole3.pdf"));
+    const QString path = m_dir.filePath(QStringLiteral("cut3.pdf"));
+    if (QFileInfo::exists(path))
+        return path;
+    if (!KPdfFixtures::writeNumberedPdf(whole, 3, QSizeF(595, 842)))
+        return QString();
+    QFile in(whole);
+    QFile out(path);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return QString();
+    out.write(in.read(700));
+    return path;
+}
+
+// Everything in the test folder, hidden files too: what a run leaves behind.
+QStringList tst_FolioRun::folderEntries() const
+{
+    return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// The "Page N" title of one page (one-based), as pdftotext reads it (with the password of
+// encrypted() when the file has one).
 QString tst_FolioRun::pageText(const QString& file, int page)
 {
     QProcess p;
     p.start(QStringLiteral("pdftotext"),
-            {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-             QString::number(page), file, QStringLiteral("-")});
+            {QStringLiteral("-upw"), QStringLiteral("secret"), QStringLiteral("-f"),
+             QString::number(page), QStringLiteral("-l"), QString::number(page), file,
+             QStringLiteral("-")});
     if (!p.waitForFinished(60000))
         return QString();
     const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Page \\d+"))
@@ -174,8 +266,8 @@ void tst_FolioRun::reverseWritesIncrementallyAfterTheInput()
     QCOMPARE(pageText(out, 1), QStringLiteral("Page 5"));
     QCOMPARE(pageText(out, 5), QStringLiteral("Page 1"));
     // No temporary copy is left beside the result.
-    QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral(".incremental.pdf*")},
-                                          QDir::Files | QDir::Hidden),
+    QCOMPARE(QDir(m_dir.path())
+                 .entryList({QStringLiteral(".incremental.pdf*")}, QDir::Files | QDir::Hidden),
              QStringList());
 }
 
@@ -185,9 +277,9 @@ void tst_FolioRun::mergesFilesAfterAPage()
     const QString three = numbered(3);
     const QString two = numbered(2);
     const QString out = m_dir.filePath(QStringLiteral("merged.pdf"));
-    const Run r = folio({QStringLiteral("merge"), in, QStringLiteral("--add"), three,
-                         QStringLiteral("--add"), two, QStringLiteral("--at"), QStringLiteral("2"),
-                         QStringLiteral("-o"), out});
+    const Run r =
+        folio({QStringLiteral("merge"), in, QStringLiteral("--add"), three, QStringLiteral("--add"),
+               two, QStringLiteral("--at"), QStringLiteral("2"), QStringLiteral("-o"), out});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err.join('\n')));
     QCOMPARE(qpdfPages(out), 10);
     const QStringList expected{"Page 1", "Page 2", "Page 1", "Page 2", "Page 3",
@@ -211,23 +303,34 @@ void tst_FolioRun::failuresGiveOneLineAndWriteNothing_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("says");
 
-    QTest::addRow("not a pdf") << "reverse" << "junk.pdf" << "out.pdf" << QStringList() << 2
-                               << "not a PDF file";
-    QTest::addRow("missing input") << "reverse" << "missing.pdf" << "out.pdf" << QStringList()
-                                   << 2 << "does not exist";
-    QTest::addRow("missing output folder") << "reverse" << "numbered5.pdf" << "nowhere/out.pdf"
-                                           << QStringList() << 3 << "does not exist";
-    QTest::addRow("refused by permissions") << "reverse" << "locked.pdf" << "out.pdf"
-                                            << QStringList() << 4 << "does not allow";
-    QTest::addRow("bad merge source") << "merge" << "numbered5.pdf" << "out.pdf"
-                                      << QStringList{"--add", "junk.pdf"} << 2 << "junk.pdf";
+    QTest::addRow("not a pdf") << "reverse"
+                               << "junk.pdf"
+                               << "out.pdf" << QStringList() << 2 << "not a PDF file";
+    QTest::addRow("missing input") << "reverse"
+                                   << "missing.pdf"
+                                   << "out.pdf" << QStringList() << 2 << "does not exist";
+    QTest::addRow("missing output folder")
+        << "reverse"
+        << "numbered5.pdf"
+        << "nowhere/out.pdf" << QStringList() << 3 << "does not exist";
+    QTest::addRow("refused by permissions") << "reverse"
+                                            << "locked.pdf"
+                                            << "out.pdf" << QStringList() << 4 << "does not allow";
+    QTest::addRow("bad merge source")
+        << "merge"
+        << "numbered5.pdf"
+        << "out.pdf" << QStringList{"--add", "junk.pdf"} << 2 << "junk.pdf";
     QTest::addRow("merge position beyond the end")
-        << "merge" << "numbered5.pdf" << "out.pdf"
-        << QStringList{"--add", "numbered5.pdf", "--at", "9"} << 1 << "5 pages";
-    QTest::addRow("bad range") << "reverse" << "numbered5.pdf" << "out.pdf"
-                               << QStringList{"--pages", "2-9"} << 1 << "beyond the last page";
-    QTest::addRow("unknown action") << "shuffle" << "numbered5.pdf" << "out.pdf" << QStringList()
-                                    << 1 << "unknown action";
+        << "merge"
+        << "numbered5.pdf"
+        << "out.pdf" << QStringList{"--add", "numbered5.pdf", "--at", "9"} << 1 << "5 pages";
+    QTest::addRow("bad range") << "reverse"
+                               << "numbered5.pdf"
+                               << "out.pdf" << QStringList{"--pages", "2-9"} << 1
+                               << "beyond the last page";
+    QTest::addRow("unknown action") << "shuffle"
+                                    << "numbered5.pdf"
+                                    << "out.pdf" << QStringList() << 1 << "unknown action";
 }
 
 void tst_FolioRun::failuresGiveOneLineAndWriteNothing()
@@ -272,9 +375,9 @@ void tst_FolioRun::failuresGiveOneLineAndWriteNothing()
     QVERIFY(!QFileInfo::exists(out));
     QCOMPARE(sha(in), before);
     // Nor a temporary file in the output's folder.
-    QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral(".out.pdf*")},
-                                          QDir::Files | QDir::Hidden),
-             QStringList());
+    QCOMPARE(
+        QDir(m_dir.path()).entryList({QStringLiteral(".out.pdf*")}, QDir::Files | QDir::Hidden),
+        QStringList());
 }
 
 void tst_FolioRun::helpDescribesActionsAndOptions()
@@ -283,8 +386,279 @@ void tst_FolioRun::helpDescribesActionsAndOptions()
     QCOMPARE(r.exitCode, 0);
     const QString text = r.out.join('\n');
     for (const char* word : {"reverse", "merge", "delete-blank", "--pages", "--add", "--at",
-                             "--incremental", "-o, --output", "Exit status"})
+                             "--incremental", "-o, --output", "--password-file FILE",
+                             "--password PW", "--strict", "--force", "Exit status", "6 IN needs"})
         QVERIFY2(text.contains(QLatin1String(word)), word);
+}
+
+void tst_FolioRun::opensAnEncryptedInputWithItsPassword_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("stdinText");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("says");
+
+    QTest::addRow("no password") << QStringList() << QByteArray() << 6
+                                 << "cannot open secret5.pdf: the file needs a password (give it "
+                                    "with --password-file)";
+    QTest::addRow("wrong password") << QStringList{"--password", "guess"} << QByteArray() << 6
+                                    << "cannot open secret5.pdf: the password is wrong";
+    QTest::addRow("wrong password file") << QStringList{"--password-file", "wrong.txt"}
+                                         << QByteArray() << 6 << "the password is wrong";
+    QTest::addRow("missing password file") << QStringList{"--password-file", "nowhere.txt"}
+                                           << QByteArray() << 2 << "cannot read the password file";
+    QTest::addRow("both") << QStringList{"--password", "secret", "--password-file", "pw.txt"}
+                          << QByteArray() << 1 << "not both";
+    QTest::addRow("password") << QStringList{"--password", "secret"} << QByteArray() << 0 << "";
+    QTest::addRow("password file")
+        << QStringList{"--password-file", "pw.txt"} << QByteArray() << 0 << "";
+    QTest::addRow("password file, incremental")
+        << QStringList{"--password-file", "pw.txt", "--incremental"} << QByteArray() << 0 << "";
+    QTest::addRow("standard input")
+        << QStringList{"--password-file", "-"} << QByteArray("secret\n") << 0 << "";
+    QTest::addRow("owner password")
+        << QStringList{"--password", "owner"} << QByteArray() << 0 << "";
+}
+
+void tst_FolioRun::opensAnEncryptedInputWithItsPassword()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, stdinText);
+    QFETCH(int, exitCode);
+    QFETCH(QString, says);
+
+    const QString in = encrypted();
+    QVERIFY(!in.isEmpty());
+    for (const auto& [name, text] :
+         {std::pair<const char*, const char*>{"pw.txt", "secret\n"}, {"wrong.txt", "secret \n"}}) {
+        QFile f(m_dir.filePath(QLatin1String(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    QStringList arguments{QStringLiteral("reverse")};
+    for (const QString& o : options)
+        arguments << (o.endsWith(QLatin1String(".txt")) ? m_dir.filePath(o) : o);
+    const QString out = m_dir.filePath(QStringLiteral("secret-out.pdf"));
+    QFile::remove(out);
+    arguments << in << QStringLiteral("-o") << out;
+    const Run r = folio(arguments, 60000, stdinText);
+    QCOMPARE(r.exitCode, exitCode);
+    // The password is in no message.
+    for (const QString& line : r.err + r.out)
+        QVERIFY2(!line.contains(QLatin1String("guess")) && !line.contains(QLatin1String("owner")),
+                 qPrintable(line));
+    if (exitCode != 0) {
+        QCOMPARE(r.err.size(), 1);
+        QVERIFY2(r.err.first().startsWith(QLatin1String("folio: ")), qPrintable(r.err.first()));
+        QVERIFY2(r.err.first().contains(says), qPrintable(r.err.first()));
+        QVERIFY(!QFileInfo::exists(out));
+        return;
+    }
+    QVERIFY2(r.err.isEmpty(), qPrintable(r.err.join('\n')));
+    QCOMPARE(pageText(out, 1), QStringLiteral("Page 5"));
+    QCOMPARE(pageText(out, 5), QStringLiteral("Page 1"));
+}
+
+// Sources of a merge are not opened with a password: a protected one says so.
+void tst_FolioRun::mergeRefusesASourceWithAPassword()
+{
+    const QString source = encrypted();
+    QVERIFY(!source.isEmpty());
+    const QString out = m_dir.filePath(QStringLiteral("merged-secret.pdf"));
+    const Run r = folio({QStringLiteral("merge"), numbered(5), QStringLiteral("--add"), source,
+                         QStringLiteral("-o"), out});
+    QCOMPARE(r.exitCode, 6);
+    QCOMPARE(r.err, QStringList{"folio: cannot merge secret5.pdf: the file needs a password; "
+                                "files with an open password cannot be merged"});
+    QVERIFY(!QFileInfo::exists(out));
+}
+
+void tst_FolioRun::damagedInputWarnsOrIsRefusedWhenStrict_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::addRow("full save") << QStringList() << 0;
+    QTest::addRow("incremental") << QStringList{"--incremental"} << 0;
+    QTest::addRow("strict") << QStringList{"--strict"} << 2;
+    QTest::addRow("strict, incremental") << QStringList{"--strict", "--incremental"} << 2;
+}
+
+void tst_FolioRun::damagedInputWarnsOrIsRefusedWhenStrict()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    const QString in = cutShort();
+    QVERIFY(!in.isEmpty());
+    const QString out = m_dir.filePath(QStringLiteral("repaired.pdf"));
+    QFile::remove(out);
+    const QByteArray before = sha(in);
+    const QStringList entries = folderEntries();
+    const Run r = folio(QStringList{QStringLiteral("reverse")} + options +
+                        QStringList{in, QStringLiteral("-o"), out});
+    QCOMPARE(r.exitCode, exitCode);
+    QCOMPARE(r.err.size(), 1);
+    QCOMPARE(sha(in), before);
+    if (exitCode != 0) {
+        QVERIFY2(r.err.first().startsWith(QLatin1String("folio: cut3.pdf is damaged")),
+                 qPrintable(r.err.first()));
+        QVERIFY2(r.err.first().contains(QLatin1String("--strict")), qPrintable(r.err.first()));
+        QCOMPARE(folderEntries(), entries);
+        return;
+    }
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^folio: warning: cut3\\.pdf is damaged; repaired, "
+                                          "(\\d+) pages? recovered$"))
+            .match(r.err.first());
+    QVERIFY2(m.hasMatch(), qPrintable(r.err.first()));
+    const int recovered = m.captured(1).toInt();
+    QVERIFY(recovered >= 1);
+    QCOMPARE(qpdfPages(out), recovered);
+    QProcess check;
+    check.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), out});
+    QVERIFY(check.waitForFinished(30000));
+    QVERIFY2(check.exitCode() != 2, check.readAllStandardOutput().constData());
+}
+
+void tst_FolioRun::refusesTheInputAsOutputThroughLinks_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("incremental");
+    QTest::addRow("same path") << "path" << false;
+    QTest::addRow("dotted path") << "dotted" << false;
+    QTest::addRow("symbolic link") << "symlink" << false;
+    QTest::addRow("symbolic link, incremental") << "symlink" << true;
+    QTest::addRow("hard link") << "hardlink" << false;
+    QTest::addRow("hard link, incremental") << "hardlink" << true;
+}
+
+void tst_FolioRun::refusesTheInputAsOutputThroughLinks()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, incremental);
+    const QString in = m_dir.filePath(QStringLiteral("linked.pdf"));
+    QFile::remove(in);
+    QVERIFY(QFile::copy(numbered(5), in));
+    QString out = in;
+    const QString link = m_dir.filePath(QStringLiteral("link-to-linked.pdf"));
+    QFile::remove(link);
+    if (kind == QLatin1String("dotted")) {
+        out = m_dir.path() + QStringLiteral("/./linked.pdf");
+    } else if (kind == QLatin1String("symlink")) {
+        QVERIFY(QFile::link(in, link));
+        out = link;
+    } else if (kind == QLatin1String("hardlink")) {
+        QCOMPARE(::link(QFile::encodeName(in).constData(), QFile::encodeName(link).constData()), 0);
+        out = link;
+    }
+    const QByteArray before = sha(in);
+    const QStringList entries = folderEntries();
+    QStringList arguments{QStringLiteral("reverse"), in, QStringLiteral("-o"), out};
+    if (incremental)
+        arguments << QStringLiteral("--incremental");
+    const Run r = folio(arguments, 60000);
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.err.size(), 1);
+    QVERIFY2(r.err.first().contains(QLatin1String("must not be linked.pdf")),
+             qPrintable(r.err.first()));
+    QCOMPARE(sha(in), before);
+    QCOMPARE(folderEntries(), entries);
+}
+
+void tst_FolioRun::readOnlyOutputIsReplacedOnlyWithForce_data()
+{
+    QTest::addColumn<bool>("incremental");
+    QTest::addColumn<bool>("force");
+    QTest::addRow("full, refused") << false << false;
+    QTest::addRow("incremental, refused") << true << false;
+    QTest::addRow("full, forced") << false << true;
+    QTest::addRow("incremental, forced") << true << true;
+}
+
+void tst_FolioRun::readOnlyOutputIsReplacedOnlyWithForce()
+{
+    QFETCH(bool, incremental);
+    QFETCH(bool, force);
+    const QString out = m_dir.filePath(QStringLiteral("readonly.pdf"));
+    QFile::setPermissions(out, QFile::ReadOwner | QFile::WriteOwner);
+    QFile::remove(out);
+    QVERIFY(QFile::copy(numbered(3), out));
+    QVERIFY(QFile::setPermissions(out, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QByteArray before = sha(out);
+    QStringList arguments{QStringLiteral("reverse"), numbered(5), QStringLiteral("-o"), out};
+    if (incremental)
+        arguments << QStringLiteral("--incremental");
+    if (force)
+        arguments << QStringLiteral("--force");
+    const QStringList entries = folderEntries();
+    const Run r = folio(arguments, 60000);
+    if (!force) {
+        QCOMPARE(r.exitCode, 3);
+        QCOMPARE(r.err, QStringList{"folio: cannot write readonly.pdf: the file is read-only "
+                                    "(--force replaces it)"});
+        QCOMPARE(sha(out), before);
+        QCOMPARE(folderEntries(), entries);
+        return;
+    }
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err.join('\n')));
+    QCOMPARE(qpdfPages(out), 5);
+    QCOMPARE(pageText(out, 1), QStringLiteral("Page 5"));
+}
+
+void tst_FolioRun::incrementalMessagesNameTheOutput_data()
+{
+    QTest::addColumn<bool>("copyFits");
+    QTest::addColumn<QString>("says");
+    // The copy of IN fails half-way (a full disk): OUT cannot be written, IN is fine.
+    QTest::addRow("copying") << false << "folio: cannot write full.pdf: ";
+    // The copy fits, the update after it does not.
+    QTest::addRow("saving") << true << "folio: cannot write full.pdf: ";
+}
+
+void tst_FolioRun::incrementalMessagesNameTheOutput()
+{
+    QFETCH(bool, copyFits);
+    QFETCH(QString, says);
+    const QString in = numbered(50);
+    const qint64 size = QFileInfo(in).size();
+    const qint64 limit = copyFits ? size + 16 : size / 2;
+    const QString out = m_dir.filePath(QStringLiteral("full.pdf"));
+    QFile::remove(out);
+    const QStringList entries = folderEntries();
+    const Run r = folio(
+        {QStringLiteral("reverse"), QStringLiteral("--incremental"), in, QStringLiteral("-o"), out},
+        60000, QByteArray(), limit);
+    QCOMPARE(r.exitCode, 3);
+    QCOMPARE(r.err.size(), 1);
+    QVERIFY2(r.err.first().startsWith(says), qPrintable(r.err.first()));
+    // Names OUT only: no temporary name, no other file.
+    QVERIFY2(!r.err.first().contains(QLatin1String("folio-")), qPrintable(r.err.first()));
+    QVERIFY2(!r.err.first().contains(QLatin1String("numbered")), qPrintable(r.err.first()));
+    QVERIFY(!QFileInfo::exists(out));
+    QCOMPARE(folderEntries(), entries);
+}
+
+// 255 bytes is the longest name a folder takes; the working copy beside OUT must still fit.
+void tst_FolioRun::incrementalTakesTheLongestFileName()
+{
+    const QString name = QString(251, QLatin1Char('n')) + QStringLiteral(".pdf");
+    const QString out = m_dir.filePath(name);
+    const Run r = folio({QStringLiteral("reverse"), QStringLiteral("--incremental"), numbered(5),
+                         QStringLiteral("-o"), out});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err.join('\n')));
+    QCOMPARE(pageText(out, 1), QStringLiteral("Page 5"));
+    QVERIFY(QFile::remove(out));
+}
+
+// The files of a headless run are not the user's recent files.
+void tst_FolioRun::leavesOpenRecentAlone()
+{
+    const QString out = m_dir.filePath(QStringLiteral("not-recent.pdf"));
+    const Run r = folio({QStringLiteral("reverse"), numbered(5), QStringLiteral("-o"), out});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err.join('\n')));
+    QSettings settings(QDir(foliotest::settingsDirectory()).filePath(QStringLiteral("folio.ini")),
+                       QSettings::IniFormat);
+    const QStringList recent = settings.value(QStringLiteral("folio/recentFiles")).toStringList();
+    QVERIFY2(!recent.contains(out) && !recent.contains(numbered(5)), qPrintable(recent.join(',')));
 }
 
 FOLIO_TEST_MAIN(tst_FolioRun)
