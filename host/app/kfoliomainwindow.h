@@ -114,6 +114,8 @@ public:
     // Undo and redo of the document's page operations.
     bool undo();
     bool redo();
+    QAction* closeAction() const { return m_closeAction; }
+    QAction* quitAction() const { return m_quitAction; }
     QAction* saveAction() const { return m_saveAction; }
     QAction* saveAsAction() const { return m_saveAsAction; }
     QAction* undoAction() const { return m_undoAction; }

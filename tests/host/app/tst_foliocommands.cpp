@@ -1,10 +1,12 @@
 #include "kfoliomainwindow.h"
 
 #include "foliotest.h"
+#include "kfolioeditstate.h"
 #include "kmergepaneldock.h"
 #include "kmergepanelmodel.h"
 #include "kmodaldialoghelper.h"
 #include "kmoduleloader.h"
+#include "kpageview.h"
 #include "kpdfdocumentnotifier.h"
 #include "kpdffixtures.h"
 #include "kpdfhostdocument.h"
@@ -13,6 +15,10 @@
 #include "kthumbnailpanemodel.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFrame>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QListView>
 #include <QMenu>
 #include <QProcess>
@@ -20,6 +26,94 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QUrl>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+// Answers folio's password dialog each time it shows, from a list (an empty entry presses
+// Cancel; past the list it cancels), and records the message the dialog showed each time. A
+// message box after the last try is recorded and closed.
+class PasswordAnswerer final : public QObject
+{
+public:
+    explicit PasswordAnswerer(const QStringList& answers) : m_answers(answers)
+    {
+        connect(&m_timer, &QTimer::timeout, this, &PasswordAnswerer::poll);
+        m_timer.start(10);
+    }
+    int asked() const { return m_messages.size(); }
+    QStringList messages() const { return m_messages; }
+    QStringList boxes() const { return m_boxes; }
+
+private:
+    void poll()
+    {
+        if (m_acting)
+            return;
+        m_acting = true;
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            m_boxes << box->text();
+            box->done(QMessageBox::Ok);
+        } else if (QWidget* dialog =
+                       KUiDriver::findTopLevel(QStringLiteral("FolioPasswordDialog"))) {
+            m_messages << (KUiDriver::isVisible(dialog, QStringLiteral("FolioPasswordMessage"))
+                               ? KUiDriver::text(dialog, QStringLiteral("FolioPasswordMessage"))
+                               : QString());
+            const QString answer = m_messages.size() <= m_answers.size()
+                                       ? m_answers.at(m_messages.size() - 1)
+                                       : QString();
+            if (answer.isEmpty()) {
+                m_driver.click(dialog, QStringLiteral("FolioPasswordCancel"));
+            } else {
+                m_driver.typeText(dialog, QStringLiteral("FolioPasswordEdit"), answer);
+                m_driver.click(dialog, QStringLiteral("FolioPasswordOk"));
+            }
+        }
+        m_acting = false;
+    }
+
+    QStringList m_answers;
+    QStringList m_messages;
+    QStringList m_boxes;
+    KUiDriver m_driver;
+    QTimer m_timer;
+    bool m_acting = false;
+};
+
+// Holds a page operation on its worker thread after its first unit until released (or for
+// at most 20 s, so a test that never releases it still ends).
+class OperationGate
+{
+public:
+    void hold(int done)
+    {
+        if (done != 1)
+            return;
+        m_held = true;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_wake.wait_for(lock, std::chrono::seconds(20), [this] { return m_released; });
+    }
+    bool isHeld() const { return m_held; }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_wake.notify_all();
+    }
+
+private:
+    std::atomic<bool> m_held{false};
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_released = false;
+};
+
+} // namespace
 
 // The window with the real module, as a user works with it offscreen: thumbnails clicked,
 // commands from the toolbar and the thumbnail menu, the module's dialogs answered by their
@@ -43,9 +137,17 @@ private slots:
     void highlightsPagesWithTheirScores();
     void saveAsWritesAFullFileAndRemembersIt();
     void closingTheWindowLeavesNoCopyOfTheDocument();
+    void asksForThePasswordOfAnEncryptedFile_data();
+    void asksForThePasswordOfAnEncryptedFile();
+    void damagedFileShowsANoticeAboveThePage();
+    void busyWindowRefusesOpenCloseDropAndQuit();
+    void savingTheEditorContentCommitsIt();
+    void readOnlyTargetIsReplacedOnlyWhenConfirmed_data();
+    void readOnlyTargetIsReplacedOnlyWhenConfirmed();
 
 private:
     QString numbered(int pages);
+    QString encrypted(int pages);
     QStringList pageTitles(const QString& file);
     bool reverseWith(QAction* action);
     void clickThumbnail(int page, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
@@ -85,6 +187,20 @@ QString tst_FolioCommands::numbered(int pages)
     return path;
 }
 
+// A numbered file with the open password "secret" (owner password "owner").
+QString tst_FolioCommands::encrypted(int pages)
+{
+    const QString plain = numbered(pages);
+    const QString path = plain.left(plain.size() - 4) + QStringLiteral("-secret.pdf");
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"),
+               {QStringLiteral("--encrypt"), QStringLiteral("secret"), QStringLiteral("owner"),
+                QStringLiteral("256"), QStringLiteral("--"), plain, path});
+    if (!qpdf.waitForFinished(30000) || qpdf.exitCode() != 0)
+        return QString();
+    return path;
+}
+
 QStringList tst_FolioCommands::titles(std::initializer_list<int> numbers)
 {
     QStringList r;
@@ -96,13 +212,15 @@ QStringList tst_FolioCommands::titles(std::initializer_list<int> numbers)
 QStringList tst_FolioCommands::pageTitles(const QString& file)
 {
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"),
+            {QStringLiteral("-upw"), QStringLiteral("secret"), file, QStringLiteral("-")});
     if (!p.waitForFinished(30000))
         return {};
     QStringList result;
     for (const QString& page :
          QString::fromUtf8(p.readAllStandardOutput()).split(QChar('\f'), Qt::SkipEmptyParts)) {
-        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Page \\d+")).match(page);
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("Page \\d+")).match(page);
         result << (m.hasMatch() ? m.captured(0) : QString());
     }
     return result;
@@ -245,8 +363,7 @@ void tst_FolioCommands::closingAModifiedDocumentAsks_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<bool>("closed");
     QTest::addColumn<QStringList>("saved");
-    QTest::addRow("cancel keeps it open") << "FolioSavePromptCancel" << false
-                                          << titles({1, 2, 3});
+    QTest::addRow("cancel keeps it open") << "FolioSavePromptCancel" << false << titles({1, 2, 3});
     QTest::addRow("don't save closes") << "FolioSavePromptDiscard" << true << titles({1, 2, 3});
     QTest::addRow("save saves and closes") << "FolioSavePromptSave" << true << titles({3, 2, 1});
 }
@@ -262,10 +379,9 @@ void tst_FolioCommands::closingAModifiedDocumentAsks()
     m_window->setInteractive(true);
     bool result = false;
     {
-        KModalDialogHelper prompt(QStringLiteral("FolioSavePrompt"),
-                                  [button](QWidget* dialog, KUiDriver& driver) {
-                                      driver.click(dialog, button);
-                                  });
+        KModalDialogHelper prompt(
+            QStringLiteral("FolioSavePrompt"),
+            [button](QWidget* dialog, KUiDriver& driver) { driver.click(dialog, button); });
         result = m_window->requestCloseDocument();
     }
     m_window->setInteractive(false);
@@ -353,6 +469,289 @@ void tst_FolioCommands::closingTheWindowLeavesNoCopyOfTheDocument()
     QVERIFY(!copies().isEmpty());
     m_window.reset();
     QCOMPARE(copies(), QStringList());
+}
+
+void tst_FolioCommands::asksForThePasswordOfAnEncryptedFile_data()
+{
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<QStringList>("messages"); // what the dialog said each time it asked
+
+    QTest::addRow("right at once") << QStringList{"secret"} << true << QStringList{""};
+    QTest::addRow("the owner's") << QStringList{"owner"} << true << QStringList{""};
+    QTest::addRow("wrong, then right") << QStringList{"guess", "secret"} << true
+                                       << QStringList{"", "The password is wrong. 2 more tries."};
+    QTest::addRow("cancel") << QStringList{""} << false << QStringList{""};
+    QTest::addRow("wrong, then cancel") << QStringList{"guess", ""} << false
+                                        << QStringList{"", "The password is wrong. 2 more tries."};
+    QTest::addRow("three wrong") << QStringList{"a", "b", "c"} << false
+                                 << QStringList{"", "The password is wrong. 2 more tries.",
+                                                "The password is wrong. One more try."};
+}
+
+void tst_FolioCommands::asksForThePasswordOfAnEncryptedFile()
+{
+    QFETCH(QStringList, answers);
+    QFETCH(bool, opened);
+    QFETCH(QStringList, messages);
+    const QString previous = numbered(2);
+    QVERIFY(m_window->openFile(previous));
+    const QString file = encrypted(3);
+    QVERIFY(!file.isEmpty());
+
+    m_window->setInteractive(true);
+    bool result = false;
+    QStringList boxes;
+    QStringList asked;
+    {
+        PasswordAnswerer answerer(answers);
+        result = m_window->openFile(file);
+        asked = answerer.messages();
+        boxes = answerer.boxes();
+    }
+    m_window->setInteractive(false);
+    QCOMPARE(result, opened);
+    QCOMPARE(asked, messages);
+    QVERIFY(m_window->hasDocument());
+    if (opened) {
+        QCOMPARE(m_window->document()->filePath(), file);
+        QCOMPARE(m_window->document()->pageCount(), 3);
+        // The thumbnails are drawn with the password too.
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->thumbnailModel()->hasThumbnail(0), 10000);
+        QVERIFY(boxes.isEmpty());
+        // The password is not among the recent files, nor in the settings.
+        QFile settings(QDir(foliotest::settingsDirectory()).filePath(QStringLiteral("folio.ini")));
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        const QByteArray stored = settings.readAll();
+        QVERIFY(!stored.contains("secret\n") && !stored.contains("owner"));
+        return;
+    }
+    // Not opened: the document before it is still open, as it was.
+    QCOMPARE(m_window->document()->filePath(), previous);
+    QCOMPARE(m_window->thumbnailModel()->rowCount(), 2);
+    if (answers.size() == 3) {
+        QCOMPARE(boxes, QStringList{QStringLiteral("cannot open %1: the password is wrong")
+                                        .arg(QFileInfo(file).fileName())});
+        QCOMPARE(m_window->lastOpenFailure(), KPdfHostDocument::OpenFailure::WrongPassword);
+    } else {
+        QVERIFY(boxes.isEmpty());
+        QVERIFY2(m_window->lastError().contains(QLatin1String("needs a password")),
+                 qPrintable(m_window->lastError()));
+    }
+}
+
+void tst_FolioCommands::damagedFileShowsANoticeAboveThePage()
+{
+    const QString whole = numbered(3);
+    const QString cut = m_dir.filePath(QStringLiteral("cut-short.pdf"));
+    {
+        QFile in(whole);
+        QFile out(cut);
+        QVERIFY(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+        out.write(in.read(700));
+    }
+    QFrame* bar = m_window->noticeBar();
+    QVERIFY(m_window->openFile(whole));
+    QVERIFY(!bar->isVisible());
+
+    QVERIFY(m_window->openFile(cut));
+    QVERIFY(m_window->document()->wasRepaired());
+    QVERIFY(bar->isVisible());
+    const QString text = KUiDriver::text(bar, QStringLiteral("FolioNoticeText"));
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^This file was damaged and has been repaired; check the "
+                                          "pages before saving over it \\((\\d+) pages? "
+                                          "recovered\\)$"))
+            .match(text);
+    QVERIFY2(m.hasMatch(), qPrintable(text));
+    QCOMPARE(m.captured(1).toInt(), m_window->document()->pageCount());
+    QCOMPARE(m_window->noticeText(), text);
+    // Above the page view.
+    QVERIFY(bar->mapTo(m_window.get(), QPoint(0, 0)).y() <
+            m_window->pageView()->mapTo(m_window.get(), QPoint(0, 0)).y());
+
+    KUiDriver driver;
+    QVERIFY(driver.click(bar, QStringLiteral("FolioNoticeClose")));
+    QVERIFY(!bar->isVisible());
+    QVERIFY(m_window->noticeText().isEmpty());
+
+    // A sound file after a damaged one shows no notice.
+    QVERIFY(m_window->openFile(cut));
+    QVERIFY(bar->isVisible());
+    QVERIFY(m_window->openFile(whole));
+    QVERIFY(!bar->isVisible());
+}
+
+// While the reversal is held on its worker, the window refuses what would take the document
+// away from it; once it has finished, everything works again.
+void tst_FolioCommands::busyWindowRefusesOpenCloseDropAndQuit()
+{
+    const QString file = numbered(5);
+    const QString other = numbered(2);
+    QVERIFY(m_window->openFile(file));
+    KPdfHostDocument* document = m_window->document();
+    OperationGate gate;
+    document->setOperationUnitHookForTesting([&gate](int done, int) { gate.hold(done); });
+
+    struct Seen
+    {
+        bool checked = false;
+        bool busy = false;
+        bool opened = true;
+        QString openError;
+        bool closed = true;
+        bool dropAccepted = true;
+        bool quit = true;
+        KPdfHostDocument* documentAfter = nullptr;
+    } seen;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, this, [&] {
+        if (seen.checked || !gate.isHeld())
+            return;
+        seen.checked = true;
+        seen.busy = m_window->isBusy();
+        seen.opened = m_window->openFile(other);
+        seen.openError = m_window->lastError();
+        seen.closed = m_window->requestCloseDocument();
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(other)});
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        drop.setAccepted(false);
+        QCoreApplication::sendEvent(m_window.get(), &drop);
+        seen.dropAccepted = drop.isAccepted();
+        m_window->closeAction()->trigger();
+        seen.closed = seen.closed || !m_window->hasDocument();
+        m_window->quitAction()->trigger();
+        seen.quit = !m_window->isVisible();
+        QCoreApplication::processEvents();
+        seen.documentAfter = m_window->document();
+        gate.release();
+    });
+    probe.start(10);
+    QVERIFY(reverseWith(m_window->pageAction(KFolioMainWindow::ReversePagesCommand)));
+    gate.release();
+    probe.stop();
+    document->setOperationUnitHookForTesting({});
+
+    QVERIFY(seen.checked);
+    QVERIFY(seen.busy);
+    QVERIFY(!seen.opened);
+    QVERIFY2(seen.openError.contains(QLatin1String("page command is running")),
+             qPrintable(seen.openError));
+    QVERIFY(!seen.closed);
+    QVERIFY(!seen.dropAccepted);
+    QVERIFY(!seen.quit);
+    QCOMPARE(seen.documentAfter, document);
+    QCOMPARE(m_window->document(), document);
+    QVERIFY(m_window->isVisible());
+
+    // The reversal finished, and the window works again.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isBusy(), 10000);
+    QVERIFY(m_window->saveAs(m_dir.filePath(QStringLiteral("after-busy.pdf"))));
+    QCOMPARE(pageTitles(m_dir.filePath(QStringLiteral("after-busy.pdf"))), titles({5, 4, 3, 2, 1}));
+    QVERIFY(m_window->openFile(other));
+    QCOMPARE(m_window->document()->pageCount(), 2);
+}
+
+// The module asks about unsaved editor content; "Save" commits it, the command stops, and
+// started again it runs without the question.
+void tst_FolioCommands::savingTheEditorContentCommitsIt()
+{
+    const QString file = numbered(4);
+    QVERIFY(m_window->openFile(file));
+    KPdfEditingKnobs knobs;
+    knobs.unsavedContent = 1;
+    knobs.modified = true;
+    knobs.hasActiveEditor = true;
+    m_window->document()->setEditingKnobs(knobs);
+    QAction* reverse = m_window->pageAction(KFolioMainWindow::ReversePagesCommand);
+    {
+        KModalDialogHelper ask(QStringLiteral("KxHostMessageDialog"), [](QWidget* dialog,
+                                                                         KUiDriver& driver) {
+            QCOMPARE(KUiDriver::text(dialog, QStringLiteral("btnYesOK")), QStringLiteral("Save"));
+            driver.click(dialog, QStringLiteral("btnYesOK"));
+        });
+        reverse->trigger();
+        QVERIFY(ask.done());
+    }
+    QCOMPARE(m_window->editState()->commitCount(), 1);
+    const KPdfEditingKnobs after = m_window->document()->editingKnobs();
+    QCOMPARE(after.unsavedContent, 0);
+    QVERIFY(!after.modified);
+    // Saving stopped the command: the pages are as they were.
+    QVERIFY(!m_window->document()->isModified());
+
+    {
+        KModalDialogHelper noQuestion(
+            QStringLiteral("KxHostMessageDialog"),
+            [](QWidget* dialog, KUiDriver& driver) {
+                driver.click(dialog, QStringLiteral("btnClose"));
+            },
+            1000);
+        noQuestion.setExpectAction(false);
+        QVERIFY(reverseWith(reverse));
+        QVERIFY(!noQuestion.done());
+    }
+    QVERIFY(m_window->save());
+    QCOMPARE(pageTitles(file), titles({4, 3, 2, 1}));
+}
+
+void tst_FolioCommands::readOnlyTargetIsReplacedOnlyWhenConfirmed_data()
+{
+    QTest::addColumn<bool>("saveAs");
+    QTest::addColumn<bool>("replace");
+    QTest::addRow("save, replace") << false << true;
+    QTest::addRow("save, cancel") << false << false;
+    QTest::addRow("save as, replace") << true << true;
+    QTest::addRow("save as, cancel") << true << false;
+}
+
+void tst_FolioCommands::readOnlyTargetIsReplacedOnlyWhenConfirmed()
+{
+    QFETCH(bool, saveAs);
+    QFETCH(bool, replace);
+    const auto makeReadOnly = [](const QString& path) {
+        return QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    };
+    {
+        // The document's saves tell a read-only target apart only where the host's file layer
+        // does; without that there is nothing to confirm.
+        const QString probe = numbered(1);
+        QVERIFY(makeReadOnly(probe));
+        QString error;
+        KPdfHostDocument::SaveFailure failure = KPdfHostDocument::SaveFailure::None;
+        KComPtr<KPdfHostDocument> document = KPdfHostDocument::open(probe, &error);
+        QVERIFY(document);
+        document->saveAs(probe, true, KPdfHostDocument::SaveOptions(), &error, &failure);
+        if (failure != KPdfHostDocument::SaveFailure::ReadOnlyTarget)
+            QSKIP("saving does not refuse read-only targets in this build");
+    }
+
+    const QString file = numbered(3);
+    QVERIFY(m_window->openFile(file));
+    QVERIFY(reverseWith(m_window->pageAction(KFolioMainWindow::ReversePagesCommand)));
+    const QString target = saveAs ? numbered(2) : file;
+    const QStringList before = pageTitles(target);
+    QVERIFY(makeReadOnly(target));
+
+    m_window->setInteractive(true);
+    bool saved = false;
+    {
+        KModalDialogHelper prompt(
+            QStringLiteral("FolioReadOnlyPrompt"), [replace](QWidget* dialog, KUiDriver& driver) {
+                driver.click(dialog, replace ? QStringLiteral("FolioReadOnlyReplace")
+                                             : QStringLiteral("FolioReadOnlyCancel"));
+            });
+        saved = saveAs ? m_window->saveAs(target) : m_window->save();
+        QVERIFY(prompt.done());
+    }
+    m_window->setInteractive(false);
+    QCOMPARE(saved, replace);
+    QCOMPARE(pageTitles(target), replace ? titles({3, 2, 1}) : before);
+    QCOMPARE(m_window->document()->isModified(), !replace);
+    if (!replace)
+        QVERIFY2(m_window->lastError().contains(QLatin1String("read-only")),
+                 qPrintable(m_window->lastError()));
 }
 
 FOLIO_TEST_MAIN(tst_FolioCommands)
