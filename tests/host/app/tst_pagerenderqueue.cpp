@@ -2,7 +2,9 @@
 
 #include "foliotest.h"
 
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QThread>
 
 // The worker-thread page drawing behind the thumbnails and the page view.
@@ -20,10 +22,47 @@ private slots:
     void reportsFilesItCannotOpen();
     void reportsPagesOutOfRange();
     void stopsWithRequestsWaiting();
+    void drawsAnEncryptedFileWithItsPassword_data();
+    void drawsAnEncryptedFileWithItsPassword();
 
 private:
     static QString sample() { return foliotest::dataFile(QStringLiteral("sample.pdf")); }
 };
+
+void tst_PageRenderQueue::drawsAnEncryptedFileWithItsPassword_data()
+{
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<bool>("drawn");
+    QTest::addRow("user password") << QByteArray("secret") << true;
+    QTest::addRow("owner password") << QByteArray("owner") << true;
+    QTest::addRow("none") << QByteArray() << false;
+    QTest::addRow("wrong") << QByteArray("guess") << false;
+}
+
+void tst_PageRenderQueue::drawsAnEncryptedFileWithItsPassword()
+{
+    QFETCH(QByteArray, password);
+    QFETCH(bool, drawn);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("secret.pdf"));
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"),
+               {QStringLiteral("--encrypt"), QStringLiteral("secret"), QStringLiteral("owner"),
+                QStringLiteral("256"), QStringLiteral("--"), sample(), file});
+    QVERIFY(qpdf.waitForFinished(30000));
+    QCOMPARE(qpdf.exitCode(), 0);
+
+    KPageRenderQueue queue(file, QSize(60, 80), 1, 8, nullptr, password);
+    QSignalSpy rendered(&queue, &KPageRenderQueue::pageRendered);
+    QSignalSpy failed(&queue, &KPageRenderQueue::pageFailed);
+    queue.request(0);
+    QTRY_COMPARE_WITH_TIMEOUT(rendered.count() + failed.count(), 1, 10000);
+    QCOMPARE(rendered.count(), drawn ? 1 : 0);
+    // Nor does the failure repeat the password.
+    if (!drawn && !password.isEmpty())
+        QVERIFY(!failed.first().at(1).toString().contains(QString::fromUtf8(password)));
+}
 
 void tst_PageRenderQueue::drawsPagesToFitTheBox_data()
 {
