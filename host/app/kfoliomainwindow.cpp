@@ -1128,6 +1128,7 @@ bool KFolioMainWindow::triggerCommand(int command, int index, const QVariantMap&
         return false;
     }
     // The module's command returns when its dialogs close and its work has ended.
+    const int commits = m_editState->commitCount();
     ++m_commandDepth;
     const bool triggered = m_loader->trigger(command, index, extra);
     --m_commandDepth;
@@ -1137,6 +1138,10 @@ bool KFolioMainWindow::triggerCommand(int command, int index, const QVariantMap&
         return false;
     }
     updateStatus();
+    // Saving the editor's content ends the command before it starts: say what comes next.
+    if (m_editState->commitCount() != commits)
+        statusBar()->showMessage(tr("The editor's content is saved; start the command again"),
+                                 10000);
     return true;
 }
 

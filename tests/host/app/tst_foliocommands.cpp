@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QUrl>
@@ -140,6 +141,7 @@ private slots:
     void asksForThePasswordOfAnEncryptedFile_data();
     void asksForThePasswordOfAnEncryptedFile();
     void damagedFileShowsANoticeAboveThePage();
+    void busyWindowRefusesOpenCloseDropAndQuit_data();
     void busyWindowRefusesOpenCloseDropAndQuit();
     void savingTheEditorContentCommitsIt();
     void readOnlyTargetIsReplacedOnlyWhenConfirmed_data();
@@ -584,12 +586,28 @@ void tst_FolioCommands::damagedFileShowsANoticeAboveThePage()
 
 // While the reversal is held on its worker, the window refuses what would take the document
 // away from it; once it has finished, everything works again.
+void tst_FolioCommands::busyWindowRefusesOpenCloseDropAndQuit_data()
+{
+    QTest::addColumn<bool>("merge");
+    QTest::addColumn<QStringList>("pages"); // after the command
+    QTest::addRow("reverse") << false << titles({5, 4, 3, 2, 1});
+    QTest::addRow("merge") << true << titles({1, 2, 3, 4, 5, 1, 2, 1, 2});
+}
+
 void tst_FolioCommands::busyWindowRefusesOpenCloseDropAndQuit()
 {
+    QFETCH(bool, merge);
+    QFETCH(QStringList, pages);
     const QString file = numbered(5);
     const QString other = numbered(2);
     QVERIFY(m_window->openFile(file));
     KPdfHostDocument* document = m_window->document();
+    KMergePanelDock* panel = m_window->mergePanel();
+    if (merge) {
+        m_window->pageAction(KFolioMainWindow::MergePagesCommand)->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible(), 5000);
+        QCOMPARE(panel->addFiles({other, other}), 2);
+    }
     OperationGate gate;
     document->setOperationUnitHookForTesting([&gate](int done, int) { gate.hold(done); });
 
@@ -628,7 +646,14 @@ void tst_FolioCommands::busyWindowRefusesOpenCloseDropAndQuit()
         gate.release();
     });
     probe.start(10);
-    QVERIFY(reverseWith(m_window->pageAction(KFolioMainWindow::ReversePagesCommand)));
+    if (merge) {
+        QSignalSpy finished(panel, &KMergePanelDock::mergeFinished);
+        QVERIFY(panel->merge());
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.first().at(0).toBool(), true);
+    } else {
+        QVERIFY(reverseWith(m_window->pageAction(KFolioMainWindow::ReversePagesCommand)));
+    }
     gate.release();
     probe.stop();
     document->setOperationUnitHookForTesting({});
@@ -648,7 +673,7 @@ void tst_FolioCommands::busyWindowRefusesOpenCloseDropAndQuit()
     // The reversal finished, and the window works again.
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->isBusy(), 10000);
     QVERIFY(m_window->saveAs(m_dir.filePath(QStringLiteral("after-busy.pdf"))));
-    QCOMPARE(pageTitles(m_dir.filePath(QStringLiteral("after-busy.pdf"))), titles({5, 4, 3, 2, 1}));
+    QCOMPARE(pageTitles(m_dir.filePath(QStringLiteral("after-busy.pdf"))), pages);
     QVERIFY(m_window->openFile(other));
     QCOMPARE(m_window->document()->pageCount(), 2);
 }
@@ -675,6 +700,9 @@ void tst_FolioCommands::savingTheEditorContentCommitsIt()
         QVERIFY(ask.done());
     }
     QCOMPARE(m_window->editState()->commitCount(), 1);
+    QVERIFY2(
+        m_window->statusBar()->currentMessage().contains(QLatin1String("start the command again")),
+        qPrintable(m_window->statusBar()->currentMessage()));
     const KPdfEditingKnobs after = m_window->document()->editingKnobs();
     QCOMPARE(after.unsavedContent, 0);
     QVERIFY(!after.modified);
