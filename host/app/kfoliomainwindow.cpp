@@ -56,9 +56,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
 
 // Thumbnails fit this box (device-independent pixels).
@@ -325,28 +322,7 @@ void KFolioMainWindow::createWidgets()
     auto* pageLayout = new QVBoxLayout(pageArea);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->setSpacing(0);
-    m_noticeBar = new QFrame(pageArea);
-    setSpyName(m_noticeBar, "FolioNoticeBar");
-    m_noticeBar->setFrameShape(QFrame::StyledPanel);
-    m_noticeBar->setAutoFillBackground(true);
-    QPalette noticePalette = m_noticeBar->palette();
-    noticePalette.setColor(QPalette::Window, QColor(0xff, 0xf4, 0xce));
-    noticePalette.setColor(QPalette::WindowText, QColor(0x3d, 0x2e, 0x00));
-    m_noticeBar->setPalette(noticePalette);
-    auto* noticeLayout = new QHBoxLayout(m_noticeBar);
-    noticeLayout->setContentsMargins(10, 4, 4, 4);
-    m_noticeText = new QLabel(m_noticeBar);
-    setSpyName(m_noticeText, "FolioNoticeText");
-    m_noticeText->setWordWrap(true);
-    noticeLayout->addWidget(m_noticeText, 1);
-    auto* noticeClose = new QToolButton(m_noticeBar);
-    setSpyName(noticeClose, "FolioNoticeClose");
-    noticeClose->setText(QStringLiteral("\u00d7"));
-    noticeClose->setToolTip(tr("Close this notice"));
-    noticeClose->setAutoRaise(true);
-    noticeLayout->addWidget(noticeClose);
-    connect(noticeClose, &QToolButton::clicked, m_noticeBar, &QWidget::hide);
-    m_noticeBar->hide();
+    createNoticeBar(pageArea);
     pageLayout->addWidget(m_noticeBar);
     m_pageView = new KPageView(pageArea);
     pageLayout->addWidget(m_pageView, 1);
@@ -379,6 +355,34 @@ void KFolioMainWindow::createWidgets()
                 onListCurrentChanged(current.row());
             });
     connect(m_list, &QWidget::customContextMenuRequested, this, &KFolioMainWindow::onThumbnailMenu);
+}
+
+// Above the page: what the user should know about the open file (a repaired file), until
+// closed or another file is opened.
+void KFolioMainWindow::createNoticeBar(QWidget* parent)
+{
+    m_noticeBar = new QFrame(parent);
+    setSpyName(m_noticeBar, "FolioNoticeBar");
+    m_noticeBar->setFrameShape(QFrame::StyledPanel);
+    m_noticeBar->setAutoFillBackground(true);
+    QPalette noticePalette = m_noticeBar->palette();
+    noticePalette.setColor(QPalette::Window, QColor(0xff, 0xf4, 0xce));
+    noticePalette.setColor(QPalette::WindowText, QColor(0x3d, 0x2e, 0x00));
+    m_noticeBar->setPalette(noticePalette);
+    auto* noticeLayout = new QHBoxLayout(m_noticeBar);
+    noticeLayout->setContentsMargins(10, 4, 4, 4);
+    m_noticeText = new QLabel(m_noticeBar);
+    setSpyName(m_noticeText, "FolioNoticeText");
+    m_noticeText->setWordWrap(true);
+    noticeLayout->addWidget(m_noticeText, 1);
+    auto* noticeClose = new QToolButton(m_noticeBar);
+    setSpyName(noticeClose, "FolioNoticeClose");
+    noticeClose->setText(QStringLiteral("\u00d7"));
+    noticeClose->setToolTip(tr("Close this notice"));
+    noticeClose->setAutoRaise(true);
+    noticeLayout->addWidget(noticeClose);
+    connect(noticeClose, &QToolButton::clicked, m_noticeBar, &QWidget::hide);
+    m_noticeBar->hide();
 }
 
 void KFolioMainWindow::createActions()

@@ -211,6 +211,7 @@ private:
     void setupHost();
     void setupUsageLog();
     void createWidgets();
+    void createNoticeBar(QWidget* parent);
     void createActions();
     void createMenus();
     void bindDocument();

@@ -286,6 +286,35 @@ QString namingTarget(QString message, const QString& copyName, const QString& ta
     return QStringLiteral("cannot write %1: %2").arg(targetName, message);
 }
 
+// Every file to merge opens, and without a password (none can be given for them).
+int checkMergeSources(const QStringList& files, QString* error)
+{
+    for (const QString& file : files) {
+        if (KPdfMergeOperation::pageCount(file, error) >= 0)
+            continue;
+        QString ignored;
+        KPdfHostDocument::OpenFailure why = KPdfHostDocument::OpenFailure::None;
+        KPdfHostDocument::open(file, QByteArray(), &ignored, &why);
+        if (why == KPdfHostDocument::OpenFailure::NeedsPassword) {
+            *error = QStringLiteral("cannot merge %1: the file needs a password; files with an "
+                                    "open password cannot be merged")
+                         .arg(QFileInfo(file).fileName());
+            return KFolioRun::NoPassword;
+        }
+        return KFolioRun::CannotOpen;
+    }
+    return KFolioRun::Succeeded;
+}
+
+// The document names the file it read; when that was the working copy, the name is IN's.
+QString asInputMessage(const QString& message, const QString& opened, const QString& inputName)
+{
+    const QString prefix = QStringLiteral("cannot open %1: ").arg(QFileInfo(opened).fileName());
+    if (!message.startsWith(prefix))
+        return message;
+    return QStringLiteral("cannot open %1: %2").arg(inputName, message.mid(prefix.size()));
+}
+
 // Replaces `target` by `from` (same folder, so the rename is atomic).
 bool renameOver(const QString& from, const QString& target, QString* error)
 {
@@ -505,19 +534,11 @@ int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& 
     const QString targetRefusal = targetProblem(target, parser.isSet(force), &readOnly);
     if (!targetRefusal.isEmpty())
         return failWith(CannotWrite, targetRefusal);
-    for (const QString& file : adds) {
+    {
         QString error;
-        if (KPdfMergeOperation::pageCount(file, &error) >= 0)
-            continue;
-        QString ignored;
-        KPdfHostDocument::OpenFailure why = KPdfHostDocument::OpenFailure::None;
-        KPdfHostDocument::open(file, QByteArray(), &ignored, &why);
-        if (why == KPdfHostDocument::OpenFailure::NeedsPassword)
-            return failWith(NoPassword,
-                            QStringLiteral("cannot merge %1: the file needs a password; files "
-                                           "with an open password cannot be merged")
-                                .arg(QFileInfo(file).fileName()));
-        return failWith(CannotOpen, error);
+        const int code = checkMergeSources(adds, &error);
+        if (code != Succeeded)
+            return failWith(code, error);
     }
 
     KFolioMainWindow window;
@@ -549,12 +570,7 @@ int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& 
         default:
             break;
         }
-        // The document names the file it read: the copy's name is IN's.
-        QString error = window.lastError();
-        const QString prefix = QStringLiteral("cannot open %1: ").arg(QFileInfo(opened).fileName());
-        if (copy && error.startsWith(prefix))
-            error = QStringLiteral("cannot open %1: %2").arg(inputName, error.mid(prefix.size()));
-        return failWith(CannotOpen, error);
+        return failWith(CannotOpen, asInputMessage(window.lastError(), opened, inputName));
     }
     KPdfHostDocument* document = window.document();
     const int pageCount = document->pageCount();
