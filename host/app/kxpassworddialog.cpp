@@ -44,6 +44,7 @@ KxPasswordDialog::KxPasswordDialog(const QString& fileName, QWidget* parent) : Q
     layout->addWidget(m_message);
 
     auto* buttons = new QDialogButtonBox(this);
+    setSpyName(buttons, "FolioPasswordButtons");
     m_ok = buttons->addButton(QDialogButtonBox::Ok);
     setSpyName(m_ok, "FolioPasswordOk");
     QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
