@@ -75,6 +75,27 @@ KPdfPageList::Catalog catalogNow(fz_context* ctx, pdf_document* doc)
     return catalog;
 }
 
+// Whether object `num` of `doc` reads as a dictionary (a page of a damaged file may not).
+bool isDictionary(pdf_document* doc, int num)
+{
+    fz_context* ctx = KFzContext::get();
+    int dict = 0;
+    fz_var(dict);
+    fz_try(ctx)
+    {
+        pdf_obj* obj = pdf_load_object(ctx, doc, num);
+        dict = pdf_is_dict(ctx, obj);
+        pdf_drop_obj(ctx, obj);
+    }
+    fz_catch(ctx)
+    {
+        if (fz_caught(ctx) == FZ_ERROR_MEMORY)
+            KFzError::throwCaught(ctx);
+        dict = 0;
+    }
+    return dict != 0;
+}
+
 KFzError refusal(const QString& path, const char* why)
 {
     return KFzError(
@@ -87,7 +108,10 @@ KFzError refusal(const QString& path, const char* why)
 std::vector<int> pagesToMerge(KFzDocument& source, const QString& path)
 {
     KFzPageTree::makeDirectPagesIndirect(source);
-    const std::vector<int> nums = KFzPageTree::pageObjectNumbers(source);
+    std::vector<int> nums = KFzPageTree::pageObjectNumbers(source);
+    for (int& num : nums)
+        if (num > 0 && !isDictionary(source.get(), num))
+            num = 0;
     const bool repaired = source.wasRepaired();
     if (nums.empty())
         throw refusal(path, repaired ? "no page could be recovered" : "it has no pages");
