@@ -93,24 +93,29 @@ QByteArray linksPdf()
 }
 
 // One page with a filled text field "name" and a field "address" whose kid "city" is filled,
-// each with its appearance (so pdftotext shows the values).
-QByteArray formPdf()
+// each with its appearance (so pdftotext shows the values), or without one for MuPDF to make.
+QByteArray formPdf(bool appearances = true)
 {
     const QByteArray ap = "/Resources << /Font << /Helv 3 0 R >> >> /Type /XObject /Subtype "
                           "/Form /BBox [0 0 200 24]";
+    const QByteArray name = appearances ? " /AP << /N 7 0 R >>" : "";
+    const QByteArray city = appearances ? " /AP << /N 10 0 R >>" : "";
     return handWrittenPdf({
         "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [6 0 R 8 0 R] /DA (/Helv 0 Tf 0 g) "
-        "/DR << /Font << /Helv 3 0 R >> >> >> >>",
+        "/DR << /Font << /Helv 3 0 R >> >>" +
+            QByteArray(appearances ? "" : " /NeedAppearances true") + " >> >>",
         "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
         page(5, "[6 0 R 9 0 R]"),
         textPage("Form page"),
         "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Alice) /Rect [72 500 272 524] /P "
-        "4 0 R /F 4 /DA (/Helv 12 Tf 0 g) /AP << /N 7 0 R >> >>",
+        "4 0 R /F 4 /DA (/Helv 12 Tf 0 g)" +
+            name + " >>",
         stream("/Tx BMC BT /Helv 12 Tf 2 6 Td (Alice) Tj ET EMC", ap),
         "<< /T (address) /FT /Tx /Kids [9 0 R] >>",
         "<< /Type /Annot /Subtype /Widget /T (city) /Parent 8 0 R /V (Paris) /Rect [72 400 272 "
-        "424] /P 4 0 R /F 4 /DA (/Helv 12 Tf 0 g) /AP << /N 10 0 R >> >>",
+        "424] /P 4 0 R /F 4 /DA (/Helv 12 Tf 0 g)" +
+            city + " >>",
         stream("/Tx BMC BT /Helv 12 Tf 2 6 Td (Paris) Tj ET EMC", ap),
     });
 }
@@ -289,9 +294,12 @@ void TestPdfMerge::initTestCase()
                                             &error),
              qPrintable(error));
     const QList<QPair<QString, QByteArray>> files{
-        {QStringLiteral("links.pdf"), linksPdf()},    {QStringLiteral("form.pdf"), formPdf()},
-        {QStringLiteral("direct.pdf"), directPdf()},  {QStringLiteral("empty.pdf"), emptyPdf()},
+        {QStringLiteral("links.pdf"), linksPdf()},
+        {QStringLiteral("form.pdf"), formPdf()},
+        {QStringLiteral("direct.pdf"), directPdf()},
+        {QStringLiteral("empty.pdf"), emptyPdf()},
         {QStringLiteral("lost.pdf"), lostPagesPdf()},
+        {QStringLiteral("bare-form.pdf"), formPdf(false)},
     };
     for (const auto& f : files) {
         QFile file(fixture(f.first));
@@ -494,6 +502,7 @@ void TestPdfMerge::directPageDictionariesSurviveEveryCommand_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("expected");
+    QTest::addRow("none") << QStringLiteral("none") << QStringLiteral("1 2 3");
     QTest::addRow("reverse") << QStringLiteral("reverse") << QStringLiteral("3 2 1");
     QTest::addRow("delete") << QStringLiteral("delete") << QStringLiteral("2 3");
     QTest::addRow("insert") << QStringLiteral("insert") << QStringLiteral("1 B 2 3");
@@ -513,7 +522,9 @@ void TestPdfMerge::directPageDictionariesSurviveEveryCommand()
         QVERIFY(doc);
         const QString direct = fixture(QStringLiteral("direct.pdf"));
         HRESULT hr = S_OK;
-        if (command == QLatin1String("reverse") || command == QLatin1String("undo")) {
+        if (command == QLatin1String("none")) {
+            // saved as opened
+        } else if (command == QLatin1String("reverse") || command == QLatin1String("undo")) {
             hr = doc->ReversePages(0, 2, 1, nullptr);
         } else if (command == QLatin1String("delete")) {
             KPdfPagesOperaParam p;
@@ -548,12 +559,22 @@ void TestPdfMerge::drawsAndDetectsPagesWithLinksAndFields_data()
     QTest::addColumn<QString>("file");
     QTest::addRow("links") << QStringLiteral("links.pdf");
     QTest::addRow("filled form") << QStringLiteral("form.pdf");
+    QTest::addRow("form without appearances") << QStringLiteral("bare-form.pdf");
+    QTest::addRow("merged") << QStringLiteral("merged.pdf");
 }
 
 void TestPdfMerge::drawsAndDetectsPagesWithLinksAndFields()
 {
     // Under LeakSanitizer, a page's annotations kept by a page load show up here.
     QFETCH(QString, file);
+    if (file == QLatin1String("merged.pdf")) {
+        QString error;
+        QVERIFY2(KPdfMergeOperation::mergeFiles(fixture(QStringLiteral("links.pdf")),
+                                                {fixture(QStringLiteral("bare-form.pdf")),
+                                                 fixture(QStringLiteral("form.pdf"))},
+                                                1, fixture(file), false, &error),
+                 qPrintable(error));
+    }
     KPdfPageRenderer renderer(fixture(file));
     QVERIFY2(renderer.isValid(), qPrintable(renderer.errorString()));
     for (int i = 0; i < renderer.pageCount(); ++i)
@@ -567,6 +588,14 @@ void TestPdfMerge::drawsAndDetectsPagesWithLinksAndFields()
         KPdfBlankDetector::detect(in.readAll(), settings, nullptr, nullptr);
     QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
     QVERIFY(result.blankPages.isEmpty());
+
+    // The document's own detection hands the detector the pages' objects.
+    KComPtr<KPdfHostDocument> doc = openCopy(file);
+    QVERIFY(doc);
+    QVector<int> blank;
+    Callback callback;
+    QCOMPARE(doc->DetectEmptyPages(&blank, &callback), S_OK);
+    QVERIFY(blank.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestPdfMerge)
