@@ -439,7 +439,10 @@ void TestPdfMerge::undoPutsBackTheFormAndOutline()
 {
     KComPtr<KPdfHostDocument> doc = openCopy(QStringLiteral("links.pdf"));
     QVERIFY(doc);
-    QCOMPARE(doc->mergePages({fixture(QStringLiteral("form.pdf"))}, 0, nullptr), S_OK);
+    QCOMPARE(
+        doc->mergePages({fixture(QStringLiteral("form.pdf")), fixture(QStringLiteral("links.pdf"))},
+                        0, nullptr),
+        S_OK);
     QString error;
     QVERIFY2(doc->undo(&error), qPrintable(error));
     for (bool full : {false, true}) {
@@ -459,8 +462,9 @@ void TestPdfMerge::undoPutsBackTheFormAndOutline()
     QVERIFY(!path.isEmpty());
     QCOMPARE(describe(path),
              QStringList({"Form page Alice Paris | field name=Alice | field address.city=Paris",
-                          "Link one | link>p4", "Link two | link>?", "Link three | uri",
-                          "outline: One>p2 Three>p4 (Two>p3) Web"}));
+                          "Link one | link>p4", "Link two | link>p4", "Link three | uri",
+                          "Link one | link>p7", "Link two | link>?", "Link three | uri",
+                          "outline: One>p5 Three>p7 (Two>p6) Web One>p2 Three>p4 (Two>p3) Web"}));
 }
 
 void TestPdfMerge::refusesSourcesWithNothingToMerge_data()
