@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 // As in kfzdocument.cpp: inside fz_try only C calls and plain values; every buffer a block
 // writes to is allocated before it. The copy functions below nest one fz_try per level of the
@@ -41,6 +42,18 @@ pdf_obj* borrowObject(fz_context* ctx, pdf_document* doc, int num)
     pdf_obj* obj = pdf_load_object(ctx, doc, num);
     pdf_drop_obj(ctx, obj);
     return obj;
+}
+
+CopyMap copyMapOf(pdf_document* src, pdf_document* dst, std::vector<int>& dstFromSrc,
+                  std::vector<char>& copiedPage, const std::vector<int>& pages)
+{
+    return CopyMap{src,
+                   dst,
+                   dstFromSrc.data(),
+                   copiedPage.data(),
+                   int(dstFromSrc.size()),
+                   pages.data(),
+                   int(pages.size())};
 }
 
 // Parts of the source's page tree and catalog: never copied.
@@ -469,6 +482,52 @@ pdf_obj* catalogOf(fz_context* ctx, pdf_document* doc)
     return pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
 }
 
+// The names of the top fields of `doc`'s form.
+void readFieldNames(fz_context* ctx, pdf_document* doc, std::unordered_set<std::string>* names)
+{
+    pdf_obj* fields = nullptr;
+    int count = 0;
+    guarded(ctx, [&] {
+        fields = pdf_dict_getp(ctx, catalogOf(ctx, doc), "AcroForm/Fields");
+        count = pdf_array_len(ctx, fields);
+    });
+    for (int i = 0; i < count; ++i) {
+        const char* name = nullptr;
+        guarded(ctx, [&] {
+            name = pdf_dict_get_text_string(ctx, pdf_array_get(ctx, fields, i), PDF_NAME(T));
+        });
+        if (name && *name)
+            names->insert(name);
+    }
+}
+
+// Adds the form resources `dr` of the source, by category, to `*merged` (made on first use); a
+// name already there keeps what it had.
+void mergeResources(fz_context* ctx, const CopyMap* m, pdf_obj* dr, pdf_obj** merged)
+{
+    const int categories = pdf_dict_len(ctx, dr);
+    if (categories > 0 && !*merged)
+        *merged = pdf_new_dict(ctx, m->dst, categories);
+    for (int c = 0; c < categories; ++c) {
+        pdf_obj* key = pdf_dict_get_key(ctx, dr, c);
+        pdf_obj* entries = pdf_dict_get_val(ctx, dr, c);
+        const int n = pdf_dict_len(ctx, entries);
+        if (n == 0)
+            continue;
+        pdf_obj* category = pdf_dict_get(ctx, *merged, key);
+        if (!category)
+            category = pdf_dict_put_dict(ctx, *merged, key, n);
+        for (int e = 0; e < n; ++e) {
+            pdf_obj* name = pdf_dict_get_key(ctx, entries, e);
+            if (pdf_dict_get(ctx, category, name))
+                continue;
+            pdf_obj* value = copyObject(ctx, m, pdf_dict_get_val(ctx, entries, e), 0);
+            if (value)
+                pdf_dict_put_drop(ctx, category, name, value);
+        }
+    }
+}
+
 } // namespace
 
 KFzCatalogAdditions::~KFzCatalogAdditions()
@@ -500,13 +559,7 @@ void KFzPageCopier::copyPage(int index, int* num, fz_rect* box)
         PDF_NAME(UserUnit), PDF_NAME(Group),
     };
     const int srcNum = m_pages[std::size_t(index)];
-    const CopyMap map{m_src,
-                      m_dst,
-                      m_dstFromSrc.data(),
-                      m_isCopiedPage.data(),
-                      int(m_dstFromSrc.size()),
-                      m_pages.data(),
-                      int(m_pages.size())};
+    const CopyMap map = copyMapOf(m_src, m_dst, m_dstFromSrc, m_isCopiedPage, m_pages);
     fz_context* ctx = m_ctx;
     pdf_obj* page = nullptr;
     pdf_obj* dict = nullptr;
@@ -583,13 +636,7 @@ void KFzPageCopier::copyWhatPagesCarry(KFzCatalogAdditions* additions)
 void KFzPageCopier::copyAnnotations(KFzCatalogAdditions* additions)
 {
     fz_context* ctx = m_ctx;
-    const CopyMap map{m_src,
-                      m_dst,
-                      m_dstFromSrc.data(),
-                      m_isCopiedPage.data(),
-                      int(m_dstFromSrc.size()),
-                      m_pages.data(),
-                      int(m_pages.size())};
+    const CopyMap map = copyMapOf(m_src, m_dst, m_dstFromSrc, m_isCopiedPage, m_pages);
     // Per widget copied: the source's top field and the widget's copy.
     std::vector<int> widgets;
     for (std::size_t i = 0; i < m_copies.size(); ++i) {
@@ -624,72 +671,45 @@ void KFzPageCopier::copyFields(const std::vector<int>& tops, KFzCatalogAdditions
     if (tops.empty())
         return;
     fz_context* ctx = m_ctx;
-    std::vector<int> roots;
-    for (int top : tops)
-        if (std::find(roots.begin(), roots.end(), top) == roots.end())
-            roots.push_back(top);
-
     if (!additions->namesRead) {
-        pdf_obj* fields = nullptr;
-        int count = 0;
-        guarded(ctx, [&] {
-            fields = pdf_dict_getp(ctx, catalogOf(ctx, m_dst), "AcroForm/Fields");
-            count = pdf_array_len(ctx, fields);
-        });
-        for (int i = 0; i < count; ++i) {
-            const char* name = nullptr;
-            guarded(ctx, [&] {
-                name = pdf_dict_get_text_string(ctx, pdf_array_get(ctx, fields, i), PDF_NAME(T));
-            });
-            if (name && *name)
-                additions->names.emplace_back(name);
-        }
+        readFieldNames(ctx, m_dst, &additions->names);
         additions->namesRead = true;
     }
-
-    const CopyMap map{m_src,
-                      m_dst,
-                      m_dstFromSrc.data(),
-                      m_isCopiedPage.data(),
-                      int(m_dstFromSrc.size()),
-                      m_pages.data(),
-                      int(m_pages.size())};
+    const CopyMap map = copyMapOf(m_src, m_dst, m_dstFromSrc, m_isCopiedPage, m_pages);
     pdf_obj* form = nullptr;
     guarded(ctx, [&] { form = pdf_dict_get(ctx, catalogOf(ctx, m_src), PDF_NAME(AcroForm)); });
-    for (int root : roots) {
+    std::unordered_set<int> seen;
+    for (int root : tops) {
+        if (!seen.insert(root).second)
+            continue;
         pdf_obj* field = nullptr;
-        std::string name;
         const char* t = nullptr;
         guarded(ctx, [&] {
             field = borrowObject(ctx, m_dst, root);
             t = pdf_dict_get_text_string(ctx, field, PDF_NAME(T));
         });
-        if (t)
-            name.assign(t);
+        const std::string name = t ? t : "";
         if (!name.empty()) {
             // Two fields of one name are one field: a clash takes a new name, value kept.
             std::string unique = name;
-            for (int n = 2; std::find(additions->names.begin(), additions->names.end(), unique) !=
-                            additions->names.end();
-                 ++n)
+            for (int n = 2; additions->names.count(unique) > 0; ++n)
                 unique = name + "_" + std::to_string(n);
             const char* cname = unique.c_str();
             if (unique != name)
                 guarded(ctx, [&] { pdf_dict_put_text_string(ctx, field, PDF_NAME(T), cname); });
-            additions->names.push_back(unique);
+            additions->names.insert(unique);
         }
-        // The source's default appearance goes with its fields, the target's may differ.
+        // The source's defaults go with its fields: the target's may differ.
         guarded(ctx, [&] {
-            pdf_obj* da = pdf_dict_get(ctx, form, PDF_NAME(DA));
-            if (da && !pdf_dict_get(ctx, field, PDF_NAME(DA)))
-                pdf_dict_put_drop(ctx, field, PDF_NAME(DA), copyObject(ctx, &map, da, 0));
-            pdf_obj* q = pdf_dict_get(ctx, form, PDF_NAME(Q));
-            if (q && !pdf_dict_get(ctx, field, PDF_NAME(Q)))
-                pdf_dict_put_drop(ctx, field, PDF_NAME(Q), copyObject(ctx, &map, q, 0));
+            static pdf_obj* const inherited[] = {PDF_NAME(DA), PDF_NAME(Q)};
+            for (pdf_obj* key : inherited) {
+                pdf_obj* value = pdf_dict_get(ctx, form, key);
+                if (value && !pdf_dict_get(ctx, field, key))
+                    pdf_dict_put_drop(ctx, field, key, copyObject(ctx, &map, value, 0));
+            }
         });
         additions->fields.push_back(root);
     }
-
     int sigFlags = 0;
     int needAppearances = 0;
     guarded(ctx, [&] {
@@ -700,29 +720,7 @@ void KFzPageCopier::copyFields(const std::vector<int>& tops, KFzCatalogAdditions
             if (da)
                 additions->appearance = copyObject(ctx, &map, da, 0);
         }
-        // Resources by category; a name already taken keeps what it had.
-        pdf_obj* dr = pdf_dict_get(ctx, form, PDF_NAME(DR));
-        const int categories = pdf_dict_len(ctx, dr);
-        if (categories > 0 && !additions->resources)
-            additions->resources = pdf_new_dict(ctx, m_dst, categories);
-        for (int c = 0; c < categories; ++c) {
-            pdf_obj* key = pdf_dict_get_key(ctx, dr, c);
-            pdf_obj* entries = pdf_dict_get_val(ctx, dr, c);
-            const int n = pdf_dict_len(ctx, entries);
-            if (n == 0)
-                continue;
-            pdf_obj* merged = pdf_dict_get(ctx, additions->resources, key);
-            if (!merged)
-                merged = pdf_dict_put_dict(ctx, additions->resources, key, n);
-            for (int e = 0; e < n; ++e) {
-                pdf_obj* name = pdf_dict_get_key(ctx, entries, e);
-                if (pdf_dict_get(ctx, merged, name))
-                    continue;
-                pdf_obj* value = copyObject(ctx, &map, pdf_dict_get_val(ctx, entries, e), 0);
-                if (value)
-                    pdf_dict_put_drop(ctx, merged, name, value);
-            }
-        }
+        mergeResources(ctx, &map, pdf_dict_get(ctx, form, PDF_NAME(DR)), &additions->resources);
     });
     additions->sigFlags |= sigFlags;
     additions->needAppearances = additions->needAppearances || needAppearances;
@@ -750,13 +748,7 @@ void KFzPageCopier::copyOutline(KFzCatalogAdditions* additions)
         return;
     std::vector<char> visited(m_dstFromSrc.size(), 0);
     char* seen = visited.data();
-    const CopyMap map{m_src,
-                      m_dst,
-                      m_dstFromSrc.data(),
-                      m_isCopiedPage.data(),
-                      int(m_dstFromSrc.size()),
-                      m_pages.data(),
-                      int(m_pages.size())};
+    const CopyMap map = copyMapOf(m_src, m_dst, m_dstFromSrc, m_isCopiedPage, m_pages);
     int budget = kMaxOutlineItems;
     OutlineLevel level;
     guarded(ctx, [&] {

@@ -13,6 +13,7 @@
 #include <mupdf/pdf.h>
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 // What the pages of every source add to the target's catalog; applied once, after the last
@@ -27,9 +28,9 @@ struct KFzCatalogAdditions
     int outlineVisible = 0; // items the new ones show when the outline is opened
     bool needAppearances = false;
     int sigFlags = 0;
-    pdf_obj* resources = nullptr;   // /DR entries of the sources (owned; a dict of dicts)
-    pdf_obj* appearance = nullptr;  // the first source's /DA, when the target has none (owned)
-    std::vector<std::string> names; // root field names taken so far, target's included
+    pdf_obj* resources = nullptr;  // /DR entries of the sources (owned; a dict of dicts)
+    pdf_obj* appearance = nullptr; // the first source's /DA, when the target has none (owned)
+    std::unordered_set<std::string> names; // root field names taken, the target's included
     bool namesRead = false;
 
     KFzCatalogAdditions() = default;
