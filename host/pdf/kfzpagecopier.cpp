@@ -75,6 +75,8 @@ pdf_obj* copyIndirect(fz_context* ctx, const CopyMap* m, pdf_obj* ref, int depth
         return pdf_new_indirect(ctx, m->dst, m->dstFromSrc[num], 0);
     if (m->dstFromSrc[num] < 0)
         return nullptr;
+    if (depth > kMaxCopyDepth)
+        return PDF_NULL; // not mapped: a reference from nearer the top still copies it
     pdf_obj* target = pdf_resolve_indirect(ctx, ref);
     if (isStructural(ctx, target)) {
         m->dstFromSrc[num] = -1;
@@ -336,7 +338,8 @@ pdf_obj* copyAnnotation(fz_context* ctx, const CopyMap* m, pdf_obj* entry)
 }
 
 // The top of the field hierarchy a widget belongs to, in the source: the object number of the
-// field without /Parent (the widget's own when it has none); 0 for a broken hierarchy.
+// field without /Parent (the widget's own when it has none); 0 for a broken hierarchy (a cycle,
+// a direct parent).
 int topFieldOf(fz_context* ctx, pdf_obj* widget)
 {
     pdf_obj* node = widget;
@@ -372,7 +375,10 @@ void copyPageAnnotations(fz_context* ctx, const CopyMap* m, pdf_obj* page, int c
             pdf_obj* annot = pdf_resolve_indirect(ctx, entry);
             if (pdf_name_eq(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Subtype)), PDF_NAME(Widget))) {
                 const int top = topFieldOf(ctx, entry);
-                out[2 * k] = top == pdf_to_num(ctx, entry) ? -1 : top;
+                // A hierarchy that goes round in circles is cut: the widget is its own field.
+                if (top == 0)
+                    pdf_dict_del(ctx, pdf_resolve_indirect(ctx, copy), PDF_NAME(Parent));
+                out[2 * k] = (top == 0 || top == pdf_to_num(ctx, entry)) ? -1 : top;
                 out[2 * k + 1] = pdf_to_num(ctx, copy);
             }
         }

@@ -136,6 +136,28 @@ QByteArray directPdf()
     });
 }
 
+// One page whose outline goes round in circles, whose widget's field is its own grandparent,
+// and whose link's action follows itself.
+QByteArray tangledPdf()
+{
+    return handWrittenPdf({
+        "<< /Type /Catalog /Pages 2 0 R /Outlines 6 0 R /AcroForm << /Fields [10 0 R] >> >>",
+        "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+        kFont,
+        page(5, "[9 0 R 11 0 R]"),
+        textPage("Tangled"),
+        "<< /Type /Outlines /First 7 0 R /Last 8 0 R /Count 2 >>",
+        "<< /Title (A) /Parent 6 0 R /Next 8 0 R /First 7 0 R /Last 7 0 R /Count 1 /Dest [4 0 R "
+        "/Fit] >>",
+        "<< /Title (B) /Parent 6 0 R /Prev 7 0 R /Next 7 0 R /Dest [4 0 R /Fit] >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (w) /V (x) /Parent 10 0 R /Rect [72 500 272 "
+        "524] /P 4 0 R >>",
+        "<< /T (f) /Parent 9 0 R /Kids [9 0 R] >>",
+        "<< /Type /Annot /Subtype /Link /Rect [72 600 200 640] /P 4 0 R /A 12 0 R >>",
+        "<< /S /URI /URI (https://example.org/) /Next 12 0 R >>",
+    });
+}
+
 QByteArray emptyPdf()
 {
     return handWrittenPdf(
@@ -263,6 +285,7 @@ private slots:
 
     void mergedPagesKeepWhatTheyCarry_data();
     void mergedPagesKeepWhatTheyCarry();
+    void tangledStructuresEndAndKeepThePage();
     void stoppedMergeDropsLinksToPagesLeftBehind();
     void undoPutsBackTheFormAndOutline();
     void refusesSourcesWithNothingToMerge_data();
@@ -300,6 +323,7 @@ void TestPdfMerge::initTestCase()
         {QStringLiteral("empty.pdf"), emptyPdf()},
         {QStringLiteral("lost.pdf"), lostPagesPdf()},
         {QStringLiteral("bare-form.pdf"), formPdf(false)},
+        {QStringLiteral("tangled.pdf"), tangledPdf()},
     };
     for (const auto& f : files) {
         QFile file(fixture(f.first));
@@ -417,6 +441,25 @@ void TestPdfMerge::mergedPagesKeepWhatTheyCarry()
         const QString path = saved(doc.get(), full);
         QVERIFY(!path.isEmpty());
         QCOMPARE(describe(path), expected);
+    }
+}
+
+void TestPdfMerge::tangledStructuresEndAndKeepThePage()
+{
+    // Cycles end the walks: the outline keeps each item once, the widget becomes a field of its
+    // own, the link keeps its action.
+    KComPtr<KPdfHostDocument> doc = openCopy(QStringLiteral("n2.pdf"));
+    QVERIFY(doc);
+    QCOMPARE(doc->mergePages({fixture(QStringLiteral("tangled.pdf"))}, 2, nullptr), S_OK);
+    for (bool full : {false, true}) {
+        const QString path = saved(doc.get(), full);
+        QVERIFY(!path.isEmpty());
+        const QStringList lines = describe(path);
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.at(2).section(QLatin1Char('|'), 0, 0).trimmed(), QStringLiteral("Tangled"));
+        QVERIFY2(lines.at(2).contains(QLatin1String("| uri")), qPrintable(lines.at(2)));
+        QVERIFY2(lines.at(2).contains(QLatin1String("| field w=x")), qPrintable(lines.at(2)));
+        QCOMPARE(lines.at(3), QStringLiteral("outline: A>p3 B>p3"));
     }
 }
 
