@@ -577,10 +577,16 @@ void KFzPageCopier::copyPage(int index, int* num, fz_rect* box)
     fz_var(ref);
     fz_try(ctx)
     {
-        page = pdf_load_object(ctx, m_src, srcNum);
-        pdf_flatten_inheritable_page_items(ctx, page);
         dict = pdf_new_dict(ctx, m_dst, 12);
         pdf_dict_put(ctx, dict, PDF_NAME(Type), PDF_NAME(Page));
+        if (srcNum > 0) {
+            page = pdf_load_object(ctx, m_src, srcNum);
+            pdf_flatten_inheritable_page_items(ctx, page);
+        } else {
+            // A page the source cannot give draws as an empty US Letter page.
+            pdf_dict_put_rect(ctx, dict, PDF_NAME(MediaBox), fz_make_rect(0, 0, 612, 792));
+            pdf_dict_put_dict(ctx, dict, PDF_NAME(Resources), 0);
+        }
         for (pdf_obj* key : keys) {
             pdf_obj* value = copyObject(ctx, &map, pdf_dict_get(ctx, page, key), 0);
             if (value)
@@ -648,6 +654,8 @@ void KFzPageCopier::copyAnnotations(KFzCatalogAdditions* additions)
     for (std::size_t i = 0; i < m_copies.size(); ++i) {
         const int srcNum = m_pages[i];
         const int copyNum = m_copies[i];
+        if (srcNum <= 0)
+            continue;
         int count = 0;
         pdf_obj* page = nullptr;
         guarded(ctx, [&] {

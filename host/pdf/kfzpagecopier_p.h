@@ -42,8 +42,8 @@ struct KFzCatalogAdditions
 class KFzPageCopier final
 {
 public:
-    // `pages`: the page objects of `src` in order (every one > 0). `root`: the target's root
-    // /Pages reference, the /Parent of every copy.
+    // `pages`: the page objects of `src` in order (0: a page that cannot be read, copied as an
+    // empty page). `root`: the target's root /Pages reference, the /Parent of every copy.
     KFzPageCopier(pdf_document* src, pdf_document* dst, pdf_obj* root, std::vector<int> pages);
 
     // Copies page `index` of the list (content, resources, boxes, rotation); the copy's object

@@ -103,8 +103,9 @@ KFzError refusal(const QString& path, const char* why)
         QStringLiteral("cannot merge %1: %2").arg(nameOf(path), QLatin1String(why)).toStdString());
 }
 
-// The page objects of `source` (opened from `path`), every one found; throws when there is no
-// page to merge, or one cannot be found. A page written as a direct dictionary gets a number.
+// The page objects of `source` (opened from `path`) in order, 0 for a page that cannot be found
+// or read (merged as an empty page, which is how the document shows it); throws when there is
+// no page to merge. A page written as a direct dictionary gets a number.
 std::vector<int> pagesToMerge(KFzDocument& source, const QString& path)
 {
     KFzPageTree::makeDirectPagesIndirect(source);
@@ -117,13 +118,6 @@ std::vector<int> pagesToMerge(KFzDocument& source, const QString& path)
         throw refusal(path, repaired ? "no page could be recovered" : "it has no pages");
     if (std::none_of(nums.begin(), nums.end(), [](int n) { return n > 0; }))
         throw refusal(path, "no page could be recovered");
-    for (std::size_t i = 0; i < nums.size(); ++i)
-        if (nums[i] <= 0)
-            throw KFzError(FZ_ERROR_GENERIC,
-                           QStringLiteral("cannot merge %1: page %2 cannot be found")
-                               .arg(nameOf(path))
-                               .arg(i + 1)
-                               .toStdString());
     return nums;
 }
 

@@ -164,6 +164,14 @@ QByteArray emptyPdf()
         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"});
 }
 
+// Two pages; the second is an object the file does not have.
+QByteArray halfLostPdf()
+{
+    return handWrittenPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                           "<< /Type /Pages /Kids [4 0 R 9 0 R] /Count 2 >>", kFont, page(5),
+                           textPage("Kept")});
+}
+
 // A page tree whose only page is an object the file does not have.
 QByteArray lostPagesPdf()
 {
@@ -324,6 +332,7 @@ void TestPdfMerge::initTestCase()
         {QStringLiteral("lost.pdf"), lostPagesPdf()},
         {QStringLiteral("bare-form.pdf"), formPdf(false)},
         {QStringLiteral("tangled.pdf"), tangledPdf()},
+        {QStringLiteral("half-lost.pdf"), halfLostPdf()},
     };
     for (const auto& f : files) {
         QFile file(fixture(f.first));
@@ -413,6 +422,9 @@ void TestPdfMerge::mergedPagesKeepWhatTheyCarry_data()
                        "Form page Alice Paris | field name_2=Alice | field address_2.city=Paris",
                        "Form page Alice Paris | field name_3=Alice | field address_3.city=Paris",
                        "outline: "};
+    // A page the source cannot give comes in empty, as the document would show it.
+    QTest::addRow("a page lost") << QStringLiteral("n2.pdf") << QStringList{"half-lost.pdf"} << 1
+                                 << QStringList{"Page 1", "Kept", "", "Page 2", "outline: "};
     // The target's outline comes first; the links of each copy go to its own pages.
     QTest::addRow("links into links")
         << QStringLiteral("links.pdf") << QStringList{"links.pdf"} << 3
