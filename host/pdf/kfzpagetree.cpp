@@ -86,8 +86,7 @@ pdf_obj* newEmptyPage(fz_context* ctx, pdf_document* doc, pdf_obj* root, int* nu
 
 // What `read` (MuPDF calls only) gives, or `fallback` when MuPDF throws for anything but
 // memory: for what a damaged file may lack, where MuPDF's readers find nothing either.
-template <typename T, typename Read>
-T readOr(fz_context* ctx, T fallback, const Read& read)
+template <typename T, typename Read> T readOr(fz_context* ctx, T fallback, const Read& read)
 {
     T value = fallback;
     fz_var(value);
@@ -258,6 +257,50 @@ void writeKids(fz_context* ctx, pdf_document* doc, pdf_obj* root, const int* num
     }
 }
 
+// The catalog's entry `key` as an object number, made an object of its own when it is a direct
+// dictionary (so that a page list can name it); 0 when there is none.
+int catalogEntryNumber(fz_context* ctx, pdf_document* doc, pdf_obj* key)
+{
+    int num = 0;
+    fz_var(num);
+    fz_try(ctx)
+    {
+        pdf_obj* catalog = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
+        pdf_obj* value = pdf_dict_get(ctx, catalog, key);
+        if (pdf_is_dict(ctx, value) && !pdf_is_indirect(ctx, value)) {
+            pdf_dict_put_drop(ctx, catalog, key, pdf_add_object(ctx, doc, value));
+            value = pdf_dict_get(ctx, catalog, key);
+        }
+        num = pdf_is_indirect(ctx, value) ? pdf_to_num(ctx, value) : 0;
+    }
+    fz_catch(ctx)
+    {
+        KFzError::throwCaught(ctx);
+    }
+    return num;
+}
+
+// Points the catalog's entry `key` at object `num` (none for 0), unless it does already.
+void setCatalogEntry(fz_context* ctx, pdf_document* doc, pdf_obj* key, int num)
+{
+    fz_try(ctx)
+    {
+        pdf_obj* catalog = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
+        pdf_obj* value = pdf_dict_get(ctx, catalog, key);
+        const int now = pdf_is_indirect(ctx, value) ? pdf_to_num(ctx, value) : 0;
+        if (now != num || (num == 0 && value)) {
+            if (num > 0)
+                pdf_dict_put_drop(ctx, catalog, key, pdf_new_indirect(ctx, doc, num, 0));
+            else
+                pdf_dict_del(ctx, catalog, key);
+        }
+    }
+    fz_catch(ctx)
+    {
+        KFzError::throwCaught(ctx);
+    }
+}
+
 } // namespace
 
 std::vector<int> KFzPageTree::pageObjectNumbers(KFzDocument& document)
@@ -266,6 +309,14 @@ std::vector<int> KFzPageTree::pageObjectNumbers(KFzDocument& document)
     std::vector<int> nums(static_cast<std::size_t>(count), 0);
     collectPageNumbers(KFzContext::get(), document.get(), nums.data(), count);
     return nums;
+}
+
+int KFzPageTree::makeDirectPagesIndirect(KFzDocument& document)
+{
+    const int made = kfzMakeDirectKidsIndirect(KFzContext::get(), document.get());
+    if (made < 0)
+        throw KFzError(FZ_ERROR_MEMORY, "out of memory while reading the page tree");
+    return made;
 }
 
 KPdfPageList KFzPageTree::flatten(KFzDocument& document)
@@ -277,6 +328,7 @@ KPdfPageList KFzPageTree::flatten(KFzDocument& document)
 
     std::vector<int> nums(std::size_t(count), 0);
     std::vector<Collected> pages(static_cast<std::size_t>(count));
+    makeDirectPagesIndirect(document);
     collectPageNumbers(ctx, doc, nums.data(), count);
     mendRoot(ctx, root);
     // A page that cannot be found (0) is shown as an empty page, and becomes one; so does the
@@ -297,6 +349,11 @@ KPdfPageList KFzPageTree::flatten(KFzDocument& document)
         entries << e;
     }
     KPdfPageList list(std::move(entries));
+    KPdfPageList::Catalog catalog;
+    catalog.tracked = true;
+    catalog.form = catalogEntryNumber(ctx, doc, PDF_NAME(AcroForm));
+    catalog.outline = catalogEntryNumber(ctx, doc, PDF_NAME(Outlines));
+    list.setCatalog(catalog);
     if (!kidsAre(ctx, pdf_resolve_indirect(ctx, root), pages.data(), count))
         write(document, list);
     return list;
@@ -344,6 +401,11 @@ void KFzPageTree::write(KFzDocument& document, const KPdfPageList& list)
         gens[std::size_t(i)] = list.entries().at(i).gen;
     }
     writeKids(ctx, doc, root, nums.data(), gens.data(), count);
+    const KPdfPageList::Catalog& catalog = list.catalog();
+    if (catalog.tracked) {
+        setCatalogEntry(ctx, doc, PDF_NAME(AcroForm), catalog.form);
+        setCatalogEntry(ctx, doc, PDF_NAME(Outlines), catalog.outline);
+    }
 }
 
 void KFzPageTree::writeBalanced(KFzDocument& document, const KPdfPageList& list, int fanout)

@@ -17,13 +17,15 @@ public:
     // Collects the pages in MuPDF's order in one walk, makes every page self-sufficient (an
     // inherited MediaBox, CropBox, Rotate or Resources is copied onto the page) and hangs all of
     // them under the root: afterwards the root's /Kids is the flat list. Touches only what
-    // differs, so an already flat tree is left as it is. A page that cannot be found, or is no
-    // dictionary, becomes an empty page (see replaceUnreadablePages).
+    // differs, so an already flat tree is left as it is. A page written as a direct dictionary
+    // inside /Kids becomes an object of its own, content and all. A page that cannot be found,
+    // or is no dictionary, becomes an empty page (see replaceUnreadablePages).
     static KPdfPageList flatten(KFzDocument& document);
 
     // The object numbers of the pages in order, without changing the document: through the page
     // map (constant time per page), or walking from the root for a damaged tree that refuses the
-    // map. 0 for a page that cannot be found.
+    // map. 0 for a page that cannot be found, and for one written as a direct dictionary
+    // (makeDirectPagesIndirect gives those a number).
     static std::vector<int> pageObjectNumbers(KFzDocument& document);
 
     // A page that cannot be found in a damaged tree, or is no dictionary (an object that did not
@@ -32,7 +34,12 @@ public:
     // a page, and tells whether it did.
     static bool replaceUnreadablePages(KFzDocument& document);
 
-    // Writes `list` as the root's /Kids and /Count: one new array.
+    // Gives every page (and /Pages node) written as a direct dictionary inside /Kids an object
+    // of its own, in place; the number of them. Flatten does this first.
+    static int makeDirectPagesIndirect(KFzDocument& document);
+
+    // Writes `list` as the root's /Kids and /Count: one new array; and the catalog's /AcroForm
+    // and /Outlines of the list, when it tracks them (flatten's lists do).
     static void write(KFzDocument& document, const KPdfPageList& list);
 
     // Writes `list` as a two-level tree: the root's /Kids are intermediate /Pages nodes of at most

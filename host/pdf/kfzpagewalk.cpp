@@ -68,6 +68,28 @@ pdf_obj* resolved(fz_context* ctx, pdf_obj* obj)
     return r;
 }
 
+// Puts a direct dictionary at kids[i] into an object of its own: 1 when it did, 0 when the kid
+// is no direct dictionary, -1 when MuPDF failed.
+int makeKidIndirect(fz_context* ctx, pdf_document* doc, pdf_obj* kids, int i)
+{
+    int made = 0;
+    fz_var(made);
+    fz_try(ctx)
+    {
+        pdf_obj* kid = pdf_array_get(ctx, kids, i);
+        if (pdf_is_dict(ctx, kid) && !pdf_is_indirect(ctx, kid)) {
+            // The array holds the dictionary until the reference replaces it.
+            pdf_array_put_drop(ctx, kids, i, pdf_add_object(ctx, doc, kid));
+            made = 1;
+        }
+    }
+    fz_catch(ctx)
+    {
+        made = -1;
+    }
+    return made;
+}
+
 class Walk
 {
 public:
@@ -201,4 +223,35 @@ bool kfzPageTreeIsShallow(fz_context* ctx, pdf_document* doc)
         }
     }
     return budget >= 0;
+}
+
+int kfzMakeDirectKidsIndirect(fz_context* ctx, pdf_document* doc)
+{
+    int objects = 0;
+    pdf_obj* root = pageTreeRoot(ctx, doc, &objects);
+    if (!root)
+        return 0;
+    int made = 0;
+    std::int64_t budget = 64 * std::int64_t(objects) + 100000;
+    std::unordered_set<pdf_obj*> seen;
+    std::vector<std::pair<pdf_obj*, int>> stack{{resolved(ctx, root), 1}};
+    while (!stack.empty() && --budget >= 0) {
+        const auto [node, depth] = stack.back();
+        stack.pop_back();
+        if (!node || depth >= kfzMaxPageTreeDepth || !seen.insert(node).second)
+            continue;
+        pdf_obj* kids = nullptr;
+        const int len = kidsOf(ctx, node, &kids);
+        for (int i = 0; i < len && --budget >= 0; ++i) {
+            const int done = makeKidIndirect(ctx, doc, kids, i);
+            if (done < 0)
+                return -1;
+            made += done;
+            pdf_obj* kid = nullptr;
+            std::int64_t share = 1;
+            if (readKid(ctx, kids, i, &kid, &share))
+                stack.push_back({resolved(ctx, kid), depth + 1});
+        }
+    }
+    return made;
 }

@@ -23,3 +23,10 @@ pdf_obj* kfzWalkToPage(fz_context* ctx, pdf_document* doc, int count, int index)
 // objects can be deeper, so a smaller one is not looked at. Never throws.
 constexpr int kfzMaxPageTreeDepth = 1000;
 bool kfzPageTreeIsShallow(fz_context* ctx, pdf_document* doc);
+
+// Makes every kid of the page tree that is a direct dictionary (a page, or a /Pages node, written
+// inside its parent's /Kids) an object of its own, in place: the page keeps its content, and can
+// be referred to from a new /Kids array, an annotation or a destination. Each node once, bounded
+// like the walks above. The number of kids made indirect, or -1 when MuPDF failed (out of
+// memory) part-way. Never throws.
+int kfzMakeDirectKidsIndirect(fz_context* ctx, pdf_document* doc);

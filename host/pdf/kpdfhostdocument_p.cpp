@@ -455,6 +455,12 @@ bool KPdfHostDocumentPrivate::save(const QString& target, bool full, bool compac
             return fail(QStringLiteral("a page operation is running"));
         KFzWarningCapture quiet;
         KFzDocument* fz = m_fz.get();
+        // Pages written inside /Kids get numbers of their own: Poppler reads no such page.
+        try {
+            KFzPageTree::makeDirectPagesIndirect(*fz);
+        } catch (const KFzError& e) {
+            return fail(e.message());
+        }
         // The written file must hold the pages the user sees.
         const int pages = snapshot().pageSizes.size();
         QString why;

@@ -4,6 +4,7 @@
 #include "kfzcontext.h"
 #include "kfzdocument.h"
 #include "kfzerror.h"
+#include "kfzpagecopier_p.h"
 #include "kfzpagetree.h"
 #include "kfzwarningcapture.h"
 
@@ -13,6 +14,7 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -23,24 +25,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// As in kfzdocument.cpp: inside fz_try only C calls and plain values. A merged page is a new
-// dictionary in the target holding grafted copies of what a page needs; its /Parent is the
-// target's root, so it is self-sufficient there like every page of a flattened tree.
+// Each source is copied by one KFzPageCopier: its pages first (one unit each), then what they
+// carry. A merged page is a new dictionary in the target holding copies of what a page needs;
+// its /Parent is the target's root, so it is self-sufficient there like every page of a
+// flattened tree. What the pages add to the target's form and outline goes into new catalog
+// objects, named by the page list, so that undo puts back the old ones.
 
 namespace {
-
-// What a merged page takes from its source page (after inheritance is resolved). /Annots is
-// left out: annotations point back at their page (/P) and would pull the whole source tree in.
-pdf_obj* const* copiedKeys(int* count)
-{
-    static pdf_obj* const keys[] = {
-        PDF_NAME(Contents), PDF_NAME(Resources), PDF_NAME(MediaBox), PDF_NAME(CropBox),
-        PDF_NAME(BleedBox), PDF_NAME(TrimBox),   PDF_NAME(ArtBox),   PDF_NAME(Rotate),
-        PDF_NAME(UserUnit), PDF_NAME(Group),
-    };
-    *count = int(sizeof(keys) / sizeof(keys[0]));
-    return keys;
-}
 
 // The target's root /Pages as an indirect reference (borrowed).
 pdf_obj* rootReference(fz_context* ctx, pdf_document* doc)
@@ -60,87 +51,75 @@ pdf_obj* rootReference(fz_context* ctx, pdf_document* doc)
     return ref;
 }
 
-struct Grafted
-{
-    int num = 0;
-    fz_rect box;
-};
-
-// One page of `src` (object `num`) as a new page object of `dst` under `root`.
-void graftPage(fz_context* ctx, pdf_graft_map* map, pdf_document* src, pdf_document* dst,
-               pdf_obj* root, int num, Grafted* out)
-{
-    int keyCount = 0;
-    pdf_obj* const* keys = copiedKeys(&keyCount);
-    pdf_obj* page = nullptr;
-    pdf_obj* dict = nullptr;
-    pdf_obj* ref = nullptr;
-    fz_rect box = fz_empty_rect;
-    fz_matrix ctm = fz_identity;
-    fz_var(page);
-    fz_var(dict);
-    fz_var(ref);
-    fz_try(ctx)
-    {
-        page = pdf_load_object(ctx, src, num);
-        pdf_flatten_inheritable_page_items(ctx, page);
-        dict = pdf_new_dict(ctx, dst, keyCount + 2);
-        pdf_dict_put(ctx, dict, PDF_NAME(Type), PDF_NAME(Page));
-        for (int k = 0; k < keyCount; ++k) {
-            pdf_obj* value = pdf_dict_get(ctx, page, keys[k]);
-            if (value)
-                pdf_dict_put_drop(ctx, dict, keys[k], pdf_graft_mapped_object(ctx, map, value));
-        }
-        pdf_dict_put(ctx, dict, PDF_NAME(Parent), root);
-        ref = pdf_add_object(ctx, dst, dict);
-        out->num = pdf_to_num(ctx, ref);
-        pdf_page_obj_transform(ctx, dict, &box, &ctm);
-        out->box = fz_transform_rect(box, ctm);
-    }
-    fz_always(ctx)
-    {
-        pdf_drop_obj(ctx, ref);
-        pdf_drop_obj(ctx, dict);
-        pdf_drop_obj(ctx, page);
-    }
-    fz_catch(ctx)
-    {
-        KFzError::throwCaught(ctx);
-    }
-}
-
-struct GraftMapDeleter
-{
-    void operator()(pdf_graft_map* map) const
-    {
-        try {
-            pdf_drop_graft_map(KFzContext::get(), map);
-        } catch (const KFzError&) {
-        }
-    }
-};
-
-pdf_graft_map* newGraftMap(fz_context* ctx, pdf_document* dst)
-{
-    pdf_graft_map* map = nullptr;
-    fz_var(map);
-    fz_try(ctx)
-    {
-        map = pdf_new_graft_map(ctx, dst);
-    }
-    fz_catch(ctx)
-    {
-        KFzError::throwCaught(ctx);
-    }
-    return map;
-}
-
 QString nameOf(const QString& path)
 {
     const QString name = QFileInfo(path).fileName();
     return name.isEmpty() ? path : name;
 }
 
+// The catalog's /AcroForm and /Outlines as they are now.
+KPdfPageList::Catalog catalogNow(fz_context* ctx, pdf_document* doc)
+{
+    KPdfPageList::Catalog catalog;
+    catalog.tracked = true;
+    fz_try(ctx)
+    {
+        pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
+        catalog.form = pdf_to_num(ctx, pdf_dict_get(ctx, root, PDF_NAME(AcroForm)));
+        catalog.outline = pdf_to_num(ctx, pdf_dict_get(ctx, root, PDF_NAME(Outlines)));
+    }
+    fz_catch(ctx)
+    {
+        KFzError::throwCaught(ctx);
+    }
+    return catalog;
+}
+
+// Whether object `num` of `doc` reads as a dictionary (a page of a damaged file may not).
+bool isDictionary(pdf_document* doc, int num)
+{
+    fz_context* ctx = KFzContext::get();
+    int dict = 0;
+    fz_var(dict);
+    fz_try(ctx)
+    {
+        pdf_obj* obj = pdf_load_object(ctx, doc, num);
+        dict = pdf_is_dict(ctx, obj);
+        pdf_drop_obj(ctx, obj);
+    }
+    fz_catch(ctx)
+    {
+        if (fz_caught(ctx) == FZ_ERROR_MEMORY)
+            KFzError::throwCaught(ctx);
+        dict = 0;
+    }
+    return dict != 0;
+}
+
+KFzError refusal(const QString& path, const char* why)
+{
+    return KFzError(
+        FZ_ERROR_GENERIC,
+        QStringLiteral("cannot merge %1: %2").arg(nameOf(path), QLatin1String(why)).toStdString());
+}
+
+// The page objects of `source` (opened from `path`) in order, 0 for a page that cannot be found
+// or read (merged as an empty page, which is how the document shows it); throws when there is
+// no page to merge. A page written as a direct dictionary gets a number.
+std::vector<int> pagesToMerge(KFzDocument& source, const QString& path)
+{
+    KFzPageTree::makeDirectPagesIndirect(source);
+    std::vector<int> nums = KFzPageTree::pageObjectNumbers(source);
+    for (int& num : nums)
+        if (num > 0 && !isDictionary(source.get(), num))
+            num = 0;
+    const bool repaired = source.wasRepaired();
+    if (nums.empty())
+        throw refusal(path, repaired ? "no page could be recovered" : "it has no pages");
+    if (std::none_of(nums.begin(), nums.end(), [](int n) { return n > 0; }))
+        throw refusal(path, "no page could be recovered");
+    return nums;
+}
 
 } // namespace
 
@@ -154,7 +133,7 @@ KPdfPageList::Outcome KPdfMergeOperation::merge(KFzDocument& target, KPdfPageLis
     pdf_document* dst = target.get();
     pdf_obj* root = rootReference(ctx, dst);
 
-    // Every source opens before anything is grafted: a bad file changes nothing.
+    // Every source opens before anything is copied: a bad file changes nothing.
     std::vector<std::unique_ptr<KFzDocument>> documents;
     std::vector<std::vector<int>> numbers;
     int total = 0;
@@ -163,19 +142,12 @@ KPdfPageList::Outcome KPdfMergeOperation::merge(KFzDocument& target, KPdfPageLis
         try {
             source = KFzDocument::open(path);
         } catch (const KFzError& e) {
-            throw KFzError(e.code(), QStringLiteral("cannot open %1: %2")
-                                         .arg(nameOf(path), e.message())
-                                         .toStdString());
+            throw KFzError(
+                e.code(),
+                QStringLiteral("cannot open %1: %2").arg(nameOf(path), e.message()).toStdString());
         }
-        const std::vector<int> nums = KFzPageTree::pageObjectNumbers(*source);
-        const int count = int(nums.size());
-        for (int i = 0; i < count; ++i)
-            if (nums[std::size_t(i)] <= 0)
-                throw KFzError(FZ_ERROR_GENERIC, QStringLiteral("page %1 of %2 cannot be found")
-                                                     .arg(i + 1)
-                                                     .arg(nameOf(path))
-                                                     .toStdString());
-        total += count;
+        std::vector<int> nums = pagesToMerge(*source, path);
+        total += int(nums.size());
         documents.push_back(std::move(source));
         numbers.push_back(std::move(nums));
     }
@@ -184,57 +156,76 @@ KPdfPageList::Outcome KPdfMergeOperation::merge(KFzDocument& target, KPdfPageLis
     merged.reserve(total);
     KPdfPageList::Outcome outcome;
     outcome.total = total;
+    KFzCatalogAdditions additions;
     bool stopped = false;
     for (std::size_t s = 0; s < documents.size() && !stopped; ++s) {
-        pdf_document* src = documents[s]->get();
-        std::unique_ptr<pdf_graft_map, GraftMapDeleter> map(newGraftMap(ctx, dst));
-        for (int num : numbers[s]) {
+        const int count = int(numbers[s].size());
+        KFzPageCopier copier(documents[s]->get(), dst, root, std::move(numbers[s]));
+        for (int i = 0; i < count; ++i) {
             if (units.proceed && !units.proceed()) {
                 stopped = true;
                 break;
             }
-            Grafted g;
-            graftPage(ctx, map.get(), src, dst, root, num, &g);
             KPdfPageList::Entry e;
-            e.num = g.num;
+            fz_rect box = fz_empty_rect;
+            copier.copyPage(i, &e.num, &box);
             e.gen = 0;
-            if (fz_is_empty_rect(g.box) || fz_is_infinite_rect(g.box))
+            if (fz_is_empty_rect(box) || fz_is_infinite_rect(box))
                 e.size = QSizeF(612, 792);
             else
-                e.size = QSizeF(g.box.x1 - g.box.x0, g.box.y1 - g.box.y0);
+                e.size = QSizeF(box.x1 - box.x0, box.y1 - box.y0);
             merged << e;
             ++outcome.done;
             if (units.progress)
                 units.progress(outcome.done, total);
         }
+        // The pages copied, also of a merge stopped part-way, keep what they carry.
+        copier.copyWhatPagesCarry(&additions);
     }
+    KFzPageCopier::finishCatalog(dst, &additions);
 
     QVector<KPdfPageList::Entry> entries;
     entries.reserve(pages.size() + merged.size());
     const QVector<KPdfPageList::Entry>& old = pages.entries();
     entries << old.mid(0, position) << merged << old.mid(position);
+    KPdfPageList::Catalog catalog = pages.catalog();
+    if (catalog.tracked)
+        catalog = catalogNow(ctx, dst);
     pages = KPdfPageList(std::move(entries));
+    pages.setCatalog(catalog);
     return outcome;
 }
 
 int KPdfMergeOperation::pageCount(const QString& path, QString* error)
 {
     KFzWarningCapture quiet;
+    std::unique_ptr<KFzDocument> document;
     try {
-        return KFzDocument::open(path)->pageCount();
+        document = KFzDocument::open(path);
     } catch (const KFzError& e) {
         if (error)
             *error = QStringLiteral("cannot open %1: %2").arg(nameOf(path), e.message());
+        return -1;
     } catch (const std::bad_alloc&) {
         if (error)
             *error = QStringLiteral("cannot open %1: out of memory").arg(nameOf(path));
+        return -1;
+    }
+    try {
+        return int(pagesToMerge(*document, path).size());
+    } catch (const KFzError& e) {
+        if (error)
+            *error = e.message();
+    } catch (const std::bad_alloc&) {
+        if (error)
+            *error = QStringLiteral("cannot merge %1: out of memory").arg(nameOf(path));
     }
     return -1;
 }
 
-bool KPdfMergeOperation::mergeFiles(const QString& input, const QStringList& sources,
-                                    int position, const QString& output, bool incremental,
-                                    QString* error, const KPdfPageList::Units& units)
+bool KPdfMergeOperation::mergeFiles(const QString& input, const QStringList& sources, int position,
+                                    const QString& output, bool incremental, QString* error,
+                                    const KPdfPageList::Units& units)
 {
     const auto fail = [error](const QString& why) {
         if (error)

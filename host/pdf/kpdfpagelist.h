@@ -21,9 +21,9 @@ class HOST_PDF_EXPORT KPdfPageList final
 public:
     struct Entry
     {
-        int num = 0;  // object number of the page dictionary
-        int gen = 0;  // its generation, needed to write a reference that resolves
-        QSizeF size;  // points, rotation applied: what the GUI's snapshot shows
+        int num = 0; // object number of the page dictionary
+        int gen = 0; // its generation, needed to write a reference that resolves
+        QSizeF size; // points, rotation applied: what the GUI's snapshot shows
 
         friend bool operator==(const Entry& a, const Entry& b)
         {
@@ -34,8 +34,8 @@ public:
 
     struct Units
     {
-        std::function<bool()> proceed;               // null: always go on
-        std::function<void(int, int)> progress;      // null: no reports
+        std::function<bool()> proceed;          // null: always go on
+        std::function<void(int, int)> progress; // null: no reports
     };
 
     struct Outcome
@@ -45,12 +45,30 @@ public:
         bool stopped() const { return done < total; }
     };
 
+    // The document's form (/AcroForm) and outline (/Outlines) that go with these pages, as
+    // object numbers (0: none). Written back with the pages (KFzPageTree::write), so that undo
+    // puts back the form and outline of the time: a merge adds to them in new objects. Not
+    // `tracked`: left as they are.
+    struct Catalog
+    {
+        bool tracked = false;
+        int form = 0;
+        int outline = 0;
+
+        friend bool operator==(const Catalog& a, const Catalog& b)
+        {
+            return a.tracked == b.tracked && a.form == b.form && a.outline == b.outline;
+        }
+    };
+
     KPdfPageList() = default;
     explicit KPdfPageList(QVector<Entry> entries) : m_entries(std::move(entries)) {}
 
     const QVector<Entry>& entries() const { return m_entries; }
     int size() const { return m_entries.size(); }
     QVector<QSizeF> sizes() const;
+    const Catalog& catalog() const { return m_catalog; }
+    void setCatalog(const Catalog& catalog) { m_catalog = catalog; }
 
     // Removes the pages at `indices` (ascending, distinct, valid), one unit each, lowest first.
     Outcome remove(const std::vector<int>& indices, const Units& units);
@@ -66,10 +84,11 @@ public:
 
     friend bool operator==(const KPdfPageList& a, const KPdfPageList& b)
     {
-        return a.m_entries == b.m_entries;
+        return a.m_entries == b.m_entries && a.m_catalog == b.m_catalog;
     }
     friend bool operator!=(const KPdfPageList& a, const KPdfPageList& b) { return !(a == b); }
 
 private:
     QVector<Entry> m_entries;
+    Catalog m_catalog;
 };
