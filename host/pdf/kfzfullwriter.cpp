@@ -353,16 +353,48 @@ void collectRefs(fz_context* ctx, pdf_obj* obj, std::vector<int>* refs, int dept
     }
 }
 
+// Whether a stream names its own crypt filter (then the file's key does not apply to it).
+bool hasOwnCryptFilter(fz_context* ctx, pdf_obj* dict)
+{
+    pdf_obj* filter = pdf_dict_get(ctx, dict, PDF_NAME(Filter));
+    if (pdf_name_eq(ctx, filter, PDF_NAME(Crypt)))
+        return true;
+    const int n = pdf_array_len(ctx, filter);
+    for (int i = 0; i < n; ++i)
+        if (pdf_name_eq(ctx, pdf_array_get(ctx, filter, i), PDF_NAME(Crypt)))
+            return true;
+    return false;
+}
+
+// Whether the file's key applies to the data of stream `dict`: not with its own crypt filter,
+// nor for metadata the file leaves readable.
+bool encryptsStream(fz_context* ctx, pdf_crypt* crypt, pdf_obj* dict)
+{
+    if (!crypt || hasOwnCryptFilter(ctx, dict))
+        return false;
+    return pdf_crypt_encrypt_metadata(ctx, crypt) ||
+           !pdf_name_eq(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Type)), PDF_NAME(Metadata));
+}
+
+void writeToOutput(fz_context* ctx, void* out, const unsigned char* data, std::size_t n)
+{
+    fz_write_data(ctx, static_cast<fz_output*>(out), data, n);
+}
+
 // One object as MuPDF holds it, printed with its stream's raw bytes; false when it cannot be
-// loaded.
-bool printObject(fz_context* ctx, pdf_document* doc, int num, int gen, std::string* text,
-                 std::vector<int>* refs, const char* givenData = nullptr,
+// loaded. With `crypt`, its strings and stream data are encrypted with that key for `num` and
+// `gen`; `givenData` is the stream's data as it stands in the file (already encrypted for the
+// same number and generation), MuPDF's decrypted reading of it otherwise.
+bool printObject(fz_context* ctx, pdf_document* doc, int num, int gen, pdf_crypt* crypt,
+                 std::string* text, std::vector<int>* refs, const char* givenData = nullptr,
                  std::size_t givenLength = 0)
 {
     const char* data = givenData;
     std::size_t dataLength = givenLength;
+    int encryptData = 0;
     fz_var(data);
     fz_var(dataLength);
+    fz_var(encryptData);
     pdf_obj* obj = nullptr;
     pdf_obj* dict = nullptr;
     fz_buffer* raw = nullptr;
@@ -386,15 +418,22 @@ bool printObject(fz_context* ctx, pdf_document* doc, int num, int gen, std::stri
                 raw = pdf_load_raw_stream_number(ctx, doc, num);
                 data = reinterpret_cast<const char*>(raw->data);
                 dataLength = raw->len;
+                encryptData = encryptsStream(ctx, crypt, obj);
             }
+            const std::size_t written =
+                encryptData ? pdf_encrypted_len(ctx, crypt, num, gen, dataLength) : dataLength;
             dict = pdf_copy_dict(ctx, obj);
-            pdf_dict_put_int(ctx, dict, PDF_NAME(Length), int64_t(dataLength));
-            pdf_print_obj(ctx, out, dict, 1, 0);
+            pdf_dict_put_int(ctx, dict, PDF_NAME(Length), int64_t(written));
+            pdf_print_encrypted_obj(ctx, out, dict, 1, 0, crypt, num, gen);
             fz_write_string(ctx, out, "\nstream\n");
-            fz_write_data(ctx, out, data, dataLength);
+            if (encryptData)
+                pdf_encrypt_data(ctx, crypt, num, gen, writeToOutput, out,
+                                 reinterpret_cast<const unsigned char*>(data), dataLength);
+            else
+                fz_write_data(ctx, out, data, dataLength);
             fz_write_string(ctx, out, "\nendstream\nendobj\n");
         } else {
-            pdf_print_obj(ctx, out, obj, 1, 0);
+            pdf_print_encrypted_obj(ctx, out, obj, 1, 0, crypt, num, gen);
             fz_write_string(ctx, out, "\nendobj\n");
         }
         fz_close_output(ctx, out);
@@ -458,31 +497,22 @@ struct TrailerInfo
     int size = 0;
     int root = 0;
     int info = 0;
-    std::string id; // printed /ID array, or empty
+    int encrypt = 0;         // the encryption dictionary's number, when it is indirect
+    std::string id;          // printed /ID array, or empty
+    std::string encryptDict; // printed encryption dictionary, when it is direct
 };
 
-TrailerInfo trailerOf(fz_context* ctx, pdf_document* doc)
+// `obj` printed as PDF text (unencrypted) into `printed`, a new buffer.
+fz_buffer* printDirect(fz_context* ctx, pdf_obj* obj)
 {
-    TrailerInfo t;
-    fz_buffer* printed = nullptr;
+    fz_buffer* printed = fz_new_buffer(ctx, 128);
     fz_output* out = nullptr;
-    fz_var(printed);
     fz_var(out);
     fz_try(ctx)
     {
-        t.size = pdf_xref_len(ctx, doc);
-        pdf_obj* trailer = pdf_trailer(ctx, doc);
-        pdf_obj* root = pdf_dict_get(ctx, trailer, PDF_NAME(Root));
-        pdf_obj* info = pdf_dict_get(ctx, trailer, PDF_NAME(Info));
-        t.root = pdf_is_indirect(ctx, root) ? pdf_to_num(ctx, root) : 0;
-        t.info = pdf_is_indirect(ctx, info) ? pdf_to_num(ctx, info) : 0;
-        pdf_obj* id = pdf_dict_get(ctx, trailer, PDF_NAME(ID));
-        if (pdf_is_array(ctx, id) && !pdf_is_indirect(ctx, id)) {
-            printed = fz_new_buffer(ctx, 128);
-            out = fz_new_output_with_buffer(ctx, printed);
-            pdf_print_obj(ctx, out, id, 1, 0);
-            fz_close_output(ctx, out);
-        }
+        out = fz_new_output_with_buffer(ctx, printed);
+        pdf_print_obj(ctx, out, obj, 1, 0);
+        fz_close_output(ctx, out);
     }
     fz_always(ctx)
     {
@@ -491,17 +521,55 @@ TrailerInfo trailerOf(fz_context* ctx, pdf_document* doc)
     fz_catch(ctx)
     {
         fz_drop_buffer(ctx, printed);
+        fz_rethrow(ctx);
+    }
+    return printed;
+}
+
+TrailerInfo trailerOf(fz_context* ctx, pdf_document* doc)
+{
+    TrailerInfo t;
+    fz_buffer* id = nullptr;
+    fz_buffer* encrypt = nullptr;
+    fz_var(id);
+    fz_var(encrypt);
+    fz_try(ctx)
+    {
+        t.size = pdf_xref_len(ctx, doc);
+        pdf_obj* trailer = pdf_trailer(ctx, doc);
+        pdf_obj* root = pdf_dict_get(ctx, trailer, PDF_NAME(Root));
+        pdf_obj* info = pdf_dict_get(ctx, trailer, PDF_NAME(Info));
+        t.root = pdf_is_indirect(ctx, root) ? pdf_to_num(ctx, root) : 0;
+        t.info = pdf_is_indirect(ctx, info) ? pdf_to_num(ctx, info) : 0;
+        pdf_obj* ids = pdf_dict_get(ctx, trailer, PDF_NAME(ID));
+        if (pdf_is_array(ctx, ids) && !pdf_is_indirect(ctx, ids))
+            id = printDirect(ctx, ids);
+        // The key of an encrypted file comes from its encryption dictionary and first /ID:
+        // both are written as they are.
+        pdf_obj* dict = pdf_dict_get(ctx, trailer, PDF_NAME(Encrypt));
+        if (doc->crypt && pdf_is_indirect(ctx, dict))
+            t.encrypt = pdf_to_num(ctx, dict);
+        else if (doc->crypt && pdf_is_dict(ctx, dict))
+            encrypt = printDirect(ctx, dict);
+    }
+    fz_catch(ctx)
+    {
+        fz_drop_buffer(ctx, id);
+        fz_drop_buffer(ctx, encrypt);
         KFzError::throwCaught(ctx);
     }
-    if (printed) {
-        try {
-            t.id.assign(reinterpret_cast<const char*>(printed->data), printed->len);
-        } catch (...) {
-            fz_drop_buffer(ctx, printed);
-            throw;
-        }
-        fz_drop_buffer(ctx, printed);
+    try {
+        if (id)
+            t.id.assign(reinterpret_cast<const char*>(id->data), id->len);
+        if (encrypt)
+            t.encryptDict.assign(reinterpret_cast<const char*>(encrypt->data), encrypt->len);
+    } catch (...) {
+        fz_drop_buffer(ctx, id);
+        fz_drop_buffer(ctx, encrypt);
+        throw;
     }
+    fz_drop_buffer(ctx, id);
+    fz_drop_buffer(ctx, encrypt);
     return t;
 }
 
@@ -530,8 +598,8 @@ void appendDecimal(std::string* out, unsigned long long v, int width)
 bool KFzFullWriter::canWrite(KFzDocument& document)
 {
     pdf_document* doc = document.get();
-    return !document.sourceBytes().isEmpty() && doc->file && !doc->crypt &&
-           !doc->repair_attempted && doc->xref_base == 0;
+    return !document.sourceBytes().isEmpty() && doc->file && !doc->repair_attempted &&
+           doc->xref_base == 0;
 }
 
 bool KFzFullWriter::write(KFzDocument& document, const QString& path)
@@ -551,9 +619,15 @@ bool KFzFullWriter::write(KFzDocument& document, const QString& path)
 
     std::vector<Kept> kept(static_cast<std::size_t>(count));
     std::vector<std::string> printed;
+    // Objects are written under their own numbers, so the bytes of an unchanged one, encrypted
+    // for its number and generation with the file's key, stay valid as they are; whatever is
+    // printed anew is encrypted with the same key. The encryption dictionary never is.
+    pdf_crypt* crypt = doc->crypt;
     std::vector<int> pending{trailer.root};
     if (trailer.info > 0 && trailer.info < count)
         pending.push_back(trailer.info);
+    if (trailer.encrypt > 0 && trailer.encrypt < count)
+        pending.push_back(trailer.encrypt);
     std::vector<char> seen(static_cast<std::size_t>(count), 0);
     for (int num : pending)
         seen[std::size_t(num)] = 1;
@@ -571,6 +645,7 @@ bool KFzFullWriter::write(KFzDocument& document, const QString& path)
             continue; // free: a reference to it reads as null
         Kept& k = kept[std::size_t(num)];
         k.gen = entry.gen;
+        pdf_crypt* key = num == trailer.encrypt ? nullptr : crypt;
         refs.clear();
         RawObject raw;
         if (entry.type == 'n' && !entry.changed && entry.ofs > 0 &&
@@ -580,7 +655,7 @@ bool KFzFullWriter::write(KFzDocument& document, const QString& path)
             if (raw.lengthRecovered) {
                 // The dictionary is printed anew with the data's real length.
                 std::string text;
-                if (!printObject(ctx, doc, num, entry.gen, &text, &refs, data + raw.dataBegin,
+                if (!printObject(ctx, doc, num, entry.gen, key, &text, &refs, data + raw.dataBegin,
                                  raw.dataEnd - raw.dataBegin))
                     return false;
                 k.printed = int(printed.size());
@@ -592,7 +667,7 @@ bool KFzFullWriter::write(KFzDocument& document, const QString& path)
             k.kept = true;
         } else {
             std::string text;
-            if (!printObject(ctx, doc, num, entry.gen, &text, &refs))
+            if (!printObject(ctx, doc, num, entry.gen, key, &text, &refs))
                 return false;
             k.printed = int(printed.size());
             printed.push_back(std::move(text));
@@ -608,6 +683,11 @@ bool KFzFullWriter::write(KFzDocument& document, const QString& path)
 
     if (!kept[std::size_t(trailer.root)].kept)
         throw KFzError(FZ_ERROR_GENERIC, "the document's catalog cannot be read");
+    // Without its encryption dictionary nothing of an encrypted file could be read.
+    if (crypt && trailer.encryptDict.empty() &&
+        (trailer.encrypt <= 0 || trailer.encrypt >= count ||
+         !kept[std::size_t(trailer.encrypt)].kept))
+        return false;
 
     std::string out;
     out.reserve(size + size / 8 + std::size_t(count) * 20 + 4096);
@@ -666,6 +746,15 @@ bool KFzFullWriter::write(KFzDocument& document, const QString& path)
         out.append(" ");
         out.append(std::to_string(kept[std::size_t(trailer.info)].gen));
         out.append(" R");
+    }
+    if (trailer.encrypt > 0) {
+        out.append("/Encrypt ");
+        out.append(std::to_string(trailer.encrypt));
+        out.append(" ");
+        out.append(std::to_string(kept[std::size_t(trailer.encrypt)].gen));
+        out.append(" R");
+    } else if (!trailer.encryptDict.empty()) {
+        out.append("/Encrypt").append(trailer.encryptDict);
     }
     if (!trailer.id.empty())
         out.append("/ID").append(trailer.id);
