@@ -40,16 +40,49 @@ void feedBytes(fz_md5* md5, const void* data, std::size_t n)
     fz_md5_update(md5, static_cast<const unsigned char*>(data), n);
 }
 
-// The decoded bytes of stream `num`; a stream that cannot be decoded counts as such.
-void feedStreamData(fz_context* ctx, pdf_document* doc, int num, fz_md5* md5)
+bool isWhite(unsigned char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f';
+}
+
+// How much of a stream's data counts: up to an "endstream" that an "endobj" follows, without
+// the white space before it. A stream whose /Length is too long reads on into whatever follows
+// it in the file, which differs between the file and any rewrite of it (KFzFullWriter ends such
+// data at the same place).
+std::size_t meaningfulLength(const unsigned char* data, std::size_t n)
+{
+    static const char keyword[] = "endstream";
+    const std::size_t k = sizeof keyword - 1;
+    for (const unsigned char* at = data; at && std::size_t(at - data) + k <= n;) {
+        at = static_cast<const unsigned char*>(memmem(at, n - std::size_t(at - data), keyword, k));
+        if (!at)
+            break;
+        const unsigned char* p = at + k;
+        while (std::size_t(p - data) < n && isWhite(*p))
+            ++p;
+        if (std::size_t(p - data) + 6 <= n && std::memcmp(p, "endobj", 6) == 0) {
+            n = std::size_t(at - data);
+            break;
+        }
+        at += k;
+    }
+    while (n > 0 && isWhite(data[n - 1]))
+        --n;
+    return n;
+}
+
+// The decoded bytes of stream `num`; a stream that cannot be decoded counts as such. Without
+// `tagged` the bytes follow those fed before them as they are (the parts of a page's content).
+void feedStreamData(fz_context* ctx, pdf_document* doc, int num, fz_md5* md5, bool tagged = true)
 {
     fz_buffer* data = nullptr;
     fz_var(data);
     fz_try(ctx)
     {
         data = pdf_load_stream_number(ctx, doc, num);
-        feedTag(md5, 'd');
-        fz_md5_update(md5, data->data, data->len);
+        if (tagged)
+            feedTag(md5, 'd');
+        fz_md5_update(md5, data->data, meaningfulLength(data->data, data->len));
     }
     fz_always(ctx)
     {
@@ -183,10 +216,10 @@ void hashPage(fz_context* ctx, pdf_document* doc, Memo* memo, pdf_obj* page, uns
         for (int i = 0; i < n; ++i) {
             pdf_obj* part = pdf_array_get(ctx, contents, i);
             if (pdf_is_stream(ctx, part))
-                feedStreamData(ctx, doc, pdf_to_num(ctx, part), &md5);
+                feedStreamData(ctx, doc, pdf_to_num(ctx, part), &md5, false);
         }
     } else if (pdf_is_stream(ctx, contents)) {
-        feedStreamData(ctx, doc, pdf_to_num(ctx, contents), &md5);
+        feedStreamData(ctx, doc, pdf_to_num(ctx, contents), &md5, false);
     }
     feedTag(&md5, 'R');
     hashValue(ctx, doc, memo, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources)), &md5, 0);
