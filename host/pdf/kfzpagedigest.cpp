@@ -232,6 +232,35 @@ void hashPage(fz_context* ctx, pdf_document* doc, Memo* memo, pdf_obj* page, uns
     fz_md5_final(&md5, digest);
 }
 
+// The kid objects of a flat tree (the root's /Kids holds every page, as KFzPageTree::write
+// leaves it) at `pages`, each a page dictionary; false when the tree is not flat or a kid
+// looked at is no page. Reads only the pages looked at, where a walk reads every page.
+bool flatTreePages(fz_context* ctx, pdf_document* doc, int count, const std::vector<int>& pages,
+                   std::vector<pdf_obj*>* out)
+{
+    int flat = 1;
+    fz_var(flat);
+    fz_try(ctx)
+    {
+        pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
+        pdf_obj* kids = pdf_dict_get(ctx, root, PDF_NAME(Kids));
+        flat = pdf_array_len(ctx, kids) == count &&
+               pdf_dict_get_int(ctx, root, PDF_NAME(Count)) == count;
+        for (std::size_t i = 0; flat && i < pages.size(); ++i) {
+            pdf_obj* kid = pdf_array_get(ctx, kids, pages[i]);
+            flat = pdf_is_dict(ctx, kid) &&
+                   pdf_name_eq(ctx, pdf_dict_get(ctx, kid, PDF_NAME(Type)), PDF_NAME(Page)) &&
+                   !pdf_dict_get(ctx, kid, PDF_NAME(Kids));
+            (*out)[i] = kid;
+        }
+    }
+    fz_catch(ctx)
+    {
+        flat = 0;
+    }
+    return flat != 0;
+}
+
 } // namespace
 
 std::vector<int> KFzPageDigest::sampledPages(int count)
@@ -262,7 +291,16 @@ std::vector<QByteArray> KFzPageDigest::digests(KFzDocument& document, const std:
     pdf_document* doc = document.get();
     const KFzDocument::NoRepair noRepair(document);
     const int count = document.pageCount();
-    const std::vector<pdf_obj*> walked = kfzWalkPageTree(ctx, doc, count);
+    std::vector<int> wanted;
+    wanted.reserve(pages.size());
+    for (int index : pages)
+        wanted.push_back(index >= 0 && index < count ? index : 0);
+    std::vector<pdf_obj*> found(pages.size(), nullptr);
+    if (!flatTreePages(ctx, doc, count, wanted, &found)) {
+        const std::vector<pdf_obj*> walked = kfzWalkPageTree(ctx, doc, count);
+        for (std::size_t i = 0; i < pages.size(); ++i)
+            found[i] = count > 0 ? walked[std::size_t(wanted[i])] : nullptr;
+    }
     const int objects = pdf_xref_len(ctx, doc);
     std::vector<unsigned char> digestStore(kDigestSize * std::size_t(objects > 0 ? objects : 1));
     std::vector<unsigned char> stateStore(std::size_t(objects > 0 ? objects : 1), 0);
@@ -270,8 +308,8 @@ std::vector<QByteArray> KFzPageDigest::digests(KFzDocument& document, const std:
 
     std::vector<QByteArray> out;
     out.reserve(pages.size());
-    for (int index : pages) {
-        pdf_obj* page = index >= 0 && index < count ? walked[std::size_t(index)] : nullptr;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        pdf_obj* page = pages[i] >= 0 && pages[i] < count ? found[i] : nullptr;
         if (!page) {
             out.push_back(QByteArray());
             continue;
