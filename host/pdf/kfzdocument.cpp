@@ -582,6 +582,9 @@ void writeState(fz_context* ctx, pdf_document* doc, fz_output* out, bool increme
     if (!incremental) {
         options.do_incremental = 0;
         options.do_snapshot = 0;
+        // MuPDF's writer loses the encryption of what it rewrites in some layouts; what it
+        // decrypts is right in all of them. Such a copy opens with any password.
+        options.do_encrypt = PDF_ENCRYPT_NONE;
         if (doc->repair_attempted)
             nullUnreadableObjects(ctx, doc);
     }
@@ -618,6 +621,11 @@ bool KFzDocument::canWriteIncrementally()
 void KFzDocument::writeCurrentState(const QString& path, int pages)
 {
     const bool incremental = canWriteIncrementally();
+    // A full rewrite by MuPDF's writer would lose the encryption.
+    if (!incremental && isEncrypted()) {
+        writeCollected(path, false, pages);
+        return;
+    }
     // Taken before writing: a full rewrite of a repaired document nulls what does not parse,
     // which the sample already reads as null.
     const KFzPageDigest::Sample expected = KFzPageDigest::sample(*this);
@@ -759,15 +767,17 @@ void KFzDocument::writeCollected(const QString& path, bool compact, int pages, S
     const KFzPageDigest::Sample expected =
         KFzPageDigest::sample(replaced || repaired ? *copy : *this);
     if (keepEncryption) {
-        if (!KFzFullWriter::write(*copy, path))
+        // A repaired document's copy is decrypted (see writeState): it cannot give the file
+        // its encryption back.
+        if (!copy->isEncrypted() || !KFzFullWriter::write(*copy, path))
             throw KFzError(FZ_ERROR_GENERIC,
                            canWriteIncrementally()
                                ? "this encrypted file cannot be rewritten with its encryption: "
                                  "an object in it cannot be read; save it as an update of the "
                                  "original file (incremental save) instead"
-                               : "this encrypted file cannot be rewritten with its encryption: "
-                                 "it is damaged; decrypt it first (qpdf --decrypt) and save "
-                                 "that copy");
+                               : "this encrypted file is damaged and cannot be rewritten with "
+                                 "its encryption; decrypt it first (qpdf --decrypt) and work "
+                                 "on that copy");
         verifyWritten(path, pages, repaired, found, m_password, &expected);
         return;
     }

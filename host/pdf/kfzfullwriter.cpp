@@ -10,6 +10,7 @@
 #include <mupdf/pdf.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -381,13 +382,87 @@ void writeToOutput(fz_context* ctx, void* out, const unsigned char* data, std::s
     fz_write_data(ctx, static_cast<fz_output*>(out), data, n);
 }
 
+// The /Perms entry of a revision 5 or 6 dictionary: the permissions encrypted with the file
+// key (MuPDF keeps the entry only for files it encrypts itself).
+void permsEntry(fz_context* ctx, pdf_crypt* crypt, unsigned char out[16])
+{
+    const unsigned char* kept = pdf_crypt_permissions_encryption(ctx, crypt);
+    bool empty = true;
+    for (int i = 0; i < 16; ++i)
+        empty = empty && kept[i] == 0;
+    if (!empty) {
+        std::memcpy(out, kept, 16);
+        return;
+    }
+    const std::uint32_t p = std::uint32_t(pdf_crypt_permissions(ctx, crypt));
+    const unsigned char metadata = pdf_crypt_encrypt_metadata(ctx, crypt) ? 'T' : 'F';
+    const unsigned char block[16] = {static_cast<unsigned char>(p),
+                                     static_cast<unsigned char>(p >> 8),
+                                     static_cast<unsigned char>(p >> 16),
+                                     static_cast<unsigned char>(p >> 24),
+                                     0xff,
+                                     0xff,
+                                     0xff,
+                                     0xff,
+                                     metadata,
+                                     'a',
+                                     'd',
+                                     'b',
+                                     0,
+                                     0,
+                                     0,
+                                     0};
+    // One block of CBC with a zero vector is the ECB the entry is made with.
+    unsigned char iv[16] = {};
+    fz_aes aes;
+    fz_aes_setkey_enc(&aes, pdf_crypt_key(ctx, crypt), 256);
+    fz_aes_crypt_cbc(&aes, FZ_AES_ENCRYPT, 16, iv, block, out);
+}
+
+// A copy of the encryption dictionary `dict` with the password entries the key was made from.
+// MuPDF takes them from the file when it opens it, but a repair can read the dictionary again
+// later as if it were encrypted, and garble them.
+pdf_obj* encryptionDictionary(fz_context* ctx, pdf_crypt* crypt, pdf_obj* dict)
+{
+    pdf_obj* copy = pdf_copy_dict(ctx, dict);
+    fz_try(ctx)
+    {
+        const int revision = pdf_crypt_revision(ctx, crypt);
+        const std::size_t hashes = revision >= 5 ? 48 : 32;
+        pdf_dict_put_string(ctx, copy, PDF_NAME(O),
+                            reinterpret_cast<const char*>(pdf_crypt_owner_password(ctx, crypt)),
+                            hashes);
+        pdf_dict_put_string(ctx, copy, PDF_NAME(U),
+                            reinterpret_cast<const char*>(pdf_crypt_user_password(ctx, crypt)),
+                            hashes);
+        if (revision >= 5) {
+            pdf_dict_put_string(
+                ctx, copy, PDF_NAME(OE),
+                reinterpret_cast<const char*>(pdf_crypt_owner_encryption(ctx, crypt)), 32);
+            pdf_dict_put_string(
+                ctx, copy, PDF_NAME(UE),
+                reinterpret_cast<const char*>(pdf_crypt_user_encryption(ctx, crypt)), 32);
+            unsigned char perms[16];
+            permsEntry(ctx, crypt, perms);
+            pdf_dict_put_string(ctx, copy, PDF_NAME(Perms), reinterpret_cast<const char*>(perms),
+                                16);
+        }
+    }
+    fz_catch(ctx)
+    {
+        pdf_drop_obj(ctx, copy);
+        fz_rethrow(ctx);
+    }
+    return copy;
+}
+
 // One object as MuPDF holds it, printed with its stream's raw bytes; false when it cannot be
 // loaded. With `crypt`, its strings and stream data are encrypted with that key for `num` and
 // `gen`; `givenData` is the stream's data as it stands in the file (already encrypted for the
 // same number and generation), MuPDF's decrypted reading of it otherwise.
 bool printObject(fz_context* ctx, pdf_document* doc, int num, int gen, pdf_crypt* crypt,
                  std::string* text, std::vector<int>* refs, const char* givenData = nullptr,
-                 std::size_t givenLength = 0)
+                 std::size_t givenLength = 0, pdf_crypt* encryptionOf = nullptr)
 {
     const char* data = givenData;
     std::size_t dataLength = givenLength;
@@ -410,6 +485,11 @@ bool printObject(fz_context* ctx, pdf_document* doc, int num, int gen, pdf_crypt
     fz_try(ctx)
     {
         obj = pdf_load_object(ctx, doc, num);
+        if (encryptionOf && pdf_is_dict(ctx, obj)) {
+            pdf_obj* loaded = obj;
+            obj = encryptionDictionary(ctx, encryptionOf, loaded);
+            pdf_drop_obj(ctx, loaded);
+        }
         printed = fz_new_buffer(ctx, 256);
         out = fz_new_output_with_buffer(ctx, printed);
         fz_write_printf(ctx, out, "%d %d obj\n", num, gen);
@@ -526,6 +606,25 @@ fz_buffer* printDirect(fz_context* ctx, pdf_obj* obj)
     return printed;
 }
 
+fz_buffer* printEncryptionDictionary(fz_context* ctx, pdf_crypt* crypt, pdf_obj* dict)
+{
+    pdf_obj* copy = encryptionDictionary(ctx, crypt, dict);
+    fz_buffer* printed = nullptr;
+    fz_try(ctx)
+    {
+        printed = printDirect(ctx, copy);
+    }
+    fz_always(ctx)
+    {
+        pdf_drop_obj(ctx, copy);
+    }
+    fz_catch(ctx)
+    {
+        fz_rethrow(ctx);
+    }
+    return printed;
+}
+
 TrailerInfo trailerOf(fz_context* ctx, pdf_document* doc)
 {
     TrailerInfo t;
@@ -550,7 +649,7 @@ TrailerInfo trailerOf(fz_context* ctx, pdf_document* doc)
         if (doc->crypt && pdf_is_indirect(ctx, dict))
             t.encrypt = pdf_to_num(ctx, dict);
         else if (doc->crypt && pdf_is_dict(ctx, dict))
-            encrypt = printDirect(ctx, dict);
+            encrypt = printEncryptionDictionary(ctx, doc->crypt, dict);
     }
     fz_catch(ctx)
     {
@@ -598,8 +697,9 @@ void appendDecimal(std::string* out, unsigned long long v, int width)
 bool KFzFullWriter::canWrite(KFzDocument& document)
 {
     pdf_document* doc = document.get();
-    return !document.sourceBytes().isEmpty() && doc->file && !doc->repair_attempted &&
-           doc->xref_base == 0;
+    // A repaired encrypted document is printed whole (see write).
+    return !document.sourceBytes().isEmpty() && doc->file &&
+           (!doc->repair_attempted || doc->crypt) && doc->xref_base == 0;
 }
 
 bool KFzFullWriter::write(KFzDocument& document, const QString& path)
@@ -632,6 +732,8 @@ bool KFzFullWriter::write(KFzDocument& document, const QString& path)
     for (int num : pending)
         seen[std::size_t(num)] = 1;
     std::vector<int> refs;
+    // Offsets found by a repair scan are guesses: nothing of such a file is copied raw.
+    const bool copyRaw = !doc->repair_attempted;
     const auto lengthOf = [ctx, doc](int num) { return integerObject(ctx, doc, num); };
     // An object that cannot be read ends the copy (the caller's way round works on a copy of
     // the document) rather than have MuPDF repair this one.
@@ -648,7 +750,7 @@ bool KFzFullWriter::write(KFzDocument& document, const QString& path)
         pdf_crypt* key = num == trailer.encrypt ? nullptr : crypt;
         refs.clear();
         RawObject raw;
-        if (entry.type == 'n' && !entry.changed && entry.ofs > 0 &&
+        if (copyRaw && entry.type == 'n' && !entry.changed && entry.ofs > 0 &&
             (unsigned long long)entry.ofs < size &&
             readRawObject(data, size, std::size_t(entry.ofs), num, entry.gen, lengthOf, &raw,
                           &refs)) {
@@ -667,7 +769,8 @@ bool KFzFullWriter::write(KFzDocument& document, const QString& path)
             k.kept = true;
         } else {
             std::string text;
-            if (!printObject(ctx, doc, num, entry.gen, key, &text, &refs))
+            if (!printObject(ctx, doc, num, entry.gen, key, &text, &refs, nullptr, 0,
+                             num == trailer.encrypt ? crypt : nullptr))
                 return false;
             k.printed = int(printed.size());
             printed.push_back(std::move(text));

@@ -15,9 +15,11 @@ class KFzFullWriter final
 {
 public:
     // Whether `doc` can be written this way: opened from bytes in memory, not repaired (offsets
-    // found by a repair scan are guesses). An encrypted document keeps its encryption: the
-    // encryption dictionary and /ID are written as they are, copied objects keep the bytes
-    // encrypted for their own number, and printed ones are encrypted with the file's key.
+    // found by a repair scan are guesses), unless it is encrypted: then every object of it is
+    // printed, since MuPDF's writer cannot keep its encryption. An encrypted document keeps its
+    // encryption: the encryption dictionary and /ID are written as they are, copied objects
+    // keep the bytes encrypted for their own number, and printed ones are encrypted with the
+    // file's key.
     static bool canWrite(KFzDocument& doc);
     // Writes `doc` as it is now into the file `path` (created or truncated). The document is
     // not changed. False, with nothing written, when the document cannot be written this way

@@ -54,8 +54,9 @@ QStringList layoutArguments(const QString& layout)
 
 const QStringList kKeys{QStringLiteral("rc4-40"), QStringLiteral("rc4-128"),
                         QStringLiteral("aes-128"), QStringLiteral("aes-256")};
+// "damaged": the plain layout cut before its last startxref, which MuPDF repairs on opening.
 const QStringList kLayouts{QStringLiteral("plain"), QStringLiteral("object streams"),
-                           QStringLiteral("linearized")};
+                           QStringLiteral("linearized"), QStringLiteral("damaged")};
 
 // What the written-file hook puts in place of the file written (see spoilWrittenFile).
 QString g_spoiler;
@@ -132,7 +133,12 @@ void TestPdfEncryption::initTestCase()
                     QStringList{m_plain, fixture(key, layout, openPassword)};
                 pdftest::runTool(QStringLiteral("qpdf"), arguments, &code);
                 QCOMPARE(code, 0);
-                QVERIFY(QFileInfo::exists(fixture(key, layout, openPassword)));
+                const QString path = fixture(key, layout, openPassword);
+                if (layout == QLatin1String("damaged")) {
+                    const QByteArray bytes = readAll(path);
+                    QVERIFY(bytes.lastIndexOf("startxref") > 0);
+                    QVERIFY(writeAll(path, bytes.left(bytes.lastIndexOf("startxref"))));
+                }
             }
         }
     }
@@ -205,6 +211,7 @@ void TestPdfEncryption::editsAndSavesKeepContentAndSecurity()
     KComPtr<KPdfHostDocument> doc = KPdfHostDocument::open(path, docPassword, &error, &failure);
     QVERIFY2(doc, qPrintable(error));
     QCOMPARE(failure, KPdfHostDocument::OpenFailure::None);
+    QCOMPARE(doc->wasRepaired(), intoEncrypted && layout == QLatin1String("damaged"));
 
     QList<QByteArray> contents = pdftest::pageContents(path, docPassword);
     QCOMPARE(contents.size(), 5);
