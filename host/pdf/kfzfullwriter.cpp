@@ -268,10 +268,16 @@ bool readRawObject(const char* data, std::size_t size, std::size_t ofs, int num,
                 out->dataBegin = p;
                 const long long len =
                     out->lengthRef >= 0 ? length(out->lengthRef) : out->directLength;
-                if (len >= 0 && (unsigned long long)len <= size - p &&
-                    streamEndsAt(data, size, p + std::size_t(len), &out->end)) {
-                    out->dataEnd = p + std::size_t(len);
-                    return true;
+                if (len >= 0 && (unsigned long long)len <= size - p) {
+                    if (streamEndsAt(data, size, p + std::size_t(len), &out->end)) {
+                        out->dataEnd = p + std::size_t(len);
+                        return true;
+                    }
+                    // The length is right but what ends the object is damaged: MuPDF reads the
+                    // data by its length, and its reading is printed.
+                    RawLexer tail(data, size, p + std::size_t(len));
+                    if (tail.wordIs(tail.next(), "endstream"))
+                        return fail();
                 }
                 // A wrong /Length (common in damaged files): the data ends at the first
                 // "endstream" that an "endobj" follows, less the line end before it.

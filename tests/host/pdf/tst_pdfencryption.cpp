@@ -89,6 +89,7 @@ private slots:
     void refusesAMissingOrWrongPassword();
     void contentCheckRefusesASpoiledFile_data();
     void contentCheckRefusesASpoiledFile();
+    void fullSaveReadsADamagedStreamEndByItsLength();
 
 private:
     QString fixture(const QString& key, const QString& layout, bool openPassword) const;
@@ -395,6 +396,37 @@ void TestPdfEncryption::contentCheckRefusesASpoiledFile()
                               ? doc->save(&error)
                               : doc->saveAs(target, save == QLatin1String("compact"), &error);
     QVERIFY2(savedNow, qPrintable(error));
+}
+
+// A content stream whose length is right but whose "endobj" is damaged: the full save once took
+// the data up to the next object's end (the page drew the next page's text too), which only the
+// content check noticed. Now the data ends where its length says, as MuPDF reads it.
+void TestPdfEncryption::fullSaveReadsADamagedStreamEndByItsLength()
+{
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("work")));
+    const QString path = m_dir.filePath(QStringLiteral("work/doc.pdf"));
+    int code = -1;
+    pdftest::runTool(
+        QStringLiteral("qpdf"),
+        {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), m_plain, path},
+        &code);
+    QCOMPARE(code, 0);
+    const QList<QByteArray> contents = pdftest::pageContents(path);
+    QCOMPARE(contents.size(), 5);
+    QByteArray bytes = readAll(path);
+    const int end = bytes.indexOf("endstream\nendobj");
+    QVERIFY(end > 0);
+    bytes.replace(end, 16, "endstream\nen)obj");
+    QVERIFY(writeAll(path, bytes));
+
+    QString error;
+    KComPtr<KPdfHostDocument> doc = KPdfHostDocument::open(path, &error);
+    QVERIFY2(doc, qPrintable(error));
+    const QString out = m_dir.filePath(QStringLiteral("work/out.pdf"));
+    QVERIFY2(doc->saveAs(out, false, &error), qPrintable(error));
+    QCOMPARE(pdftest::qpdfCheck(out), 0);
+    QCOMPARE(pdftest::pageContents(out), contents);
+    QCOMPARE(pdftest::pageLabelList(out, 5, QByteArray()), (QStringList{"1", "2", "3", "4", "5"}));
 }
 
 FOLIO_TEST_MAIN(TestPdfEncryption)
