@@ -90,6 +90,8 @@ private slots:
     void contentCheckRefusesASpoiledFile_data();
     void contentCheckRefusesASpoiledFile();
     void fullSaveReadsADamagedStreamEndByItsLength();
+    void removingTheSecurityWritesAPlainFile_data();
+    void removingTheSecurityWritesAPlainFile();
 
 private:
     QString fixture(const QString& key, const QString& layout, bool openPassword) const;
@@ -427,6 +429,37 @@ void TestPdfEncryption::fullSaveReadsADamagedStreamEndByItsLength()
     QCOMPARE(pdftest::qpdfCheck(out), 0);
     QCOMPARE(pdftest::pageContents(out), contents);
     QCOMPARE(pdftest::pageLabelList(out, 5, QByteArray()), (QStringList{"1", "2", "3", "4", "5"}));
+}
+
+void TestPdfEncryption::removingTheSecurityWritesAPlainFile_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<bool>("compact");
+    for (const QString& layout : kLayouts) {
+        QTest::addRow("%s full", qPrintable(layout)) << layout << false;
+        QTest::addRow("%s compact", qPrintable(layout)) << layout << true;
+    }
+}
+
+// On request a full save writes the document decrypted: no password needed, every page as it
+// was.
+void TestPdfEncryption::removingTheSecurityWritesAPlainFile()
+{
+    QFETCH(QString, layout);
+    QFETCH(bool, compact);
+    const QString source = fixture(QStringLiteral("aes-256"), layout, true);
+    const QList<QByteArray> contents = pdftest::pageContents(source, "secret");
+    QCOMPARE(contents.size(), 5);
+    std::unique_ptr<KFzDocument> doc = KFzDocument::openMemory(readAll(source), "secret");
+    QVERIFY(doc->isEncrypted());
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("work")));
+    const QString out = m_dir.filePath(QStringLiteral("work/out.pdf"));
+    doc->writeCollected(out, compact, 5, KFzDocument::Security::Remove);
+    QCOMPARE(pdftest::qpdfCheck(out), 0);
+    QVERIFY(pdftest::qpdfEncryption(out, QByteArray()).contains("File is not encrypted"));
+    QCOMPARE(pdftest::pageContents(out), contents);
+    QCOMPARE(pdftest::pageLabelList(out, 5, QByteArray()), (QStringList{"1", "2", "3", "4", "5"}));
+    QVERIFY(!KFzDocument::open(out)->isEncrypted());
 }
 
 FOLIO_TEST_MAIN(TestPdfEncryption)
