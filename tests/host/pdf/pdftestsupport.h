@@ -45,9 +45,10 @@ inline QByteArray runTool(const QString& program, const QStringList& arguments,
 inline QString pageLabel(const QString& path, int page)
 {
     const QString n = QString::number(page);
-    const QString text = QString::fromUtf8(runTool(QStringLiteral("pdftotext"),
-                                                   {QStringLiteral("-f"), n, QStringLiteral("-l"),
-                                                    n, path, QStringLiteral("-")}))
+    const QString text = QString::fromUtf8(
+                             runTool(QStringLiteral("pdftotext"),
+                                     {QStringLiteral("-f"), n, QStringLiteral("-l"), n, path,
+                                      QStringLiteral("-")}))
                              .simplified();
     if (text.isEmpty())
         return QStringLiteral("B");
@@ -77,8 +78,7 @@ inline int qpdfPageCount(const QString& path)
 inline int qpdfCheck(const QString& path, QByteArray* output = nullptr)
 {
     int code = -1;
-    const QByteArray out =
-        runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}, &code);
+    const QByteArray out = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}, &code);
     if (output)
         *output = out;
     return code;
@@ -223,8 +223,7 @@ public:
     bool waitUntilPaused(int ms)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(ms),
-                                  [this] { return m_waiting; });
+        return m_changed.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_waiting; });
     }
     std::vector<std::pair<int, int>> reports() const
     {
