@@ -232,6 +232,25 @@ void hashPage(fz_context* ctx, pdf_document* doc, Memo* memo, pdf_obj* page, uns
     fz_md5_final(&md5, digest);
 }
 
+// hashPage, false when the page cannot be read through; throws KFzError when memory runs out.
+bool hashReadablePage(fz_context* ctx, pdf_document* doc, Memo* memo, pdf_obj* page,
+                      unsigned char* digest)
+{
+    int failed = 0;
+    fz_var(failed);
+    fz_try(ctx)
+    {
+        hashPage(ctx, doc, memo, page, digest);
+    }
+    fz_catch(ctx)
+    {
+        if (fz_caught(ctx) == FZ_ERROR_MEMORY)
+            KFzError::throwCaught(ctx);
+        failed = 1;
+    }
+    return failed == 0;
+}
+
 // The kid objects of a flat tree (the root's /Kids holds every page, as KFzPageTree::write
 // leaves it) at `pages`, each a page dictionary; false when the tree is not flat or a kid
 // looked at is no page. Reads only the pages looked at, where a walk reads every page.
@@ -315,22 +334,11 @@ std::vector<QByteArray> KFzPageDigest::digests(KFzDocument& document, const std:
             continue;
         }
         unsigned char digest[kDigestSize];
-        int failed = 0;
-        fz_var(failed);
-        fz_try(ctx)
-        {
-            hashPage(ctx, doc, &memo, page, digest);
-        }
-        fz_catch(ctx)
-        {
-            if (fz_caught(ctx) == FZ_ERROR_MEMORY)
-                KFzError::throwCaught(ctx);
-            failed = 1;
-        }
         // A page that cannot be read through gets a hash of its own kind, never a match with a
         // page that can.
-        out.push_back(failed ? QByteArray("unreadable")
-                             : QByteArray(reinterpret_cast<const char*>(digest), kDigestSize));
+        out.push_back(hashReadablePage(ctx, doc, &memo, page, digest)
+                          ? QByteArray(reinterpret_cast<const char*>(digest), kDigestSize)
+                          : QByteArray("unreadable"));
     }
     return out;
 }
