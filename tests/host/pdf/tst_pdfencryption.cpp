@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -71,6 +72,32 @@ void spoilWrittenFile(const QString& path)
     if (!g_spoilFrom.isEmpty())
         bytes.replace(g_spoilFrom, g_spoilTo);
     writeAll(path, bytes);
+}
+
+// What the tools read from a fixture, read once: the fixtures do not change while the test runs.
+template <class Read> auto readOnce(const QString& path, const QByteArray& password, Read read)
+{
+    static QHash<QString, decltype(read())> cache;
+    const QString key = path + QLatin1Char('\n') + QString::fromLatin1(password.toHex());
+    auto it = cache.find(key);
+    if (it == cache.end())
+        it = cache.insert(key, read());
+    return *it;
+}
+
+QList<QByteArray> fixtureContents(const QString& path, const QByteArray& password = {})
+{
+    return readOnce(path, password, [&] { return pdftest::pageContents(path, password); });
+}
+
+QStringList fixtureLabels(const QString& path, int pages, const QByteArray& password = {})
+{
+    return readOnce(path, password, [&] { return pdftest::pageLabelList(path, pages, password); });
+}
+
+QByteArray fixtureEncryption(const QString& path, const QByteArray& password)
+{
+    return readOnce(path, password, [&] { return pdftest::qpdfEncryption(path, password); });
 }
 
 } // namespace
@@ -216,9 +243,10 @@ void TestPdfEncryption::editsAndSavesKeepContentAndSecurity()
     QCOMPARE(failure, KPdfHostDocument::OpenFailure::None);
     QCOMPARE(doc->wasRepaired(), intoEncrypted && layout == QLatin1String("damaged"));
 
-    QList<QByteArray> contents = pdftest::pageContents(path, docPassword);
+    const QString original = intoEncrypted ? encrypted : m_plain;
+    QList<QByteArray> contents = fixtureContents(original, docPassword);
     QCOMPARE(contents.size(), 5);
-    QStringList labels = pdftest::pageLabelList(path, 5, docPassword);
+    QStringList labels = fixtureLabels(original, 5, docPassword);
     QCOMPARE(labels, (QStringList{"1", "2", "3", "4", "5"}));
     Callback callback;
     if (operation == QLatin1String("reverse")) {
@@ -229,8 +257,8 @@ void TestPdfEncryption::editsAndSavesKeepContentAndSecurity()
         // Merge works only on files without an open password: the source is opened without.
         const QString source = intoEncrypted ? m_extra : fixture(key, layout, false);
         QCOMPARE(doc->mergePages({source}, 5, &callback), S_OK);
-        contents += pdftest::pageContents(source);
-        labels += pdftest::pageLabelList(source, intoEncrypted ? 3 : 5, QByteArray());
+        contents += fixtureContents(source);
+        labels += fixtureLabels(source, intoEncrypted ? 3 : 5);
     }
 
     QString out = path;
@@ -246,14 +274,12 @@ void TestPdfEncryption::editsAndSavesKeepContentAndSecurity()
     QCOMPARE(pdftest::pageLabelList(out, pages, docPassword), labels);
     QCOMPARE(pdftest::pageContents(out, docPassword), contents);
 
-    const QString original = intoEncrypted ? encrypted : m_plain;
     // The user's password (or none) and the owner's open it as they opened the original.
-    QCOMPARE(pdftest::qpdfEncryption(out, docPassword),
-             pdftest::qpdfEncryption(original, docPassword));
+    QCOMPARE(pdftest::qpdfEncryption(out, docPassword), fixtureEncryption(original, docPassword));
     if (intoEncrypted) {
         const QByteArray owner = pdftest::qpdfEncryption(out, "owner");
         QVERIFY2(owner.contains("Supplied password is owner password"), owner.constData());
-        QCOMPARE(owner, pdftest::qpdfEncryption(original, "owner"));
+        QCOMPARE(owner, fixtureEncryption(original, "owner"));
     }
     if (openPassword) {
         // Without the password the file does not open.
