@@ -582,6 +582,9 @@ void writeState(fz_context* ctx, pdf_document* doc, fz_output* out, bool increme
     if (!incremental) {
         options.do_incremental = 0;
         options.do_snapshot = 0;
+        // MuPDF's writer loses the encryption of what it rewrites in some layouts; what it
+        // decrypts is right in all of them. Such a copy opens with any password.
+        options.do_encrypt = PDF_ENCRYPT_NONE;
         if (doc->repair_attempted)
             nullUnreadableObjects(ctx, doc);
     }
@@ -618,6 +621,14 @@ bool KFzDocument::canWriteIncrementally()
 void KFzDocument::writeCurrentState(const QString& path, int pages)
 {
     const bool incremental = canWriteIncrementally();
+    // A full rewrite by MuPDF's writer would lose the encryption.
+    if (!incremental && isEncrypted()) {
+        writeCollected(path, false, pages);
+        return;
+    }
+    // Taken before writing: a full rewrite of a repaired document nulls what does not parse,
+    // which the sample already reads as null.
+    const KFzPageDigest::Sample expected = KFzPageDigest::sample(*this);
     fz_context* ctx = KFzContext::get();
     const QByteArray name = QFile::encodeName(path);
     const char* cname = name.constData();
@@ -640,7 +651,7 @@ void KFzDocument::writeCurrentState(const QString& path, int pages)
     {
         KFzError::throwCaught(ctx);
     }
-    verifyWritten(path, pages, !incremental, -1, m_password);
+    verifyWritten(path, pages, !incremental, -1, m_password, &expected);
 }
 
 QByteArray KFzDocument::currentStateBytes()
@@ -687,8 +698,16 @@ QByteArray KFzDocument::currentStateBytes()
     return result;
 }
 
-void KFzDocument::writeFull(const QString& path, bool compact)
+bool KFzDocument::isEncrypted() const
 {
+    return m_doc->crypt != nullptr;
+}
+
+void KFzDocument::writeFull(const QString& path, bool compact, Security security)
+{
+    if (isEncrypted() && security == Security::Keep)
+        throw KFzError(FZ_ERROR_GENERIC,
+                       "MuPDF cannot rewrite an encrypted file and keep its encryption");
     fz_context* ctx = KFzContext::get();
     const QByteArray name = QFile::encodeName(path);
     const char* cname = name.constData();
@@ -700,7 +719,8 @@ void KFzDocument::writeFull(const QString& path, bool compact)
     options.do_compress = compact ? 1 : 0;
     options.do_compress_fonts = compact ? 1 : 0;
     options.do_compress_images = compact ? 1 : 0;
-    options.do_encrypt = PDF_ENCRYPT_KEEP;
+    // Decrypting is what MuPDF's writer does right in every layout.
+    options.do_encrypt = PDF_ENCRYPT_NONE;
     // MuPDF's writer marks what it keeps recursively, through the page tree too.
     if (!kfzPageTreeIsShallow(ctx, m_doc))
         throw KFzError(FZ_ERROR_GENERIC, "the page tree is nested too deeply to be written");
@@ -715,14 +735,22 @@ void KFzDocument::writeFull(const QString& path, bool compact)
     }
 }
 
-void KFzDocument::writeCollected(const QString& path, bool compact, int pages)
+void KFzDocument::writeCollected(const QString& path, bool compact, int pages, Security security)
 {
+    // MuPDF's writer drops the encryption of objects it renumbers, of objects from object
+    // streams and of linearized files, or copies their encrypted bytes into a file that says it
+    // is not encrypted. An encrypted document is therefore always written by KFzFullWriter,
+    // which keeps object numbers, copies encrypted bytes only where they stay valid and
+    // encrypts everything else with the file's own key.
+    const bool keepEncryption = isEncrypted() && security == Security::Keep;
     // Unchanged objects are copied as they are; otherwise garbage collection renumbers and
     // drops objects, which is done on a copy so that this document keeps them.
-    const bool copied = !compact && KFzFullWriter::write(*this, path);
-    if (copied) {
-        verifyWritten(path, pages, false, -1, m_password);
-        return;
+    if (keepEncryption || (!compact && !isEncrypted())) {
+        if (KFzFullWriter::write(*this, path)) {
+            const KFzPageDigest::Sample expected = KFzPageDigest::sample(*this);
+            verifyWritten(path, pages, false, -1, m_password, &expected);
+            return;
+        }
     }
     std::unique_ptr<KFzDocument> copy = openMemory(currentStateBytes(), m_password);
     // Garbage collection writes a reference to a null object as null, which MuPDF's own page
@@ -734,8 +762,28 @@ void KFzDocument::writeCollected(const QString& path, bool compact, int pages)
         const std::vector<int> nums = KFzPageTree::pageObjectNumbers(*copy);
         found = int(std::count_if(nums.begin(), nums.end(), [](int n) { return n > 0; }));
     }
-    copy->writeFull(path, compact);
-    verifyWritten(path, pages, repaired, found, m_password);
+    // What the file must show: this document's pages, or the copy's where pages were replaced
+    // by empty ones or a repair stands between the two. Taken before writing changes the copy.
+    const KFzPageDigest::Sample expected =
+        KFzPageDigest::sample(replaced || repaired ? *copy : *this);
+    if (keepEncryption) {
+        // A repaired document's copy is decrypted (see writeState): it cannot give the file
+        // its encryption back.
+        if (!copy->isEncrypted() || !KFzFullWriter::write(*copy, path))
+            throw KFzError(FZ_ERROR_GENERIC,
+                           canWriteIncrementally()
+                               ? "this encrypted file cannot be rewritten with its encryption: "
+                                 "an object in it cannot be read; save it as an update of the "
+                                 "original file (incremental save) instead"
+                               : "this encrypted file is damaged and cannot be rewritten with "
+                                 "its encryption; decrypt it first (qpdf --decrypt) and work "
+                                 "on that copy");
+        verifyWritten(path, pages, repaired, found, m_password, &expected);
+        return;
+    }
+    copy->writeFull(path, compact, Security::Remove);
+    verifyWritten(path, pages, repaired, found, isEncrypted() ? QByteArray() : m_password,
+                  &expected);
 }
 
 KFzDocument::NoRepair::NoRepair(KFzDocument& document)
@@ -749,9 +797,20 @@ KFzDocument::NoRepair::~NoRepair()
     m_doc->repair_attempted = m_saved;
 }
 
-void KFzDocument::verifyWritten(const QString& path, int pages, bool everyPage, int found,
-                                const QByteArray& password)
+namespace {
+KFzDocument::WrittenFileHook writtenFileHook = nullptr;
+}
+
+void KFzDocument::setWrittenFileHook(WrittenFileHook hook)
 {
+    writtenFileHook = hook;
+}
+
+void KFzDocument::verifyWritten(const QString& path, int pages, bool everyPage, int found,
+                                const QByteArray& password, const KFzPageDigest::Sample* expected)
+{
+    if (writtenFileHook)
+        writtenFileHook(path);
     std::unique_ptr<KFzDocument> written = open(path, password);
     std::vector<int> nums;
     const int count = everyPage || found >= 0 ? written->allPageBounds(nullptr, &nums).size()
@@ -768,4 +827,25 @@ void KFzDocument::verifyWritten(const QString& path, int pages, bool everyPage, 
                                              .arg(found >= 0 ? foundWritten : count)
                                              .arg(pages)
                                              .toStdString());
+    if (!expected)
+        return;
+    std::vector<int> looked;
+    std::vector<QByteArray> wanted;
+    for (std::size_t i = 0; i < expected->pages.size(); ++i) {
+        if (expected->pages[i] < count) {
+            looked.push_back(expected->pages[i]);
+            wanted.push_back(expected->digests[i]);
+        }
+    }
+    const std::vector<QByteArray> got = KFzPageDigest::digests(*written, looked);
+    if (written->wasRepaired())
+        throw KFzError(FZ_ERROR_GENERIC, "the file written is damaged");
+    for (std::size_t i = 0; i < looked.size(); ++i) {
+        if (got[i] != wanted[i])
+            throw KFzError(FZ_ERROR_GENERIC,
+                           QStringLiteral("page %1 of the file written does not show what the "
+                                          "document shows (its content or resources differ)")
+                               .arg(looked[i] + 1)
+                               .toStdString());
+    }
 }

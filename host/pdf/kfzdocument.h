@@ -3,6 +3,7 @@
 // Owns one pdf_document. Every method uses the calling thread's context and throws KFzError on
 // a MuPDF error. Not thread-safe: one thread at a time (the owner holds a mutex around it).
 
+#include "kfzpagedigest.h"
 #include "pdf_global.h"
 
 #include <QByteArray>
@@ -60,21 +61,36 @@ public:
     // was opened from followed by one incremental update with every change since (the document
     // in memory stays as it is, so this can be repeated); a full rewrite without garbage
     // collection when no update can be appended. The file is checked (verifyWritten) to hold
-    // `pages` pages, the number the caller's document shows. Before a repaired document is
+    // `pages` pages, the number the caller's document shows, and each page's content and
+    // resources as this document has them. Before a repaired document is
     // rewritten, an object that does not parse is set to null in it, as MuPDF's readers
     // already take it (its writer would stop at it). Throws KFzError.
     void writeCurrentState(const QString& path, int pages);
     // The same, into memory (unchecked).
     QByteArray currentStateBytes();
-    // A full rewrite to the file `path` that drops every object nothing reaches any more;
-    // `compact` also renumbers, merges duplicates and compresses streams. Changes this
-    // document's objects: meant for a throw-away copy (openMemory).
-    void writeFull(const QString& path, bool compact);
+    // What a full rewrite does with an encrypted document's security.
+    enum class Security {
+        Keep,   // the same encryption dictionary, file key, passwords and permissions
+        Remove, // written unencrypted
+    };
+    // A full rewrite to the file `path` by MuPDF's writer that drops every object nothing
+    // reaches any more; `compact` also renumbers, merges duplicates and compresses streams.
+    // Changes this document's objects: meant for a throw-away copy (openMemory). MuPDF 1.21's
+    // writer loses the encryption of what it rewrites, so an encrypted document is refused
+    // unless `security` is Remove.
+    void writeFull(const QString& path, bool compact, Security security = Security::Keep);
     // A full rewrite of the document as it is now to the file `path` that leaves out every
-    // object nothing reaches; `compact` also renumbers and compresses. This document is not
-    // changed, but for what rewriting any repaired document does (see writeCurrentState).
-    // Checked like writeCurrentState. Throws KFzError.
-    void writeCollected(const QString& path, bool compact, int pages);
+    // object nothing reaches; `compact` also renumbers and compresses. An encrypted document
+    // keeps its security (unless `security` is Remove): it is written with its own encryption
+    // dictionary and key, its objects under their own numbers (so even with `compact` nothing
+    // is renumbered or recompressed); a document that cannot be written so (damaged) is refused
+    // before anything is written. This document is not changed, but for what rewriting any
+    // repaired document does (see writeCurrentState). Checked like writeCurrentState, and each
+    // page's content and resources against this document's. Throws KFzError.
+    void writeCollected(const QString& path, bool compact, int pages,
+                        Security security = Security::Keep);
+    // Whether the document is encrypted (and so has security a full rewrite must keep).
+    bool isEncrypted() const;
 
     // The bytes an in-memory document was opened from (empty for one read from a file).
     const QByteArray& sourceBytes() const { return m_bytes; }
@@ -102,9 +118,18 @@ public:
     // written file is checked before it replaces anything. With `everyPage`, every page object
     // is loaded too (MuPDF repairs only when it meets the damage): for what MuPDF's own writer
     // made of a repaired document. With `found` (not -1), at least that many of its pages must
-    // be found in its page tree (a count can hold where a page cannot be reached).
+    // be found in its page tree (a count can hold where a page cannot be reached). With
+    // `expected`, each page it names must have the same content and resources in the file as
+    // in the document the sample was taken from (see KFzPageDigest).
     static void verifyWritten(const QString& path, int pages, bool everyPage, int found = -1,
-                              const QByteArray& password = QByteArray());
+                              const QByteArray& password = QByteArray(),
+                              const KFzPageDigest::Sample* expected = nullptr);
+
+    // For tests: called with every written file just before it is checked, so that a test can
+    // spoil it and see the check refuse it. Null (the default) for none. Not thread-safe: set it
+    // while no document is being written.
+    using WrittenFileHook = void (*)(const QString& path);
+    static void setWrittenFileHook(WrittenFileHook hook);
 
 private:
     explicit KFzDocument(pdf_document* doc) : m_doc(doc) {}

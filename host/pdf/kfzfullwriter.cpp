@@ -10,6 +10,7 @@
 #include <mupdf/pdf.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -267,10 +268,16 @@ bool readRawObject(const char* data, std::size_t size, std::size_t ofs, int num,
                 out->dataBegin = p;
                 const long long len =
                     out->lengthRef >= 0 ? length(out->lengthRef) : out->directLength;
-                if (len >= 0 && (unsigned long long)len <= size - p &&
-                    streamEndsAt(data, size, p + std::size_t(len), &out->end)) {
-                    out->dataEnd = p + std::size_t(len);
-                    return true;
+                if (len >= 0 && (unsigned long long)len <= size - p) {
+                    if (streamEndsAt(data, size, p + std::size_t(len), &out->end)) {
+                        out->dataEnd = p + std::size_t(len);
+                        return true;
+                    }
+                    // The length is right but what ends the object is damaged: MuPDF reads the
+                    // data by its length, and its reading is printed.
+                    RawLexer tail(data, size, p + std::size_t(len));
+                    if (tail.wordIs(tail.next(), "endstream"))
+                        return fail();
                 }
                 // A wrong /Length (common in damaged files): the data ends at the first
                 // "endstream" that an "endobj" follows, less the line end before it.
@@ -353,16 +360,122 @@ void collectRefs(fz_context* ctx, pdf_obj* obj, std::vector<int>* refs, int dept
     }
 }
 
+// Whether a stream names its own crypt filter (then the file's key does not apply to it).
+bool hasOwnCryptFilter(fz_context* ctx, pdf_obj* dict)
+{
+    pdf_obj* filter = pdf_dict_get(ctx, dict, PDF_NAME(Filter));
+    if (pdf_name_eq(ctx, filter, PDF_NAME(Crypt)))
+        return true;
+    const int n = pdf_array_len(ctx, filter);
+    for (int i = 0; i < n; ++i)
+        if (pdf_name_eq(ctx, pdf_array_get(ctx, filter, i), PDF_NAME(Crypt)))
+            return true;
+    return false;
+}
+
+// Whether the file's key applies to the data of stream `dict`: not with its own crypt filter,
+// nor for metadata the file leaves readable.
+bool encryptsStream(fz_context* ctx, pdf_crypt* crypt, pdf_obj* dict)
+{
+    if (!crypt || hasOwnCryptFilter(ctx, dict))
+        return false;
+    return pdf_crypt_encrypt_metadata(ctx, crypt) ||
+           !pdf_name_eq(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Type)), PDF_NAME(Metadata));
+}
+
+void writeToOutput(fz_context* ctx, void* out, const unsigned char* data, std::size_t n)
+{
+    fz_write_data(ctx, static_cast<fz_output*>(out), data, n);
+}
+
+// The /Perms entry of a revision 5 or 6 dictionary: the permissions encrypted with the file
+// key (MuPDF keeps the entry only for files it encrypts itself).
+void permsEntry(fz_context* ctx, pdf_crypt* crypt, unsigned char out[16])
+{
+    const unsigned char* kept = pdf_crypt_permissions_encryption(ctx, crypt);
+    bool empty = true;
+    for (int i = 0; i < 16; ++i)
+        empty = empty && kept[i] == 0;
+    if (!empty) {
+        std::memcpy(out, kept, 16);
+        return;
+    }
+    const std::uint32_t p = std::uint32_t(pdf_crypt_permissions(ctx, crypt));
+    const unsigned char metadata = pdf_crypt_encrypt_metadata(ctx, crypt) ? 'T' : 'F';
+    const unsigned char block[16] = {static_cast<unsigned char>(p),
+                                     static_cast<unsigned char>(p >> 8),
+                                     static_cast<unsigned char>(p >> 16),
+                                     static_cast<unsigned char>(p >> 24),
+                                     0xff,
+                                     0xff,
+                                     0xff,
+                                     0xff,
+                                     metadata,
+                                     'a',
+                                     'd',
+                                     'b',
+                                     0,
+                                     0,
+                                     0,
+                                     0};
+    // One block of CBC with a zero vector is the ECB the entry is made with.
+    unsigned char iv[16] = {};
+    fz_aes aes;
+    fz_aes_setkey_enc(&aes, pdf_crypt_key(ctx, crypt), 256);
+    fz_aes_crypt_cbc(&aes, FZ_AES_ENCRYPT, 16, iv, block, out);
+}
+
+// A copy of the encryption dictionary `dict` with the password entries the key was made from.
+// MuPDF takes them from the file when it opens it, but a repair can read the dictionary again
+// later as if it were encrypted, and garble them.
+pdf_obj* encryptionDictionary(fz_context* ctx, pdf_crypt* crypt, pdf_obj* dict)
+{
+    pdf_obj* copy = pdf_copy_dict(ctx, dict);
+    fz_try(ctx)
+    {
+        const int revision = pdf_crypt_revision(ctx, crypt);
+        const std::size_t hashes = revision >= 5 ? 48 : 32;
+        pdf_dict_put_string(ctx, copy, PDF_NAME(O),
+                            reinterpret_cast<const char*>(pdf_crypt_owner_password(ctx, crypt)),
+                            hashes);
+        pdf_dict_put_string(ctx, copy, PDF_NAME(U),
+                            reinterpret_cast<const char*>(pdf_crypt_user_password(ctx, crypt)),
+                            hashes);
+        if (revision >= 5) {
+            pdf_dict_put_string(
+                ctx, copy, PDF_NAME(OE),
+                reinterpret_cast<const char*>(pdf_crypt_owner_encryption(ctx, crypt)), 32);
+            pdf_dict_put_string(
+                ctx, copy, PDF_NAME(UE),
+                reinterpret_cast<const char*>(pdf_crypt_user_encryption(ctx, crypt)), 32);
+            unsigned char perms[16];
+            permsEntry(ctx, crypt, perms);
+            pdf_dict_put_string(ctx, copy, PDF_NAME(Perms), reinterpret_cast<const char*>(perms),
+                                16);
+        }
+    }
+    fz_catch(ctx)
+    {
+        pdf_drop_obj(ctx, copy);
+        fz_rethrow(ctx);
+    }
+    return copy;
+}
+
 // One object as MuPDF holds it, printed with its stream's raw bytes; false when it cannot be
-// loaded.
-bool printObject(fz_context* ctx, pdf_document* doc, int num, int gen, std::string* text,
-                 std::vector<int>* refs, const char* givenData = nullptr,
-                 std::size_t givenLength = 0)
+// loaded. With `crypt`, its strings and stream data are encrypted with that key for `num` and
+// `gen`; `givenData` is the stream's data as it stands in the file (already encrypted for the
+// same number and generation), MuPDF's decrypted reading of it otherwise.
+bool printObject(fz_context* ctx, pdf_document* doc, int num, int gen, pdf_crypt* crypt,
+                 std::string* text, std::vector<int>* refs, const char* givenData = nullptr,
+                 std::size_t givenLength = 0, pdf_crypt* encryptionOf = nullptr)
 {
     const char* data = givenData;
     std::size_t dataLength = givenLength;
+    int encryptData = 0;
     fz_var(data);
     fz_var(dataLength);
+    fz_var(encryptData);
     pdf_obj* obj = nullptr;
     pdf_obj* dict = nullptr;
     fz_buffer* raw = nullptr;
@@ -378,6 +491,11 @@ bool printObject(fz_context* ctx, pdf_document* doc, int num, int gen, std::stri
     fz_try(ctx)
     {
         obj = pdf_load_object(ctx, doc, num);
+        if (encryptionOf && pdf_is_dict(ctx, obj)) {
+            pdf_obj* loaded = obj;
+            obj = encryptionDictionary(ctx, encryptionOf, loaded);
+            pdf_drop_obj(ctx, loaded);
+        }
         printed = fz_new_buffer(ctx, 256);
         out = fz_new_output_with_buffer(ctx, printed);
         fz_write_printf(ctx, out, "%d %d obj\n", num, gen);
@@ -386,15 +504,22 @@ bool printObject(fz_context* ctx, pdf_document* doc, int num, int gen, std::stri
                 raw = pdf_load_raw_stream_number(ctx, doc, num);
                 data = reinterpret_cast<const char*>(raw->data);
                 dataLength = raw->len;
+                encryptData = encryptsStream(ctx, crypt, obj);
             }
+            const std::size_t written =
+                encryptData ? pdf_encrypted_len(ctx, crypt, num, gen, dataLength) : dataLength;
             dict = pdf_copy_dict(ctx, obj);
-            pdf_dict_put_int(ctx, dict, PDF_NAME(Length), int64_t(dataLength));
-            pdf_print_obj(ctx, out, dict, 1, 0);
+            pdf_dict_put_int(ctx, dict, PDF_NAME(Length), int64_t(written));
+            pdf_print_encrypted_obj(ctx, out, dict, 1, 0, crypt, num, gen);
             fz_write_string(ctx, out, "\nstream\n");
-            fz_write_data(ctx, out, data, dataLength);
+            if (encryptData)
+                pdf_encrypt_data(ctx, crypt, num, gen, writeToOutput, out,
+                                 reinterpret_cast<const unsigned char*>(data), dataLength);
+            else
+                fz_write_data(ctx, out, data, dataLength);
             fz_write_string(ctx, out, "\nendstream\nendobj\n");
         } else {
-            pdf_print_obj(ctx, out, obj, 1, 0);
+            pdf_print_encrypted_obj(ctx, out, obj, 1, 0, crypt, num, gen);
             fz_write_string(ctx, out, "\nendobj\n");
         }
         fz_close_output(ctx, out);
@@ -458,31 +583,22 @@ struct TrailerInfo
     int size = 0;
     int root = 0;
     int info = 0;
-    std::string id; // printed /ID array, or empty
+    int encrypt = 0;         // the encryption dictionary's number, when it is indirect
+    std::string id;          // printed /ID array, or empty
+    std::string encryptDict; // printed encryption dictionary, when it is direct
 };
 
-TrailerInfo trailerOf(fz_context* ctx, pdf_document* doc)
+// `obj` printed as PDF text (unencrypted) into `printed`, a new buffer.
+fz_buffer* printDirect(fz_context* ctx, pdf_obj* obj)
 {
-    TrailerInfo t;
-    fz_buffer* printed = nullptr;
+    fz_buffer* printed = fz_new_buffer(ctx, 128);
     fz_output* out = nullptr;
-    fz_var(printed);
     fz_var(out);
     fz_try(ctx)
     {
-        t.size = pdf_xref_len(ctx, doc);
-        pdf_obj* trailer = pdf_trailer(ctx, doc);
-        pdf_obj* root = pdf_dict_get(ctx, trailer, PDF_NAME(Root));
-        pdf_obj* info = pdf_dict_get(ctx, trailer, PDF_NAME(Info));
-        t.root = pdf_is_indirect(ctx, root) ? pdf_to_num(ctx, root) : 0;
-        t.info = pdf_is_indirect(ctx, info) ? pdf_to_num(ctx, info) : 0;
-        pdf_obj* id = pdf_dict_get(ctx, trailer, PDF_NAME(ID));
-        if (pdf_is_array(ctx, id) && !pdf_is_indirect(ctx, id)) {
-            printed = fz_new_buffer(ctx, 128);
-            out = fz_new_output_with_buffer(ctx, printed);
-            pdf_print_obj(ctx, out, id, 1, 0);
-            fz_close_output(ctx, out);
-        }
+        out = fz_new_output_with_buffer(ctx, printed);
+        pdf_print_obj(ctx, out, obj, 1, 0);
+        fz_close_output(ctx, out);
     }
     fz_always(ctx)
     {
@@ -491,17 +607,74 @@ TrailerInfo trailerOf(fz_context* ctx, pdf_document* doc)
     fz_catch(ctx)
     {
         fz_drop_buffer(ctx, printed);
+        fz_rethrow(ctx);
+    }
+    return printed;
+}
+
+fz_buffer* printEncryptionDictionary(fz_context* ctx, pdf_crypt* crypt, pdf_obj* dict)
+{
+    pdf_obj* copy = encryptionDictionary(ctx, crypt, dict);
+    fz_buffer* printed = nullptr;
+    fz_try(ctx)
+    {
+        printed = printDirect(ctx, copy);
+    }
+    fz_always(ctx)
+    {
+        pdf_drop_obj(ctx, copy);
+    }
+    fz_catch(ctx)
+    {
+        fz_rethrow(ctx);
+    }
+    return printed;
+}
+
+TrailerInfo trailerOf(fz_context* ctx, pdf_document* doc)
+{
+    TrailerInfo t;
+    fz_buffer* id = nullptr;
+    fz_buffer* encrypt = nullptr;
+    fz_var(id);
+    fz_var(encrypt);
+    fz_try(ctx)
+    {
+        t.size = pdf_xref_len(ctx, doc);
+        pdf_obj* trailer = pdf_trailer(ctx, doc);
+        pdf_obj* root = pdf_dict_get(ctx, trailer, PDF_NAME(Root));
+        pdf_obj* info = pdf_dict_get(ctx, trailer, PDF_NAME(Info));
+        t.root = pdf_is_indirect(ctx, root) ? pdf_to_num(ctx, root) : 0;
+        t.info = pdf_is_indirect(ctx, info) ? pdf_to_num(ctx, info) : 0;
+        pdf_obj* ids = pdf_dict_get(ctx, trailer, PDF_NAME(ID));
+        if (pdf_is_array(ctx, ids) && !pdf_is_indirect(ctx, ids))
+            id = printDirect(ctx, ids);
+        // The key of an encrypted file comes from its encryption dictionary and first /ID:
+        // both are written as they are.
+        pdf_obj* dict = pdf_dict_get(ctx, trailer, PDF_NAME(Encrypt));
+        if (doc->crypt && pdf_is_indirect(ctx, dict))
+            t.encrypt = pdf_to_num(ctx, dict);
+        else if (doc->crypt && pdf_is_dict(ctx, dict))
+            encrypt = printEncryptionDictionary(ctx, doc->crypt, dict);
+    }
+    fz_catch(ctx)
+    {
+        fz_drop_buffer(ctx, id);
+        fz_drop_buffer(ctx, encrypt);
         KFzError::throwCaught(ctx);
     }
-    if (printed) {
-        try {
-            t.id.assign(reinterpret_cast<const char*>(printed->data), printed->len);
-        } catch (...) {
-            fz_drop_buffer(ctx, printed);
-            throw;
-        }
-        fz_drop_buffer(ctx, printed);
+    try {
+        if (id)
+            t.id.assign(reinterpret_cast<const char*>(id->data), id->len);
+        if (encrypt)
+            t.encryptDict.assign(reinterpret_cast<const char*>(encrypt->data), encrypt->len);
+    } catch (...) {
+        fz_drop_buffer(ctx, id);
+        fz_drop_buffer(ctx, encrypt);
+        throw;
     }
+    fz_drop_buffer(ctx, id);
+    fz_drop_buffer(ctx, encrypt);
     return t;
 }
 
@@ -530,8 +703,9 @@ void appendDecimal(std::string* out, unsigned long long v, int width)
 bool KFzFullWriter::canWrite(KFzDocument& document)
 {
     pdf_document* doc = document.get();
-    return !document.sourceBytes().isEmpty() && doc->file && !doc->crypt &&
-           !doc->repair_attempted && doc->xref_base == 0;
+    // A repaired encrypted document is printed whole (see write).
+    return !document.sourceBytes().isEmpty() && doc->file &&
+           (!doc->repair_attempted || doc->crypt) && doc->xref_base == 0;
 }
 
 bool KFzFullWriter::write(KFzDocument& document, const QString& path)
@@ -551,13 +725,21 @@ bool KFzFullWriter::write(KFzDocument& document, const QString& path)
 
     std::vector<Kept> kept(static_cast<std::size_t>(count));
     std::vector<std::string> printed;
+    // Objects are written under their own numbers, so the bytes of an unchanged one, encrypted
+    // for its number and generation with the file's key, stay valid as they are; whatever is
+    // printed anew is encrypted with the same key. The encryption dictionary never is.
+    pdf_crypt* crypt = doc->crypt;
     std::vector<int> pending{trailer.root};
     if (trailer.info > 0 && trailer.info < count)
         pending.push_back(trailer.info);
+    if (trailer.encrypt > 0 && trailer.encrypt < count)
+        pending.push_back(trailer.encrypt);
     std::vector<char> seen(static_cast<std::size_t>(count), 0);
     for (int num : pending)
         seen[std::size_t(num)] = 1;
     std::vector<int> refs;
+    // Offsets found by a repair scan are guesses: nothing of such a file is copied raw.
+    const bool copyRaw = !doc->repair_attempted;
     const auto lengthOf = [ctx, doc](int num) { return integerObject(ctx, doc, num); };
     // An object that cannot be read ends the copy (the caller's way round works on a copy of
     // the document) rather than have MuPDF repair this one.
@@ -571,16 +753,17 @@ bool KFzFullWriter::write(KFzDocument& document, const QString& path)
             continue; // free: a reference to it reads as null
         Kept& k = kept[std::size_t(num)];
         k.gen = entry.gen;
+        pdf_crypt* key = num == trailer.encrypt ? nullptr : crypt;
         refs.clear();
         RawObject raw;
-        if (entry.type == 'n' && !entry.changed && entry.ofs > 0 &&
+        if (copyRaw && entry.type == 'n' && !entry.changed && entry.ofs > 0 &&
             (unsigned long long)entry.ofs < size &&
             readRawObject(data, size, std::size_t(entry.ofs), num, entry.gen, lengthOf, &raw,
                           &refs)) {
             if (raw.lengthRecovered) {
                 // The dictionary is printed anew with the data's real length.
                 std::string text;
-                if (!printObject(ctx, doc, num, entry.gen, &text, &refs, data + raw.dataBegin,
+                if (!printObject(ctx, doc, num, entry.gen, key, &text, &refs, data + raw.dataBegin,
                                  raw.dataEnd - raw.dataBegin))
                     return false;
                 k.printed = int(printed.size());
@@ -592,7 +775,8 @@ bool KFzFullWriter::write(KFzDocument& document, const QString& path)
             k.kept = true;
         } else {
             std::string text;
-            if (!printObject(ctx, doc, num, entry.gen, &text, &refs))
+            if (!printObject(ctx, doc, num, entry.gen, key, &text, &refs, nullptr, 0,
+                             num == trailer.encrypt ? crypt : nullptr))
                 return false;
             k.printed = int(printed.size());
             printed.push_back(std::move(text));
@@ -608,6 +792,11 @@ bool KFzFullWriter::write(KFzDocument& document, const QString& path)
 
     if (!kept[std::size_t(trailer.root)].kept)
         throw KFzError(FZ_ERROR_GENERIC, "the document's catalog cannot be read");
+    // Without its encryption dictionary nothing of an encrypted file could be read.
+    if (crypt && trailer.encryptDict.empty() &&
+        (trailer.encrypt <= 0 || trailer.encrypt >= count ||
+         !kept[std::size_t(trailer.encrypt)].kept))
+        return false;
 
     std::string out;
     out.reserve(size + size / 8 + std::size_t(count) * 20 + 4096);
@@ -666,6 +855,15 @@ bool KFzFullWriter::write(KFzDocument& document, const QString& path)
         out.append(" ");
         out.append(std::to_string(kept[std::size_t(trailer.info)].gen));
         out.append(" R");
+    }
+    if (trailer.encrypt > 0) {
+        out.append("/Encrypt ");
+        out.append(std::to_string(trailer.encrypt));
+        out.append(" ");
+        out.append(std::to_string(kept[std::size_t(trailer.encrypt)].gen));
+        out.append(" R");
+    } else if (!trailer.encryptDict.empty()) {
+        out.append("/Encrypt").append(trailer.encryptDict);
     }
     if (!trailer.id.empty())
         out.append("/ID").append(trailer.id);

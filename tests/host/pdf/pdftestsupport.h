@@ -84,6 +84,85 @@ inline int qpdfCheck(const QString& path, QByteArray* output = nullptr)
     return code;
 }
 
+// The arguments that give qpdf a file's password (none for an empty one).
+inline QStringList qpdfPassword(const QByteArray& password)
+{
+    return password.isEmpty()
+               ? QStringList()
+               : QStringList{QStringLiteral("--password=") + QString::fromUtf8(password)};
+}
+
+// qpdf --check of a file that may need a password: 0 for a clean file.
+inline int qpdfCheckWith(const QString& path, const QByteArray& password,
+                         QByteArray* output = nullptr)
+{
+    int code = -1;
+    const QByteArray out = runTool(
+        QStringLiteral("qpdf"), qpdfPassword(password) << QStringLiteral("--check") << path, &code);
+    if (output)
+        *output = out;
+    return code;
+}
+
+// Every page's label (see pageLabel) of a file that may need a password, in order.
+inline QStringList pageLabelList(const QString& path, int pages, const QByteArray& password)
+{
+    QStringList out;
+    for (int i = 1; i <= pages; ++i) {
+        const QString n = QString::number(i);
+        QStringList arguments{QStringLiteral("-f"), n, QStringLiteral("-l"), n};
+        if (!password.isEmpty())
+            arguments << QStringLiteral("-upw") << QString::fromUtf8(password);
+        const QString text = QString::fromUtf8(runTool(QStringLiteral("pdftotext"),
+                                                       arguments << path << QStringLiteral("-")))
+                                 .simplified();
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("^Page (\\d+)$")).match(text);
+        out << (text.isEmpty() ? QStringLiteral("B") : m.hasMatch() ? m.captured(1) : text);
+    }
+    return out;
+}
+
+// The decoded content of each page, in order, as qpdf decrypts and uncompresses it: its QDF
+// form marks every content stream with the page it belongs to. Empty when qpdf fails.
+inline QList<QByteArray> pageContents(const QString& path, const QByteArray& password = {})
+{
+    int code = -1;
+    const QByteArray qdf =
+        runTool(QStringLiteral("qpdf"),
+                qpdfPassword(password)
+                    << QStringLiteral("--qdf") << QStringLiteral("--object-streams=disable")
+                    << QStringLiteral("--decrypt") << path << QStringLiteral("-"),
+                &code);
+    QList<QByteArray> pages;
+    if (code != 0 && code != 3)
+        return pages;
+    static const QByteArray marker = "%% Contents for page ";
+    for (int at = qdf.indexOf(marker); at >= 0; at = qdf.indexOf(marker, at + 1)) {
+        const int page = qdf.mid(at + marker.size(), 12).split('\n').value(0).trimmed().toInt();
+        const int begin = qdf.indexOf("\nstream\n", at);
+        const int end = begin < 0 ? -1 : qdf.indexOf("\nendstream", begin + 8);
+        if (page <= 0 || end < 0)
+            return QList<QByteArray>();
+        while (pages.size() < page)
+            pages << QByteArray();
+        pages[page - 1] += qdf.mid(begin + 8, end - begin - 8);
+    }
+    return pages;
+}
+
+// qpdf's account of a file's security (revision, permissions, methods, key length, which
+// password `password` is), the same for two files whose security is the same.
+inline QByteArray qpdfEncryption(const QString& path, const QByteArray& password)
+{
+    const QStringList given = qpdfPassword(password);
+    return runTool(QStringLiteral("qpdf"),
+                   given + QStringList{QStringLiteral("--show-encryption"), path}) +
+           runTool(QStringLiteral("qpdf"),
+                   given + QStringList{QStringLiteral("--json=2"),
+                                       QStringLiteral("--json-key=encrypt"), path});
+}
+
 // Pauses or cancels the operation once `at` units are done; records the progress reports.
 // Reference counting does nothing: the test owns the object.
 class Callback final : public IKPagesOperaCallback
