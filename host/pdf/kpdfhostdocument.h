@@ -162,15 +162,18 @@ public:
     bool isModified() const;
     // Writes the document over filePath(): the bytes it was opened from and one incremental
     // update after them. The new file is written beside the target, flushed to disk and renamed
-    // over it; on failure the target is untouched and `error` says why. Refuses while an
-    // operation runs. The history stays.
+    // over it (see KAtomicFile): the target keeps its mode, owner and group; a symbolic link is
+    // followed and stays; a read-only target ("cannot save X: X is read-only") and one that is
+    // not a regular file are refused. On failure the target is untouched and `error` says why
+    // in one line naming the target. Refuses while an operation runs. The history stays.
     bool save(QString* error = nullptr);
     // Writes a full file without the objects nothing refers to any more (deleted pages really
     // leave it) to `path`, the same safe way; `compact` also renumbers objects
     // and compresses streams. Afterwards filePath() is `path` and save() writes there.
     bool saveAs(const QString& path, bool compact, QString* error = nullptr);
 
-    // The same two saves with the caller's choices, and why they refused.
+    // The same two saves with the caller's choices, and why they refused (ReadOnlyTarget: asking
+    // the user and saving again with overwriteReadOnly may succeed).
     struct SaveOptions
     {
         // A target without write permission is replaced only when the user said so.
