@@ -6,6 +6,7 @@
 
 #include <mupdf/fitz.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -28,11 +29,12 @@ int openForWriting(const char* path)
     return fd;
 }
 
-// All of `size` bytes, or -1 with errno. A write that makes no progress is a full disk.
+// All of `size` bytes, in pieces of at most kBufferSize * 4, or -1 with errno. A write that
+// makes no progress is a full disk.
 int writeAll(int fd, const char* data, std::size_t size)
 {
     while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
+        const ssize_t n = ::write(fd, data, std::min(size, std::size_t(kBufferSize) * 4));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
