@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -331,7 +332,7 @@ void TestPdfFiles::refusesATargetThatIsNotARegularFile_data()
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("kind");
     for (const char* mode : {"compact", "copying"}) {
-        for (const char* kind : {"fifo", "folder", "link to /dev/null"})
+        for (const char* kind : {"fifo", "folder", "device node", "link to a fifo"})
             QTest::addRow("%s %s", mode, kind)
                 << QString::fromLatin1(mode) << QString::fromLatin1(kind);
     }
@@ -345,12 +346,19 @@ void TestPdfFiles::refusesATargetThatIsNotARegularFile()
     QVERIFY(copyFile(m_base, path));
     const QString target = work(QStringLiteral("target"));
     const QByteArray name = QFile::encodeName(target);
-    if (kind == QLatin1String("fifo"))
+    // Never a real device: a save that went wrong would replace it.
+    if (kind == QLatin1String("fifo")) {
         QCOMPARE(::mkfifo(name.constData(), 0644), 0);
-    else if (kind == QLatin1String("folder"))
+    } else if (kind == QLatin1String("folder")) {
         QVERIFY(QDir().mkdir(target));
-    else
-        QCOMPARE(::symlink("/dev/null", name.constData()), 0);
+    } else if (kind == QLatin1String("device node")) {
+        if (::geteuid() != 0)
+            QSKIP("only root makes device nodes");
+        QCOMPARE(::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)), 0); // like /dev/null
+    } else {
+        QCOMPARE(::mkfifo(QFile::encodeName(work(QStringLiteral("fifo"))).constData(), 0644), 0);
+        QCOMPARE(::symlink("fifo", name.constData()), 0);
+    }
     struct stat before;
     QCOMPARE(::lstat(name.constData(), &before), 0);
 
@@ -366,11 +374,15 @@ void TestPdfFiles::refusesATargetThatIsNotARegularFile()
     QCOMPARE(::lstat(name.constData(), &after), 0);
     QCOMPARE(after.st_mode, before.st_mode);
     QCOMPARE(after.st_ino, before.st_ino);
-    struct stat null;
-    QCOMPARE(::stat("/dev/null", &null), 0);
-    QVERIFY(S_ISCHR(null.st_mode));
     QCOMPARE(document->filePath(), path);
-    QCOMPARE(entries(m_work), (QStringList{QStringLiteral("doc.pdf"), QStringLiteral("target")}));
+    QStringList names{QStringLiteral("doc.pdf"), QStringLiteral("target")};
+    if (kind == QLatin1String("link to a fifo")) {
+        struct stat fifo;
+        QCOMPARE(::lstat(QFile::encodeName(work(QStringLiteral("fifo"))).constData(), &fifo), 0);
+        QVERIFY(S_ISFIFO(fifo.st_mode));
+        names.insert(1, QStringLiteral("fifo"));
+    }
+    QCOMPARE(entries(m_work), names);
 }
 
 void TestPdfFiles::writesThroughASymbolicLink_data()
