@@ -679,6 +679,12 @@ bool KPdfHostDocument::saveAs(const QString& path, bool compact, const SaveOptio
     return d->save(path, true, compact, options, error, failure);
 }
 
+bool KPdfHostDocument::saveIncrementalAs(const QString& path, const SaveOptions& options,
+                                         QString* error, SaveFailure* failure)
+{
+    return d->save(path, false, false, options, error, failure);
+}
+
 HRESULT KPdfHostDocument::mergePages(const QStringList& files, int position,
                                      IKPagesOperaCallback* callback)
 {

@@ -183,6 +183,11 @@ public:
     bool save(const SaveOptions& options, QString* error, SaveFailure* failure = nullptr);
     bool saveAs(const QString& path, bool compact, const SaveOptions& options, QString* error,
                 SaveFailure* failure = nullptr);
+    // What save() writes (the bytes opened and one incremental update after them), to `path`
+    // instead, the same safe way: no copy of the source is needed. Afterwards filePath() is
+    // `path`.
+    bool saveIncrementalAs(const QString& path, const SaveOptions& options, QString* error,
+                           SaveFailure* failure = nullptr);
 
     // Merges every page of `files`, in order, before index `position` (0 = in front, the page
     // count = at the end) as one undo step; runs on the calling thread like the other page

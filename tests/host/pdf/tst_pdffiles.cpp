@@ -81,6 +81,8 @@ bool saveIn(KPdfHostDocument* document, const QString& mode, const QString& targ
 {
     if (mode == QLatin1String("incremental"))
         return document->save(options, error, failure);
+    if (mode == QLatin1String("incremental-as"))
+        return document->saveIncrementalAs(target, options, error, failure);
     return document->saveAs(target, mode == QLatin1String("compact"), options, error, failure);
 }
 
@@ -94,7 +96,8 @@ pid_t deadPid()
     return pid;
 }
 
-const char* const kModes[] = {"incremental", "compact", "copying"};
+// The saves: save(), saveAs() compact and not, saveIncrementalAs().
+const char* const kModes[] = {"incremental", "compact", "copying", "incremental-as"};
 
 } // namespace
 
@@ -118,6 +121,7 @@ private slots:
     void writesThroughASymbolicLink();
     void savesUnderTheLongestFileName_data();
     void savesUnderTheLongestFileName();
+    void incrementalSaveToAnotherFileAppendsToTheSourceBytes();
     void removesOnlyLeftoversOfEndedSaves_data();
     void removesOnlyLeftoversOfEndedSaves();
 
@@ -331,7 +335,7 @@ void TestPdfFiles::refusesATargetThatIsNotARegularFile_data()
 {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("kind");
-    for (const char* mode : {"compact", "copying"}) {
+    for (const char* mode : {"compact", "copying", "incremental-as"}) {
         for (const char* kind : {"fifo", "folder", "device node", "link to a fifo"})
             QTest::addRow("%s %s", mode, kind)
                 << QString::fromLatin1(mode) << QString::fromLatin1(kind);
@@ -430,6 +434,30 @@ void TestPdfFiles::savesUnderTheLongestFileName()
     QVERIFY2(saveIn(document.get(), mode, path, {}, &error, nullptr), qPrintable(error));
     QVERIFY(showsReversedPages(path, kPages));
     QCOMPARE(entries(m_work), QStringList{name});
+}
+
+void TestPdfFiles::incrementalSaveToAnotherFileAppendsToTheSourceBytes()
+{
+    const QString in = work(QStringLiteral("in.pdf"));
+    const QString out = work(QStringLiteral("out.pdf"));
+    QVERIFY(copyFile(m_base, in));
+    QVERIFY(copyFile(foliotest::dataFile(QStringLiteral("sample.pdf")), out));
+    QCOMPARE(::chmod(QFile::encodeName(out).constData(), 0640), 0);
+    QString error;
+    KComPtr<KPdfHostDocument> document = KPdfHostDocument::open(in, &error);
+    QVERIFY2(document, qPrintable(error));
+    QCOMPARE(document->ReversePages(0, kPages - 1, kPages / 2, nullptr), S_OK);
+    KPdfHostDocument::SaveFailure failure = KPdfHostDocument::SaveFailure::Other;
+    QVERIFY2(document->saveIncrementalAs(out, {}, &error, &failure), qPrintable(error));
+    QCOMPARE(int(failure), int(KPdfHostDocument::SaveFailure::None));
+    const QByteArray written = readAll(out);
+    QVERIFY(written.size() > m_baseBytes.size());
+    QVERIFY(written.startsWith(m_baseBytes));
+    QVERIFY(showsReversedPages(out, kPages));
+    QCOMPARE(int(modeOf(out)), 0640);
+    QCOMPARE(readAll(in), m_baseBytes);
+    QCOMPARE(document->filePath(), out);
+    QCOMPARE(entries(m_work), (QStringList{QStringLiteral("in.pdf"), QStringLiteral("out.pdf")}));
 }
 
 void TestPdfFiles::removesOnlyLeftoversOfEndedSaves_data()
