@@ -157,11 +157,12 @@ public:
             m_fd = fd;
             m_path = pattern;
             m_slot = registerLive(m_path);
-            // A cleaner that saw the file before the lock may have removed it: start again.
+            // Where a file system has no locks the process id alone keeps cleaners away. A
+            // cleaner that saw the file before the lock may have removed it: start again.
+            ::flock(fd, LOCK_EX);
             struct stat mine, named;
-            if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &mine) == 0 &&
-                ::lstat(m_path.constData(), &named) == 0 && mine.st_dev == named.st_dev &&
-                mine.st_ino == named.st_ino)
+            if (::fstat(fd, &mine) == 0 && ::lstat(m_path.constData(), &named) == 0 &&
+                mine.st_dev == named.st_dev && mine.st_ino == named.st_ino)
                 return true;
             discard();
         }

@@ -183,11 +183,14 @@ QProcess* TestPdfFiles::startWithFaults(const QString& program, const QStringLis
     env.insert(QStringLiteral("FOLIO_FAULT_COUNT"), countFile);
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    // Under AddressSanitizer the preloaded library comes before its runtime.
-    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"),
-               (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) +
-                   QStringLiteral("verify_asan_link_order=0"));
+    // Under AddressSanitizer the preloaded library comes before its runtime, and the leak
+    // checker's list of suppressions would be a second line on stderr.
+    const auto append = [&env](const QString& name, const QString& option) {
+        const QString value = env.value(name);
+        env.insert(name, value.isEmpty() ? option : value + QLatin1Char(':') + option);
+    };
+    append(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("verify_asan_link_order=0"));
+    append(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("print_suppressions=0"));
     process->setProcessEnvironment(env);
     process->start(program, arguments);
     return process;
@@ -545,6 +548,17 @@ static int callNumber(const QString& when, int count)
     return when == QLatin1String("last") ? count : (count + 1) / 2;
 }
 
+// Whether that call is one an earlier row of the table (first, middle, last) already failed.
+static bool sameAsAnEarlierRow(const QString& when, int count)
+{
+    const int n = callNumber(when, count);
+    if (when == QLatin1String("middle"))
+        return n == 1;
+    if (when == QLatin1String("last"))
+        return n == 1 || n == callNumber(QStringLiteral("middle"), count);
+    return false;
+}
+
 void TestPdfFiles::failedCallLeavesTheTargetAsItWas()
 {
     QFETCH(QString, mode);
@@ -559,6 +573,8 @@ void TestPdfFiles::failedCallLeavesTheTargetAsItWas()
     if (call == QLatin1String("write"))
         QVERIFY2(mode == QLatin1String("copying") || count >= 3, "too few writes for the table");
 
+    if (sameAsAnEarlierRow(when, count))
+        QSKIP("the save makes this call fewer than three times: an earlier row failed it");
     QByteArray errors;
     const int n = callNumber(when, count);
     const int code = runWithFaults(driver(), arguments,
@@ -605,6 +621,8 @@ void TestPdfFiles::folioRunReportsAFailedCall()
     QVERIFY2(count > 0, "the save makes no such call");
     const QByteArray before = readAll(out);
 
+    if (sameAsAnEarlierRow(when, count))
+        QSKIP("the save makes this call fewer than three times: an earlier row failed it");
     QByteArray errors;
     const int n = callNumber(when, count);
     const int code = runWithFaults(folio(), arguments,
