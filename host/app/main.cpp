@@ -4,6 +4,7 @@
 //   folio run ACTION [options] IN.pdf -o OUT.pdf
 //                             headless: one page command through the module's dialogs
 
+#include "katomicfile.h"
 #include "kfoliomainwindow.h"
 #include "kfoliorun.h"
 #include "kfolioscreenshots.h"
@@ -72,6 +73,7 @@ int runWindow(const QStringList& files)
 int main(int argc, char** argv)
 {
     KPdfBlankDetector::prepareProcess();
+    KAtomicFile::installSignalCleanup();
     const bool headless = isHeadless(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !hasDisplay()) {
         if (!headless) {

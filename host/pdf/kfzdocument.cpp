@@ -1,5 +1,6 @@
 #include "kfzdocument.h"
 
+#include "kfileoutput.h"
 #include "kfzcontext.h"
 #include "kfzerror.h"
 #include "kfzfullwriter.h"
@@ -639,7 +640,7 @@ void KFzDocument::writeCurrentState(const QString& path, int pages)
     fz_var(out);
     fz_try(ctx)
     {
-        out = fz_new_output_with_path(ctx, cname, 0);
+        out = KFileOutput::open(ctx, cname);
         writeState(ctx, m_doc, out, incremental, buffer, capacity);
         fz_close_output(ctx, out);
     }
@@ -724,10 +725,18 @@ void KFzDocument::writeFull(const QString& path, bool compact, Security security
     // MuPDF's writer marks what it keeps recursively, through the page tree too.
     if (!kfzPageTreeIsShallow(ctx, m_doc))
         throw KFzError(FZ_ERROR_GENERIC, "the page tree is nested too deeply to be written");
+    fz_output* out = nullptr;
+    fz_var(out);
     fz_try(ctx)
     {
         bakeStreamLengths(ctx, m_doc);
-        pdf_save_document(ctx, m_doc, cname, &options);
+        out = KFileOutput::open(ctx, cname);
+        pdf_write_document(ctx, m_doc, out, &options);
+        fz_close_output(ctx, out);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_output(ctx, out);
     }
     fz_catch(ctx)
     {

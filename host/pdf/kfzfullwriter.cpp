@@ -1,5 +1,6 @@
 #include "kfzfullwriter.h"
 
+#include "kfileoutput.h"
 #include "kfzcontext.h"
 #include "kfzdocument.h"
 #include "kfzerror.h"
@@ -871,9 +872,6 @@ bool KFzFullWriter::write(KFzDocument& document, const QString& path)
     out.append(std::to_string(xref));
     out.append("\n%%EOF\n");
 
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(out.data(), qint64(out.size())) != qint64(out.size()) || !file.flush())
-        throw KFzError(FZ_ERROR_GENERIC, file.errorString().toStdString());
+    KFileOutput::writeFile(path, out.data(), out.size());
     return true;
 }

@@ -660,29 +660,29 @@ bool KPdfHostDocument::isModified() const
 
 bool KPdfHostDocument::save(QString* error)
 {
-    return d->save(filePath(), false, false, error);
+    return save(SaveOptions(), error);
 }
 
 bool KPdfHostDocument::saveAs(const QString& path, bool compact, QString* error)
 {
-    return d->save(path, true, compact, error);
+    return saveAs(path, compact, SaveOptions(), error);
 }
 
-bool KPdfHostDocument::save(const SaveOptions&, QString* error, SaveFailure* failure)
+bool KPdfHostDocument::save(const SaveOptions& options, QString* error, SaveFailure* failure)
 {
-    const bool saved = save(error);
-    if (failure)
-        *failure = saved ? SaveFailure::None : SaveFailure::Other;
-    return saved;
+    return d->save(filePath(), false, false, options, error, failure);
 }
 
-bool KPdfHostDocument::saveAs(const QString& path, bool compact, const SaveOptions&, QString* error,
-                              SaveFailure* failure)
+bool KPdfHostDocument::saveAs(const QString& path, bool compact, const SaveOptions& options,
+                              QString* error, SaveFailure* failure)
 {
-    const bool saved = saveAs(path, compact, error);
-    if (failure)
-        *failure = saved ? SaveFailure::None : SaveFailure::Other;
-    return saved;
+    return d->save(path, true, compact, options, error, failure);
+}
+
+bool KPdfHostDocument::saveIncrementalAs(const QString& path, const SaveOptions& options,
+                                         QString* error, SaveFailure* failure)
+{
+    return d->save(path, false, false, options, error, failure);
 }
 
 HRESULT KPdfHostDocument::mergePages(const QStringList& files, int position,

@@ -162,15 +162,18 @@ public:
     bool isModified() const;
     // Writes the document over filePath(): the bytes it was opened from and one incremental
     // update after them. The new file is written beside the target, flushed to disk and renamed
-    // over it; on failure the target is untouched and `error` says why. Refuses while an
-    // operation runs. The history stays.
+    // over it (see KAtomicFile): the target keeps its mode, owner and group; a symbolic link is
+    // followed and stays; a read-only target ("cannot save X: X is read-only") and one that is
+    // not a regular file are refused. On failure the target is untouched and `error` says why
+    // in one line naming the target. Refuses while an operation runs. The history stays.
     bool save(QString* error = nullptr);
     // Writes a full file without the objects nothing refers to any more (deleted pages really
     // leave it) to `path`, the same safe way; `compact` also renumbers objects
     // and compresses streams. Afterwards filePath() is `path` and save() writes there.
     bool saveAs(const QString& path, bool compact, QString* error = nullptr);
 
-    // The same two saves with the caller's choices, and why they refused.
+    // The same two saves with the caller's choices, and why they refused (ReadOnlyTarget: asking
+    // the user and saving again with overwriteReadOnly may succeed).
     struct SaveOptions
     {
         // A target without write permission is replaced only when the user said so.
@@ -180,6 +183,11 @@ public:
     bool save(const SaveOptions& options, QString* error, SaveFailure* failure = nullptr);
     bool saveAs(const QString& path, bool compact, const SaveOptions& options, QString* error,
                 SaveFailure* failure = nullptr);
+    // What save() writes (the bytes opened and one incremental update after them), to `path`
+    // instead, the same safe way: no copy of the source is needed. Afterwards filePath() is
+    // `path`.
+    bool saveIncrementalAs(const QString& path, const SaveOptions& options, QString* error,
+                           SaveFailure* failure = nullptr);
 
     // Merges every page of `files`, in order, before index `position` (0 = in front, the page
     // count = at the end) as one undo step; runs on the calling thread like the other page

@@ -439,14 +439,21 @@ QString KPdfHostDocumentPrivate::integrity() const
     return m_integrity;
 }
 
-bool KPdfHostDocumentPrivate::save(const QString& target, bool full, bool compact, QString* error)
+bool KPdfHostDocumentPrivate::save(const QString& target, bool full, bool compact,
+                                   const KPdfHostDocument::SaveOptions& options, QString* error,
+                                   KPdfHostDocument::SaveFailure* failure)
 {
     const QString name = QFileInfo(target).fileName();
+    KPdfHostDocument::SaveFailure kind = KPdfHostDocument::SaveFailure::Other;
     const auto fail = [&](const QString& why) {
         if (error)
             *error = QStringLiteral("cannot save %1: %2").arg(name, why);
+        if (failure)
+            *failure = kind;
         return false;
     };
+    if (failure)
+        *failure = KPdfHostDocument::SaveFailure::None;
     if (target.isEmpty())
         return fail(QStringLiteral("no file name given"));
     {
@@ -464,6 +471,9 @@ bool KPdfHostDocumentPrivate::save(const QString& target, bool full, bool compac
         // The written file must hold the pages the user sees.
         const int pages = snapshot().pageSizes.size();
         QString why;
+        KAtomicFile::Options fileOptions;
+        fileOptions.overwriteReadOnly = options.overwriteReadOnly;
+        KAtomicFile::Failure fileFailure = KAtomicFile::Failure::None;
         const bool written = KAtomicFile::replace(
             target,
             [fz, full, compact, pages](const QString& temp) {
@@ -474,7 +484,9 @@ bool KPdfHostDocumentPrivate::save(const QString& target, bool full, bool compac
                     fz->writeCurrentState(temp, pages);
                 }
             },
-            &why);
+            &why, fileOptions, &fileFailure);
+        if (fileFailure == KAtomicFile::Failure::ReadOnlyTarget)
+            kind = KPdfHostDocument::SaveFailure::ReadOnlyTarget;
         if (!written)
             return fail(why);
         m_savedIndex = long(m_historyIndex);

@@ -68,7 +68,9 @@ public:
     bool undo(QString* error);
     bool redo(QString* error);
     bool stepHistory(bool forward, QString* error);
-    bool save(const QString& target, bool full, bool compact, QString* error);
+    bool save(const QString& target, bool full, bool compact,
+              const KPdfHostDocument::SaveOptions& options, QString* error,
+              KPdfHostDocument::SaveFailure* failure);
 
     // The progress and cancel checks between units, through `callback` (may be null).
     KPdfPageList::Units unitsFor(IKPagesOperaCallback* callback) const;
