@@ -19,7 +19,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 #include <QTextStream>
 #include <QTimer>
 
@@ -215,77 +214,6 @@ bool readPasswordFile(const QString& path, QByteArray* password, QString* error)
     return true;
 }
 
-// Copies IN to `copy`, every write and the flush checked: a full disk is OUT's problem.
-int copyInput(const QString& input, QTemporaryFile* copy, const QString& targetName, QString* error)
-{
-    QFile source(input);
-    const QString inputName = QFileInfo(input).fileName();
-    if (!source.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot open %1: %2").arg(inputName, source.errorString());
-        return KFolioRun::CannotOpen;
-    }
-    const auto cannotWrite = [&] {
-        *error = QStringLiteral("cannot write %1: %2").arg(targetName, copy->errorString());
-        return KFolioRun::CannotWrite;
-    };
-    const auto systemFailure = [&] {
-        *error = QStringLiteral("cannot write %1: %2")
-                     .arg(targetName, QString::fromLocal8Bit(::strerror(errno)));
-        return KFolioRun::CannotWrite;
-    };
-    if (!copy->open())
-        return cannotWrite();
-    // OUT keeps its mode; a new OUT gets what any new file gets (the copy starts as 0600).
-    struct stat st;
-    const QByteArray target = QFile::encodeName(QFileInfo(copy->fileTemplate()).absolutePath() +
-                                                QLatin1Char('/') + targetName);
-    mode_t mode = 0;
-    if (::stat(target.constData(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::fchmod(copy->handle(), mode);
-    for (;;) {
-        const QByteArray chunk = source.read(1 << 20);
-        if (chunk.isEmpty())
-            break;
-        // Straight to the descriptor: a short write says nothing, the next one tells why
-        // (ENOSPC, EFBIG, EIO).
-        for (qint64 done = 0; done < chunk.size();) {
-            const ssize_t n =
-                ::write(copy->handle(), chunk.constData() + done, size_t(chunk.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return systemFailure();
-            done += n;
-        }
-    }
-    if (source.error() != QFileDevice::NoError) {
-        *error = QStringLiteral("cannot read %1: %2").arg(inputName, source.errorString());
-        return KFolioRun::CannotOpen;
-    }
-    if (::fsync(copy->handle()) != 0)
-        return systemFailure();
-    return KFolioRun::Succeeded;
-}
-
-// A message about the working copy (or a temporary file beside it) as one about OUT.
-QString namingTarget(QString message, const QString& copyName, const QString& targetName)
-{
-    const QString prefix = QStringLiteral("cannot save %1: ").arg(copyName);
-    if (message.startsWith(prefix))
-        message = message.mid(prefix.size());
-    message.replace(
-        QRegularExpression(
-            QStringLiteral("[^\\s'\"]*%1[^\\s'\"]*").arg(QRegularExpression::escape(copyName))),
-        targetName);
-    return QStringLiteral("cannot write %1: %2").arg(targetName, message);
-}
-
 // Every file to merge opens, and without a password (none can be given for them).
 int checkMergeSources(const QStringList& files, QString* error)
 {
@@ -304,24 +232,6 @@ int checkMergeSources(const QStringList& files, QString* error)
         return KFolioRun::CannotOpen;
     }
     return KFolioRun::Succeeded;
-}
-
-// The document names the file it read; when that was the working copy, the name is IN's.
-QString asInputMessage(const QString& message, const QString& opened, const QString& inputName)
-{
-    const QString prefix = QStringLiteral("cannot open %1: ").arg(QFileInfo(opened).fileName());
-    if (!message.startsWith(prefix))
-        return message;
-    return QStringLiteral("cannot open %1: %2").arg(inputName, message.mid(prefix.size()));
-}
-
-// Replaces `target` by `from` (same folder, so the rename is atomic).
-bool renameOver(const QString& from, const QString& target, QString* error)
-{
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(target).constData()) == 0)
-        return true;
-    *error = QString::fromLocal8Bit(::strerror(errno));
-    return false;
 }
 
 QString pagesText(int pages)
@@ -545,20 +455,7 @@ int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& 
     window.setInteractive(false);
     window.setRemembersRecentFiles(false);
 
-    // --incremental: the document works on a copy of IN beside OUT, and save() appends to it.
-    // A short name of its own, so any valid OUT name fits.
-    std::unique_ptr<QTemporaryFile> copy;
-    QString opened = input;
-    if (parser.isSet(incremental) && inputInfo.isFile()) {
-        copy = std::make_unique<QTemporaryFile>(
-            QDir(folder).filePath(QStringLiteral(".folio-XXXXXX.pdf")));
-        QString error;
-        const int copied = copyInput(input, copy.get(), targetName, &error);
-        if (copied != Succeeded)
-            return failWith(copied, error);
-        opened = copy->fileName();
-    }
-    if (!window.openFile(opened, password)) {
+    if (!window.openFile(input, password)) {
         switch (window.lastOpenFailure()) {
         case KPdfHostDocument::OpenFailure::NeedsPassword:
             return failWith(NoPassword, QStringLiteral("cannot open %1: the file needs a password "
@@ -570,7 +467,7 @@ int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& 
         default:
             break;
         }
-        return failWith(CannotOpen, asInputMessage(window.lastError(), opened, inputName));
+        return failWith(CannotOpen, window.lastError());
     }
     KPdfHostDocument* document = window.document();
     const int pageCount = document->pageCount();
@@ -638,15 +535,11 @@ int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& 
     options.overwriteReadOnly = parser.isSet(force);
     QString error;
     KPdfHostDocument::SaveFailure failure = KPdfHostDocument::SaveFailure::None;
-    if (copy) {
-        if (!document->save(options, &error, &failure))
-            return failWith(CannotWrite, namingTarget(error, QFileInfo(copy->fileName()).fileName(),
-                                                      targetName));
-        if (!renameOver(copy->fileName(), target, &error))
-            return failWith(CannotWrite,
-                            QStringLiteral("cannot write %1: %2").arg(targetName, error));
-        copy->setAutoRemove(false);
-    } else if (!document->saveAs(target, true, options, &error, &failure)) {
+    // --incremental: IN's bytes and one update, written to OUT the same safe way.
+    const bool saved = parser.isSet(incremental)
+                           ? document->saveIncrementalAs(target, options, &error, &failure)
+                           : document->saveAs(target, true, options, &error, &failure);
+    if (!saved) {
         if (failure == KPdfHostDocument::SaveFailure::ReadOnlyTarget)
             return failWith(CannotWrite,
                             QStringLiteral("cannot write %1: the file is read-only (--force "

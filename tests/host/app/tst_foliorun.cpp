@@ -608,10 +608,10 @@ void tst_FolioRun::incrementalMessagesNameTheOutput_data()
 {
     QTest::addColumn<bool>("copyFits");
     QTest::addColumn<QString>("says");
-    // The copy of IN fails half-way (a full disk): OUT cannot be written, IN is fine.
-    QTest::addRow("copying") << false << "folio: cannot write full.pdf: ";
-    // The copy fits, the update after it does not.
-    QTest::addRow("saving") << true << "folio: cannot write full.pdf: ";
+    // A full disk half-way through IN's bytes: OUT cannot be written, IN is fine.
+    QTest::addRow("copying") << false << "folio: cannot save full.pdf: ";
+    // IN's bytes fit, the update after them does not.
+    QTest::addRow("saving") << true << "folio: cannot save full.pdf: ";
 }
 
 void tst_FolioRun::incrementalMessagesNameTheOutput()
