@@ -40,6 +40,7 @@ class tst_ReverseHandler : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void init();
     void cleanup();
 
     void secondCommandDeletesTheEarlierManager();
@@ -55,6 +56,11 @@ private:
 void tst_ReverseHandler::initTestCase()
 {
     registerHostDialogs();
+}
+
+void tst_ReverseHandler::init()
+{
+    KCoreApplication::instance()->getDcInfo()->clear();
 }
 
 void tst_ReverseHandler::cleanup()
@@ -134,7 +140,7 @@ void tst_ReverseHandler::hostStatusDecidesTheResult_data()
     QTest::addRow("done") << qint64(S_OK) << "success";
     QTest::addRow("failed") << qint64(E_FAIL) << "fail";
     QTest::addRow("out of memory") << qint64(E_OUTOFMEMORY) << "fail";
-    QTest::addRow("busy") << qint64(HRESULT(0x800700AAu)) << "fail";
+    QTest::addRow("busy") << qint64(HRESULT(0x800700AAu)) << "fail"; // the document's busy status
 }
 
 // Confirmed, the reversal runs under the progress dialog; what the host answers decides the
