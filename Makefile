@@ -19,6 +19,7 @@ FUZZ_BUILD_DIR ?= build-fuzz
 # About four minutes on one core at the ~130 inputs a second measured (tests/fuzz/README.md).
 FUZZ_RUNS ?= 30000
 FUZZ_SEED ?= 1
+FUZZ_FLAGS ?=
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
 .PHONY: all deps configure build test test-asan fuzz-ci run bench clean
@@ -70,7 +71,7 @@ fuzz-ci:
 	ASAN_OPTIONS=allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		$(FUZZ_BUILD_DIR)/bin/fuzz_pdfdocument -runs=$(FUZZ_RUNS) -seed=$(FUZZ_SEED) \
 		-max_len=65536 -timeout=20 -print_final_stats=1 \
-		-artifact_prefix=$(FUZZ_BUILD_DIR)/fuzz-findings/ \
+		-artifact_prefix=$(FUZZ_BUILD_DIR)/fuzz-findings/ $(FUZZ_FLAGS) \
 		$(FUZZ_BUILD_DIR)/fuzz-corpus $(FUZZ_BUILD_DIR)/fuzz-seeds
 
 run: build
