@@ -16,7 +16,7 @@ PACKAGES := cmake g++ make pkg-config qtbase5-dev qttools5-dev qttools5-dev-tool
 
 ASAN_BUILD_DIR ?= build-asan
 FUZZ_BUILD_DIR ?= build-fuzz
-# About four minutes on one core at the ~130 inputs a second measured (tests/fuzz/README.md).
+# About three minutes on one core (150 to 170 inputs a second here, tests/fuzz/README.md).
 FUZZ_RUNS ?= 30000
 FUZZ_SEED ?= 1
 FUZZ_FLAGS ?=
