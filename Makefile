@@ -1,6 +1,8 @@
 # folioshift: the two commands of the README, and a few helpers.
-#   make run    install what is missing, build, open folio on the sample (FILE=... opens another)
-#   make test   install what is missing, build, run the tests
+#   make run        install what is missing, build, open folio on the sample (FILE=... opens another)
+#   make test       install what is missing, build, run the tests
+#   make test-asan  the same in build-asan, under AddressSanitizer and UndefinedBehaviorSanitizer
+#   make fuzz-ci    build the libFuzzer target with clang (build-fuzz) and run it on the seeds
 
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
@@ -12,7 +14,15 @@ PACKAGES := cmake g++ make pkg-config qtbase5-dev qttools5-dev qttools5-dev-tool
 	libcurl4-openssl-dev libmupdf-dev libopenjp2-7-dev libjbig2dec0-dev libgumbo-dev libmujs-dev \
 	libjpeg-dev libharfbuzz-dev libfreetype-dev xvfb xauth qpdf poppler-utils
 
-.PHONY: all deps configure build test run bench clean
+ASAN_BUILD_DIR ?= build-asan
+FUZZ_BUILD_DIR ?= build-fuzz
+# About three minutes on one core (150 to 170 inputs a second here, tests/fuzz/README.md).
+FUZZ_RUNS ?= 30000
+FUZZ_SEED ?= 1
+FUZZ_FLAGS ?=
+FUZZ_PACKAGES := clang libclang-rt-14-dev
+
+.PHONY: all deps configure build test test-asan fuzz-ci run bench clean
 
 all: build
 
@@ -40,6 +50,30 @@ build: configure
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
 
+# One build folder for both sanitizers; the tests set their own ASAN, LSAN and UBSAN options
+# (a UBSan finding stops its test).
+test-asan:
+	@$(MAKE) --no-print-directory test BUILD_DIR=$(ASAN_BUILD_DIR) \
+		CMAKE_FLAGS="$(CMAKE_FLAGS) -DFOLIO_SANITIZE=address,undefined"
+
+# The libFuzzer target over open, the page commands and both saves, for a fixed number of runs
+# from a fixed seed, on the repository's PDFs, ../shared/corpus/broken when it is there and
+# encrypted files of every kind made here with qpdf. A crash, hang, leak or sanitizer finding
+# fails; the input lands in $(FUZZ_BUILD_DIR)/fuzz-findings/.
+fuzz-ci:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(FUZZ_PACKAGES)"
+	@cmake -S . -B $(FUZZ_BUILD_DIR) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIO_FUZZ=ON -DFOLIO_BUILD_TESTS=OFF \
+		-DFOLIO_SANITIZE=address,undefined,fuzzer-no-link >/dev/null
+	@cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target fuzz_pdfdocument mkpdf
+	@tests/fuzz/make-seeds.sh $(FUZZ_BUILD_DIR)/fuzz-seeds $(FUZZ_BUILD_DIR)/bin/mkpdf
+	@mkdir -p $(FUZZ_BUILD_DIR)/fuzz-corpus $(FUZZ_BUILD_DIR)/fuzz-findings
+	ASAN_OPTIONS=allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+		$(FUZZ_BUILD_DIR)/bin/fuzz_pdfdocument -runs=$(FUZZ_RUNS) -seed=$(FUZZ_SEED) \
+		-max_len=65536 -timeout=20 -print_final_stats=1 \
+		-artifact_prefix=$(FUZZ_BUILD_DIR)/fuzz-findings/ $(FUZZ_FLAGS) \
+		$(FUZZ_BUILD_DIR)/fuzz-corpus $(FUZZ_BUILD_DIR)/fuzz-seeds
+
 run: build
 	@if [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; then \
 		$(BUILD_DIR)/bin/folio "$(FILE)"; \
@@ -57,4 +91,4 @@ bench:
 	@echo "Benchmarks: see bench/README.md"
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(FUZZ_BUILD_DIR)

@@ -24,12 +24,24 @@
 namespace {
 
 QTemporaryDir* g_dir = nullptr;
+const QByteArray kOpenPassword = QByteArrayLiteral("folio"); // see make-seeds.sh
 
 bool writeFile(const QString& path, const std::uint8_t* data, std::size_t size)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            file.write(reinterpret_cast<const char*>(data), qint64(size)) == qint64(size);
+}
+
+// Opens `path` as folio does; a file that asks for an open password gets the seeds' one, so
+// their decryption is reached too (and a saved copy that kept its security opens again).
+KComPtr<KPdfHostDocument> openFile(const QString& path, QString* error)
+{
+    KPdfHostDocument::OpenFailure failure = KPdfHostDocument::OpenFailure::None;
+    KComPtr<KPdfHostDocument> doc = KPdfHostDocument::open(path, QByteArray(), error, &failure);
+    if (!doc && failure == KPdfHostDocument::OpenFailure::NeedsPassword)
+        doc = KPdfHostDocument::open(path, kOpenPassword, error);
+    return doc;
 }
 
 // A save that reported success but lost pages or wrote what does not open.
@@ -46,7 +58,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     static QCoreApplication app(*argc, *argv);
     KPdfBlankDetector::prepareProcess();
-    g_dir = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/folio-fuzz-XXXXXX"));
+    // Removed when the run ends (not after a crash, which leaves the files to look at).
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/folio-fuzz-XXXXXX"));
+    g_dir = &dir;
     // One detection thread: the fuzzer runs one input at a time, and threads only slow it.
     KSettings::setStoreDirectory(g_dir->path());
     KSettings settings;
@@ -63,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!writeFile(in, data, size))
         return 0;
     QString error;
-    KComPtr<KPdfHostDocument> doc = KPdfHostDocument::open(in, &error);
+    KComPtr<KPdfHostDocument> doc = openFile(in, &error);
     if (!doc)
         return 0;
     pdftest::Callback callback; // never pauses or cancels
@@ -81,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     doc->InsertBlankPages(&insert, &callback);
     const int pages = doc->pageCount();
     if (doc->saveAs(out, false, &error)) {
-        KComPtr<KPdfHostDocument> again = KPdfHostDocument::open(out, &error);
+        KComPtr<KPdfHostDocument> again = openFile(out, &error);
         if (!again || again->pageCount() != pages)
             fault("full save", pages, again ? again->pageCount() : -1, error);
         KPdfPagesOperaParam remove;
@@ -93,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int kept = doc->pageCount();
         again.reset();
         if (doc->save(&error)) {
-            KComPtr<KPdfHostDocument> third = KPdfHostDocument::open(out, &error);
+            KComPtr<KPdfHostDocument> third = openFile(out, &error);
             if (!third || third->pageCount() != kept)
                 fault("incremental save", kept, third ? third->pageCount() : -1, error);
         }

@@ -3,6 +3,7 @@
 #include "foliotest.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -169,12 +170,25 @@ void tst_FolioTour::executableDoesNotLinkTheModule()
     if (QStandardPaths::findExecutable(QStringLiteral("readelf")).isEmpty())
         QSKIP("readelf is not installed");
     QProcess readelf;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    readelf.setProcessEnvironment(env);
     readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), folio()});
     QVERIFY(readelf.waitForFinished(30000));
     QCOMPARE(readelf.exitCode(), 0);
-    const QString dynamic = QString::fromLocal8Bit(readelf.readAllStandardOutput());
-    QVERIFY(dynamic.contains(QStringLiteral("libhost_pdf.so")));
-    QVERIFY2(!dynamic.contains(QStringLiteral("folioshift")), qPrintable(dynamic));
+    // Only the NEEDED entries: the run path and the file's own name hold the checkout's path,
+    // which may well contain "folioshift".
+    QStringList needed;
+    const QRegularExpression entry(QStringLiteral("\\(NEEDED\\).*\\[(.+)\\]"));
+    for (const QString& line :
+         QString::fromLocal8Bit(readelf.readAllStandardOutput()).split('\n')) {
+        const QRegularExpressionMatch m = entry.match(line);
+        if (m.hasMatch())
+            needed << m.captured(1);
+    }
+    QVERIFY2(needed.contains(QStringLiteral("libhost_pdf.so")), qPrintable(needed.join(' ')));
+    for (const QString& library : needed)
+        QVERIFY2(!library.contains(QStringLiteral("folioshift")), qPrintable(library));
 }
 
 FOLIO_TEST_MAIN(tst_FolioTour)

@@ -3,6 +3,7 @@
 
 #include "foliotest.h"
 #include "ikapplication.h"
+#include "ikpagesoperacallback.h"
 #include "khostapplication.h"
 #include "khostdialogs.h"
 #include "kmodaldialoghelper.h"
@@ -16,6 +17,11 @@
 
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 
 namespace {
 
@@ -64,6 +70,49 @@ KPdfEditingKnobs unsavedEditor()
     return knobs;
 }
 
+// Holds a page operation in its first pause until released: the document stays busy meanwhile.
+class HoldingCallback final : public IKPagesOperaCallback
+{
+public:
+    HRESULT QueryInterface(const KIID&, void** object) override
+    {
+        if (object)
+            *object = nullptr;
+        return E_NOTIMPL;
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    void onProgress(int, int) override {}
+    bool isCanceled() override { return false; }
+    void waitIfPaused() override
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_held = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_released; });
+    }
+    void cancel() override { release(); }
+    void setPaused(bool) override {}
+
+    bool waitUntilHeld(int ms)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_held; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_held = false;
+    bool m_released = false;
+};
+
 } // namespace
 
 class tst_PageOperationCheck : public QObject
@@ -77,6 +126,8 @@ private slots:
     void goesOnSilentlyWithoutUnsavedContent();
     void refusesWhileBlockedOrEditing_data();
     void refusesWhileBlockedOrEditing();
+    void refusesWhileAnOperationRuns_data();
+    void refusesWhileAnOperationRuns();
     void unsavedContentAsksFirst_data();
     void unsavedContentAsksFirst();
     void refusesAFileThatForbidsAssembling();
@@ -108,7 +159,8 @@ void tst_PageOperationCheck::init()
     m_dialogs->setParentWidget(m_window.get());
     m_app = KHostApplication::create();
     m_app->setDialogManager(m_dialogs.get());
-    m_app->setDocument(m_document.get(), static_cast<IKPdfView*>(m_document->view()), m_document->frame());
+    m_app->setDocument(m_document.get(), static_cast<IKPdfView*>(m_document->view()),
+                       m_document->frame());
     static_cast<KxApplication*>(qApp)->setCoreApplication(m_app.get());
     KTriggerRoutinesInfoSender::clear();
     SecurityDocumentSpace::setOutwardDoc(false);
@@ -158,6 +210,42 @@ void tst_PageOperationCheck::refusesWhileBlockedOrEditing()
     QVERIFY(!checkPageOperationAllowed(m_app.get(), KPageOperationDelete));
 }
 
+void tst_PageOperationCheck::refusesWhileAnOperationRuns_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addRow("delete") << int(KPageOperationDelete);
+    QTest::addRow("insert") << int(KPageOperationInsert);
+    QTest::addRow("reverse") << int(KPageOperationReverse);
+}
+
+// Every other step passes on this document: only its busy state may refuse, and once the
+// running operation ends the same check lets the operation go on.
+void tst_PageOperationCheck::refusesWhileAnOperationRuns()
+{
+    QFETCH(int, kind);
+    HoldingCallback holding;
+    std::future<HRESULT> running =
+        std::async(std::launch::async, [&] { return m_document->ReversePages(0, 4, 2, &holding); });
+    // Released before the future's destructor waits for the worker, on every path.
+    struct Release
+    {
+        HoldingCallback& callback;
+        ~Release() { callback.release(); }
+    } releaseOnExit{holding};
+    QVERIFY(holding.waitUntilHeld(10000));
+    QCOMPARE(m_document->GetState(), std::int32_t(KDocStateBusy));
+
+    QVERIFY(!checkPageOperationAllowed(m_app.get(), KPageOperationKind(kind)));
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(KTriggerRoutinesInfoSender::sentRoutines().isEmpty());
+
+    holding.release();
+    QCOMPARE(running.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    QCOMPARE(running.get(), S_OK);
+    QCOMPARE(m_document->GetState(), std::int32_t(KDocStateIdle));
+    QVERIFY(checkPageOperationAllowed(m_app.get(), KPageOperationKind(kind)));
+}
+
 void tst_PageOperationCheck::unsavedContentAsksFirst_data()
 {
     QTest::addColumn<int>("kind");
@@ -168,16 +256,19 @@ void tst_PageOperationCheck::unsavedContentAsksFirst_data()
     QTest::addColumn<QStringList>("traces");
 
     QTest::addRow("delete, save") << 0 << "btnYesOK" << false << true << false
-                                  << QStringList{"Edit|Delpage_ComfirmWin", "Edit|Delpage_ComfirmWin|Save"};
-    QTest::addRow("delete, continue") << 0 << "btnNo" << true << false << false
-                                      << QStringList{"Edit|Delpage_ComfirmWin", "Edit|Delpage_ComfirmWin|Comfirm"};
-    QTest::addRow("insert, continue") << 1 << "btnNo" << true << false << false
-                                      << QStringList{"Edit|Insertpage_ComfirmWin", "Edit|Insertpage_ComfirmWin|Comfirm"};
+                                  << QStringList{"Edit|Delpage_ComfirmWin",
+                                                 "Edit|Delpage_ComfirmWin|Save"};
+    QTest::addRow("delete, continue")
+        << 0 << "btnNo" << true << false << false
+        << QStringList{"Edit|Delpage_ComfirmWin", "Edit|Delpage_ComfirmWin|Comfirm"};
+    QTest::addRow("insert, continue")
+        << 1 << "btnNo" << true << false << false
+        << QStringList{"Edit|Insertpage_ComfirmWin", "Edit|Insertpage_ComfirmWin|Comfirm"};
     QTest::addRow("reverse, save") << 7 << "btnYesOK" << false << true << false << QStringList{};
     QTest::addRow("reverse, continue") << 7 << "btnNo" << true << false << true << QStringList{};
     QTest::addRow("reverse, escape") << 7 << "" << false << false << false << QStringList{};
-    QTest::addRow("delete, close button") << 0 << "btnClose" << false << false << false
-                                          << QStringList{"Edit|Delpage_ComfirmWin"};
+    QTest::addRow("delete, close button")
+        << 0 << "btnClose" << false << false << false << QStringList{"Edit|Delpage_ComfirmWin"};
 }
 
 void tst_PageOperationCheck::unsavedContentAsksFirst()
@@ -195,13 +286,14 @@ void tst_PageOperationCheck::unsavedContentAsksFirst()
     m_app->setEditSession(static_cast<IKPdfEditSession*>(&editState));
 
     QString shownText;
-    KModalDialogHelper helper(QStringLiteral("KxHostMessageDialog"), [&](QWidget* dialog, KUiDriver& driver) {
-        shownText = KUiDriver::text(dialog, QStringLiteral("TipContent"));
-        if (button.isEmpty())
-            driver.pressKey(dialog, QString(), Qt::Key_Escape);
-        else
-            driver.click(dialog, button);
-    });
+    KModalDialogHelper helper(QStringLiteral("KxHostMessageDialog"),
+                              [&](QWidget* dialog, KUiDriver& driver) {
+                                  shownText = KUiDriver::text(dialog, QStringLiteral("TipContent"));
+                                  if (button.isEmpty())
+                                      driver.pressKey(dialog, QString(), Qt::Key_Escape);
+                                  else
+                                      driver.click(dialog, button);
+                              });
     const bool result = checkPageOperationAllowed(m_app.get(), KPageOperationKind(kind));
     QVERIFY(helper.done());
     QVERIFY2(shownText.contains(QStringLiteral("edit")), qPrintable(shownText));
@@ -226,7 +318,8 @@ void tst_PageOperationCheck::refusesAFileThatForbidsAssembling()
     QString error;
     KComPtr<KPdfHostDocument> document = KPdfHostDocument::open(locked, &error);
     QVERIFY2(document, qPrintable(error));
-    m_app->setDocument(document.get(), static_cast<IKPdfView*>(document->view()), document->frame());
+    m_app->setDocument(document.get(), static_cast<IKPdfView*>(document->view()),
+                       document->frame());
     QVERIFY(!checkPageOperationAllowed(m_app.get(), KPageOperationReverse));
     QVERIFY(!checkDocumentPermission(document.get(), 1024, false));
     QVERIFY(checkDocumentPermission(document.get(), 4, false)); // printing stays allowed
@@ -235,8 +328,10 @@ void tst_PageOperationCheck::refusesAFileThatForbidsAssembling()
     KPdfEditingKnobs knobs;
     knobs.localRightsMode = 0;
     document->setEditingKnobs(knobs);
-    QCOMPARE(checkDocumentPermission(document.get(), 1024, true), document->GetPermissionEnforcement() == 0);
-    m_app->setDocument(m_document.get(), static_cast<IKPdfView*>(m_document->view()), m_document->frame());
+    QCOMPARE(checkDocumentPermission(document.get(), 1024, true),
+             document->GetPermissionEnforcement() == 0);
+    m_app->setDocument(m_document.get(), static_cast<IKPdfView*>(m_document->view()),
+                       m_document->frame());
 }
 
 void tst_PageOperationCheck::permissionRules_data()
@@ -285,11 +380,12 @@ void tst_PageOperationCheck::memoryThresholdIsInclusive()
     setCommittedMemoryReaderForTesting([] { return std::optional<std::uint64_t>(1000001); });
     QString shownText;
     QString okText;
-    KModalDialogHelper helper(QStringLiteral("KxHostMessageDialog"), [&](QWidget* dialog, KUiDriver& driver) {
-        shownText = KUiDriver::text(dialog, QStringLiteral("TipContent"));
-        okText = KUiDriver::text(dialog, QStringLiteral("btnYesOK"));
-        driver.click(dialog, QStringLiteral("btnYesOK"));
-    });
+    KModalDialogHelper helper(QStringLiteral("KxHostMessageDialog"),
+                              [&](QWidget* dialog, KUiDriver& driver) {
+                                  shownText = KUiDriver::text(dialog, QStringLiteral("TipContent"));
+                                  okText = KUiDriver::text(dialog, QStringLiteral("btnYesOK"));
+                                  driver.click(dialog, QStringLiteral("btnYesOK"));
+                              });
     QVERIFY(!checkProcessMemory(QStringLiteral("Out of memory"), QStringLiteral("Confirm")));
     QVERIFY(helper.done());
     QCOMPARE(shownText, QStringLiteral("Out of memory"));

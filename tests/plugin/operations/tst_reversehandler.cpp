@@ -2,8 +2,11 @@
 #include "operations/reverse/kreversepagemgr.h"
 #include "operations/reverse/kreversepagepageshandle.h"
 
+#include "../usage/fakepdfdocument.h"
 #include "foliotest.h"
 #include "kappcontext.h"
+#include "kcoreapplication.h"
+#include "kdcinfoc.h"
 #include "khostapplication.h"
 #include "khostdialogs.h"
 #include "kmodaldialoghelper.h"
@@ -12,14 +15,62 @@
 #include "kpdfhostview.h"
 #include "kxdialogmanager.h"
 
-// The handler's own state: one manager at a time, the earlier one deleted by the next command.
+namespace {
+
+QStringList eventNames()
+{
+    QStringList names;
+    for (const KUsageEvent& e : KCoreApplication::instance()->getDcInfo()->events())
+        names << e.name;
+    return names;
+}
+
+QHash<QString, QString> lastFields(const QString& name)
+{
+    const QList<KUsageEvent> events = KCoreApplication::instance()->getDcInfo()->events(name);
+    return events.isEmpty() ? QHash<QString, QString>() : events.last().fields;
+}
+
+} // namespace
+
+// The handler's own state: one manager at a time, the earlier one deleted by the next command;
+// and the manager's verdict on what the host's reversal answered.
 class tst_ReverseHandler : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
     void secondCommandDeletesTheEarlierManager();
     void withoutADocumentNothingStarts();
+    void hostStatusDecidesTheResult_data();
+    void hostStatusDecidesTheResult();
+    void reversingADocumentWithoutPagesFails();
+
+private:
+    KComPtr<KHostApplication> m_app;
 };
+
+void tst_ReverseHandler::initTestCase()
+{
+    registerHostDialogs();
+}
+
+void tst_ReverseHandler::init()
+{
+    KCoreApplication::instance()->getDcInfo()->clear();
+}
+
+void tst_ReverseHandler::cleanup()
+{
+    static_cast<KxApplication*>(qApp)->setCoreApplication(nullptr);
+    if (m_app)
+        m_app->shutdownThreadPool(10000);
+    m_app.reset();
+    KCoreApplication::instance()->getDcInfo()->clear();
+}
 
 void tst_ReverseHandler::secondCommandDeletesTheEarlierManager()
 {
@@ -42,9 +93,9 @@ void tst_ReverseHandler::secondCommandDeletesTheEarlierManager()
     KAppContext context;
     context.setValue(QStringLiteral("index"), 12);
     {
-        KModalDialogHelper confirm(QStringLiteral("KLiteContentDlg"), [](QWidget* d, KUiDriver& driver) {
-            driver.click(d, QStringLiteral("liteButton0"));
-        });
+        KModalDialogHelper confirm(
+            QStringLiteral("KLiteContentDlg"),
+            [](QWidget* d, KUiDriver& driver) { driver.click(d, QStringLiteral("liteButton0")); });
         handle.handle(context);
         QVERIFY(confirm.done());
     }
@@ -56,9 +107,9 @@ void tst_ReverseHandler::secondCommandDeletesTheEarlierManager()
     QVERIFY(!firstTask->isRunning());
 
     {
-        KModalDialogHelper close(QStringLiteral("KLiteContentDlg"), [](QWidget* d, KUiDriver& driver) {
-            driver.click(d, QStringLiteral("liteClose"));
-        });
+        KModalDialogHelper close(
+            QStringLiteral("KLiteContentDlg"),
+            [](QWidget* d, KUiDriver& driver) { driver.click(d, QStringLiteral("liteClose")); });
         handle.handle(context);
         QVERIFY(close.done());
     }
@@ -80,6 +131,97 @@ void tst_ReverseHandler::withoutADocumentNothingStarts()
     handle.handle(context);
     QVERIFY(!handle.manager());
     static_cast<KxApplication*>(qApp)->setCoreApplication(nullptr);
+}
+
+void tst_ReverseHandler::hostStatusDecidesTheResult_data()
+{
+    QTest::addColumn<qint64>("status");
+    QTest::addColumn<QString>("result");
+    QTest::addRow("done") << qint64(S_OK) << "success";
+    QTest::addRow("failed") << qint64(E_FAIL) << "fail";
+    QTest::addRow("out of memory") << qint64(E_OUTOFMEMORY) << "fail";
+    QTest::addRow("busy") << qint64(HRESULT(0x800700AAu)) << "fail"; // the document's busy status
+}
+
+// Confirmed, the reversal runs under the progress dialog; what the host answers decides the
+// reported result. A failure is no cancel: the reason stays empty, and nothing else is shown.
+void tst_ReverseHandler::hostStatusDecidesTheResult()
+{
+    QFETCH(qint64, status);
+    QFETCH(QString, result);
+    KComPtr<FakePdfDocument> document = FakePdfDocument::create();
+    document->pageCount = 4;
+    document->reverseResult = HRESULT(status);
+    QWidget window;
+    KComPtr<KxDialogManager> dialogs = KComPtr<KxDialogManager>::adopt(KxDialogManager::create());
+    dialogs->setParentWidget(&window);
+    m_app = KHostApplication::create();
+    m_app->setDialogManager(dialogs.get());
+    m_app->setDocument(document.get(), nullptr, nullptr);
+    static_cast<KxApplication*>(qApp)->setCoreApplication(m_app.get());
+
+    KReversePageMgr manager;
+    {
+        KModalDialogHelper confirm(
+            QStringLiteral("KLiteContentDlg"),
+            [](QWidget* d, KUiDriver& driver) { driver.click(d, QStringLiteral("liteButton0")); });
+        manager.askAndReverse();
+        QVERIFY(confirm.done());
+    }
+    QCOMPARE(document->reverseCalls.load(), 1);
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(eventNames(), (QStringList{"pdf_dialog_pop", "pdf_func_result", "pdf_dialog_click"}));
+    const QHash<QString, QString> fields = lastFields(QStringLiteral("pdf_func_result"));
+    QCOMPARE(fields.value("result"), result);
+    QCOMPARE(fields.value("failreason"), QString());
+    QCOMPARE(fields.value("button2"), QStringLiteral("4"));
+    QCOMPARE(lastFields(QStringLiteral("pdf_dialog_click")).value("button"),
+             QStringLiteral("confirm"));
+}
+
+// The whole command on a real document without pages: the host refuses the empty range, the
+// command reports a failure and the document stays as it was.
+void tst_ReverseHandler::reversingADocumentWithoutPagesFails()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("no-pages.pdf"));
+    QString error;
+    QVERIFY2(KPdfFixtures::writePdf(path, {}, {}, &error), qPrintable(error));
+    KComPtr<KPdfHostDocument> document = KPdfHostDocument::open(path, &error);
+    QVERIFY2(document, qPrintable(error));
+    QCOMPARE(document->GetPageCount(), 0);
+    QWidget window;
+    KComPtr<KxDialogManager> dialogs = KComPtr<KxDialogManager>::adopt(KxDialogManager::create());
+    dialogs->setParentWidget(&window);
+    m_app = KHostApplication::create();
+    m_app->setDialogManager(dialogs.get());
+    m_app->setDocument(document.get(), static_cast<IKPdfView*>(document->view()),
+                       document->frame());
+    static_cast<KxApplication*>(qApp)->setCoreApplication(m_app.get());
+
+    KReversePagePagesHandle handle;
+    KAppContext context;
+    context.setValue(QStringLiteral("index"), 13);
+    {
+        KModalDialogHelper confirm(
+            QStringLiteral("KLiteContentDlg"),
+            [](QWidget* d, KUiDriver& driver) { driver.click(d, QStringLiteral("liteButton0")); });
+        handle.handle(context);
+        QVERIFY(confirm.done());
+    }
+    QVERIFY(handle.manager());
+    QVERIFY(handle.manager()->task());
+    QVERIFY(kFailed(handle.manager()->task()->hostStatus()));
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(eventNames(), (QStringList{"pdf_func_source", "pdf_dialog_pop", "pdf_func_result",
+                                        "pdf_dialog_click"}));
+    const QHash<QString, QString> fields = lastFields(QStringLiteral("pdf_func_result"));
+    QCOMPARE(fields.value("result"), QStringLiteral("fail"));
+    QCOMPARE(fields.value("failreason"), QString());
+    QCOMPARE(fields.value("button2"), QStringLiteral("0"));
+    QCOMPARE(document->GetPageCount(), 0);
+    QVERIFY(!document->isModified());
+    QVERIFY(!document->canUndo());
 }
 
 FOLIO_TEST_MAIN(tst_ReverseHandler)

@@ -1,14 +1,16 @@
 #pragma once
 
 // A stand-in for the host's PDF document: every operation is trivial (no pages, nothing
-// modified, operations succeed without doing anything), the identity getters answer what the
-// test set. It counts references like a host object and deletes itself on the last Release, so
-// tests can check that callers release what they take.
+// modified, operations succeed without doing anything), the identity getters, the page count
+// and the reversal's status answer what the test set. It counts references like a host object
+// and deletes itself on the last Release, so tests can check that callers release what they take.
 
 #include "ikdocument.h"
 #include "kcomptr.h"
 
 #include <QAtomicInt>
+
+#include <atomic>
 
 class FakePdfDocument final : public IKPdfDocument
 {
@@ -24,6 +26,9 @@ public:
     CloudFileEntry cloudEntry;
     bool offersPdfDocument = true; // answers QueryInterface for IKPdfDocument
     HRESULT identityResult = S_OK; // what the three identity getters return
+    std::int32_t pageCount = 0;    // what GetPageCount answers
+    HRESULT reverseResult = S_OK;  // what ReversePages returns, without changing anything
+    std::atomic<int> reverseCalls{0};
 
     int refCount() const { return m_refs.loadAcquire(); }
 
@@ -51,7 +56,7 @@ public:
     }
 
     // IKDocument
-    std::int32_t GetPageCount() override { return 0; }
+    std::int32_t GetPageCount() override { return pageCount; }
     HRESULT GetPageSize(std::int32_t, float* width, float* height) override
     {
         if (width)
@@ -86,7 +91,8 @@ public:
     }
     HRESULT ReversePages(std::int32_t, std::int32_t, std::int32_t, IKPagesOperaCallback*) override
     {
-        return S_OK;
+        ++reverseCalls;
+        return reverseResult;
     }
     HRESULT PreparePageOperation() override { return S_OK; }
     HRESULT GetPageOperationPreparer(IKDocAction** preparer) override { return none(preparer); }
