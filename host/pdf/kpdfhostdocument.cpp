@@ -10,8 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <mupdf/fitz.h>
-
 // Invariant: m_fz, the snapshot, the file id, the integrity value and the permissions are set
 // once in open() before the document is handed out; afterwards only a page operation (holding
 // m_docMutex) changes m_fz and then replaces the snapshot.
@@ -227,7 +225,7 @@ KComPtr<KPdfHostDocument> KPdfHostDocument::open(const QString& path, const QByt
         why = e.givenWasWrong() ? OpenFailure::WrongPassword : OpenFailure::NeedsPassword;
         return refuse(e.message());
     } catch (const KFzError& e) {
-        if (e.code() != FZ_ERROR_MEMORY && !head.contains("%PDF-"))
+        if (e.kind() != KFzError::Kind::OutOfMemory && !head.contains("%PDF-"))
             return refuse(QStringLiteral("not a PDF file (%1)").arg(e.message()));
         return refuse(e.message());
     } catch (const std::bad_alloc&) {

@@ -19,7 +19,16 @@ public:
     // `code` is one of MuPDF's FZ_ERROR_* values.
     KFzError(int code, const std::string& message);
 
+    // What went wrong, for callers that must not see MuPDF's codes.
+    enum class Kind {
+        Generic, // anything not below
+        OutOfMemory,
+        Syntax, // the file does not parse
+        Aborted,
+    };
+
     int code() const noexcept { return m_code; }
+    Kind kind() const noexcept;
     QString message() const { return QString::fromUtf8(what()); }
 
     // Call only inside fz_catch(ctx): throws the caught error as a KFzError.

@@ -60,7 +60,7 @@ void correctImplausiblePageCount(fz_context* ctx, pdf_document* doc)
         const int declared = pdf_count_pages(ctx, doc);
         const int objects = pdf_xref_len(ctx, doc);
         if (declared > objects || declared < 0) {
-            pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
+            pdf_obj* root = kfzPageTreeRoot(ctx, doc);
             const int real = countPageLeaves(ctx, root, objects, 0);
             fz_warn(ctx, "the page tree claims %d pages but holds %d", declared, real);
             pdf_dict_put_int(ctx, root, PDF_NAME(Count), real);
@@ -367,9 +367,8 @@ bool KFzDocument::hasCatalog()
     int found = 0;
     fz_try(ctx)
     {
-        pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, m_doc), PDF_NAME(Root));
-        found =
-            pdf_is_dict(ctx, root) && pdf_is_dict(ctx, pdf_dict_get(ctx, root, PDF_NAME(Pages)));
+        pdf_obj* root = kfzCatalog(ctx, m_doc);
+        found = pdf_is_dict(ctx, root) && pdf_is_dict(ctx, kfzPageTreeRoot(ctx, m_doc));
     }
     fz_catch(ctx)
     {

@@ -7,6 +7,7 @@
 #include "kfzpagecopier_p.h"
 #include "kfzpagetree.h"
 #include "kfzwarningcapture.h"
+#include "kfzpagewalk_p.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -40,7 +41,7 @@ pdf_obj* rootReference(fz_context* ctx, pdf_document* doc)
     fz_var(ref);
     fz_try(ctx)
     {
-        ref = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
+        ref = kfzPageTreeRoot(ctx, doc);
     }
     fz_catch(ctx)
     {
@@ -64,7 +65,7 @@ KPdfPageList::Catalog catalogNow(fz_context* ctx, pdf_document* doc)
     catalog.tracked = true;
     fz_try(ctx)
     {
-        pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
+        pdf_obj* root = kfzCatalog(ctx, doc);
         catalog.form = pdf_to_num(ctx, pdf_dict_get(ctx, root, PDF_NAME(AcroForm)));
         catalog.outline = pdf_to_num(ctx, pdf_dict_get(ctx, root, PDF_NAME(Outlines)));
     }

@@ -3,6 +3,7 @@
 #include "kfzcontext.h"
 #include "kfzdocument.h"
 #include "kfzerror.h"
+#include "kfzpagewalk_p.h"
 
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
@@ -109,7 +110,7 @@ pdf_obj* pageTreeRoot(fz_context* ctx, pdf_document* doc)
     fz_var(root);
     fz_try(ctx)
     {
-        root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
+        root = kfzPageTreeRoot(ctx, doc);
     }
     fz_catch(ctx)
     {
@@ -333,8 +334,8 @@ bool KPdfFixtures::writeNestedPdf(const QString& path, int pageCount, int fanout
             QByteArray kids;
             for (int k : n.kids)
                 kids += QByteArray::number(k) + " 0 R ";
-            QByteArray body = "<< /Type /Pages /Count " + QByteArray::number(n.count) + " /Kids [" +
-                              kids + "]";
+            QByteArray body =
+                "<< /Type /Pages /Count " + QByteArray::number(n.count) + " /Kids [" + kids + "]";
             if (n.parent)
                 body += " /Parent " + QByteArray::number(n.parent) + " 0 R";
             // The pages carry no attributes of their own. Their real ones sit on the nodes
@@ -343,8 +344,8 @@ bool KPdfFixtures::writeNestedPdf(const QString& path, int pageCount, int fanout
             if (l == 0 && levels.size() > 1)
                 body += " /MediaBox [0 0 300 300] >>";
             else
-                body += " /MediaBox " + box +
-                        " /Rotate 0 /Resources << /Font << /F1 2 0 R >> >> >>";
+                body +=
+                    " /MediaBox " + box + " /Rotate 0 /Resources << /Font << /F1 2 0 R >> >> >>";
             object(n.num, body);
         }
     for (int p = 0; p < pageCount; ++p) {
