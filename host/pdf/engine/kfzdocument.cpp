@@ -392,24 +392,6 @@ bool KFzDocument::wasRepaired()
     return repaired != 0;
 }
 
-void KFzDocument::save(const QString& path, bool compress)
-{
-    fz_context* ctx = KFzContext::get();
-    const QByteArray name = QFile::encodeName(path);
-    const char* cname = name.constData();
-    pdf_write_options options = pdf_default_write_options;
-    options.do_compress = compress ? 1 : 0;
-    options.do_compress_fonts = compress ? 1 : 0;
-    fz_try(ctx)
-    {
-        pdf_save_document(ctx, m_doc, cname, &options);
-    }
-    fz_catch(ctx)
-    {
-        KFzError::throwCaught(ctx);
-    }
-}
-
 namespace {
 
 // Writes every stream's indirect /Length into the stream's dictionary as the number it names,
@@ -628,7 +610,9 @@ void KFzDocument::writeCurrentState(const QString& path, int pages)
     }
     // Taken before writing: a full rewrite of a repaired document nulls what does not parse,
     // which the sample already reads as null.
-    const KFzPageDigest::Sample expected = KFzPageDigest::sample(*this);
+    const bool checked = pages >= 0;
+    const KFzPageDigest::Sample expected =
+        checked ? KFzPageDigest::sample(*this) : KFzPageDigest::Sample();
     fz_context* ctx = KFzContext::get();
     const QByteArray name = QFile::encodeName(path);
     const char* cname = name.constData();
@@ -651,7 +635,8 @@ void KFzDocument::writeCurrentState(const QString& path, int pages)
     {
         KFzError::throwCaught(ctx);
     }
-    verifyWritten(path, pages, !incremental, -1, m_password, &expected);
+    if (checked)
+        verifyWritten(path, pages, !incremental, -1, m_password, &expected);
 }
 
 QByteArray KFzDocument::currentStateBytes()
@@ -751,12 +736,15 @@ void KFzDocument::writeCollected(const QString& path, bool compact, int pages, S
     // which keeps object numbers, copies encrypted bytes only where they stay valid and
     // encrypts everything else with the file's own key.
     const bool keepEncryption = isEncrypted() && security == Security::Keep;
+    const bool checked = pages >= 0;
     // Unchanged objects are copied as they are; otherwise garbage collection renumbers and
     // drops objects, which is done on a copy so that this document keeps them.
     if (keepEncryption || (!compact && !isEncrypted())) {
         if (KFzFullWriter::write(*this, path)) {
-            const KFzPageDigest::Sample expected = KFzPageDigest::sample(*this);
-            verifyWritten(path, pages, false, -1, m_password, &expected);
+            if (checked) {
+                const KFzPageDigest::Sample expected = KFzPageDigest::sample(*this);
+                verifyWritten(path, pages, false, -1, m_password, &expected);
+            }
             return;
         }
     }
@@ -773,7 +761,8 @@ void KFzDocument::writeCollected(const QString& path, bool compact, int pages, S
     // What the file must show: this document's pages, or the copy's where pages were replaced
     // by empty ones or a repair stands between the two. Taken before writing changes the copy.
     const KFzPageDigest::Sample expected =
-        KFzPageDigest::sample(replaced || repaired ? *copy : *this);
+        checked ? KFzPageDigest::sample(replaced || repaired ? *copy : *this)
+                : KFzPageDigest::Sample();
     if (keepEncryption) {
         // A repaired document's copy is decrypted (see writeState): it cannot give the file
         // its encryption back.
@@ -786,12 +775,14 @@ void KFzDocument::writeCollected(const QString& path, bool compact, int pages, S
                                : "this encrypted file is damaged and cannot be rewritten with "
                                  "its encryption; decrypt it first (qpdf --decrypt) and work "
                                  "on that copy");
-        verifyWritten(path, pages, repaired, found, m_password, &expected);
+        if (checked)
+            verifyWritten(path, pages, repaired, found, m_password, &expected);
         return;
     }
     copy->writeFull(path, compact, Security::Remove);
-    verifyWritten(path, pages, repaired, found, isEncrypted() ? QByteArray() : m_password,
-                  &expected);
+    if (checked)
+        verifyWritten(path, pages, repaired, found, isEncrypted() ? QByteArray() : m_password,
+                      &expected);
 }
 
 KFzDocument::NoRepair::NoRepair(KFzDocument& document)

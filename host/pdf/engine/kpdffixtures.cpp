@@ -3,6 +3,7 @@
 #include "kfzcontext.h"
 #include "kfzdocument.h"
 #include "kfzerror.h"
+#include "kfzwriter.h"
 #include "kfzpagewalk_p.h"
 
 #include <mupdf/fitz.h>
@@ -242,7 +243,13 @@ bool KPdfFixtures::writePdf(const QString& path, const QVector<Page>& pages,
         }
         if (!fileId.isEmpty())
             setFileId(ctx, doc, fileId.constData(), std::size_t(fileId.size()));
-        document->save(path, true);
+        KFzWriter writer(*document);
+        writer.setOutputFile(path);
+        writer.setIncremental(false);
+        writer.setCompact(true);
+        QString why;
+        if (!writer.write(&why))
+            throw KFzError(FZ_ERROR_GENERIC, why.toStdString());
     } catch (const KFzError& e) {
         if (errorMessage)
             *errorMessage = QStringLiteral("cannot write %1: %2").arg(path, e.message());

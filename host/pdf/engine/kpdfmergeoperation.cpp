@@ -1,6 +1,6 @@
 #include "kpdfmergeoperation.h"
 
-#include "katomicfile.h"
+#include "kfzwriter.h"
 #include "kfzcontext.h"
 #include "kfzdocument.h"
 #include "kfzerror.h"
@@ -253,19 +253,12 @@ bool KPdfMergeOperation::mergeFiles(const QString& input, const QStringList& sou
     } catch (const std::bad_alloc&) {
         return fail(QStringLiteral("out of memory"));
     }
-    KFzDocument* fz = document.get();
-    const int count = int(pages.size());
+    KFzWriter writer(*document);
+    writer.setOutputFile(output);
+    writer.setIncremental(incremental);
+    writer.setCheckedPages(int(pages.size()));
     QString why;
-    const bool written = KAtomicFile::replace(
-        output,
-        [fz, incremental, count](const QString& temp) {
-            if (incremental) {
-                fz->writeCurrentState(temp, count);
-            } else {
-                fz->writeCollected(temp, false, count);
-            }
-        },
-        &why);
+    const bool written = writer.write(&why);
     if (!written)
         return fail(QStringLiteral("cannot write %1: %2").arg(nameOf(output), why));
     return true;
