@@ -9,8 +9,6 @@
 // When the dialog does not appear within the time-out the helper closes any modal window that
 // is open and records the failure, so the blocking call returns. GUI thread only.
 
-#include "automation_global.h"
-
 #include "kuidriver.h"
 
 #include <QElapsedTimer>
@@ -19,7 +17,7 @@
 
 #include <functional>
 
-class HOST_AUTOMATION_EXPORT KModalDialogHelper : public QObject
+class KModalDialogHelper : public QObject
 {
     Q_OBJECT
 public:
