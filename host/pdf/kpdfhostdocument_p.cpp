@@ -1,13 +1,12 @@
 #include "kpdfhostdocument_p.h"
 
-#include "kfzwriter.h"
-#include "kpdfmergeoperation.h"
-
 #include "ikpagesoperacallback.h"
-#include "kpdfguarded_p.h"
 #include "kfzpagetree.h"
 #include "kfzwarningcapture.h"
+#include "kfzwriter.h"
 #include "kpdfblankdetector.h"
+#include "kpdfguarded_p.h"
+#include "kpdfmergeoperation.h"
 #include "kpdfpagesoperaparam.h"
 
 #include <QCryptographicHash>

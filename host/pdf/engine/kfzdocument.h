@@ -2,6 +2,7 @@
 
 // Owns one pdf_document. Every method uses the calling thread's context and throws KFzError on
 // a MuPDF error. Not thread-safe: one thread at a time (the owner holds a mutex around it).
+// It is written through KFzWriter only.
 
 #include "kfzpagedigest.h"
 #include "pdf_global.h"

@@ -1,13 +1,13 @@
 #include "kpdfmergeoperation.h"
 
-#include "kfzwriter.h"
 #include "kfzcontext.h"
 #include "kfzdocument.h"
 #include "kfzerror.h"
 #include "kfzpagecopier_p.h"
 #include "kfzpagetree.h"
-#include "kfzwarningcapture.h"
 #include "kfzpagewalk_p.h"
+#include "kfzwarningcapture.h"
+#include "kfzwriter.h"
 
 #include <QFile>
 #include <QFileInfo>
