@@ -1,5 +1,6 @@
 #include "foliotest.h"
 
+#include "kmodaldialoghelper.h"
 #include "ksettings.h"
 
 #include <QApplication>
@@ -21,13 +22,25 @@ static QTemporaryDir& settingsDir()
     return dir;
 }
 
-QString settingsDirectory() { return settingsDir().path(); }
+QString settingsDirectory()
+{
+    return settingsDir().path();
+}
 
-QString dataFile(const QString& name) { return QStringLiteral(FOLIO_TEST_DATA_DIR "/") + name; }
+QString dataFile(const QString& name)
+{
+    return QStringLiteral(FOLIO_TEST_DATA_DIR "/") + name;
+}
 
-QString corpusDirectory() { return QDir::cleanPath(QStringLiteral(FOLIO_CORPUS_DIR)); }
+QString corpusDirectory()
+{
+    return QDir::cleanPath(QStringLiteral(FOLIO_CORPUS_DIR));
+}
 
-QString binDirectory() { return QStringLiteral(FOLIO_BIN_DIR); }
+QString binDirectory()
+{
+    return QStringLiteral(FOLIO_BIN_DIR);
+}
 
 void watchStrayDialogs(int seconds)
 {
@@ -64,6 +77,13 @@ void prepareEnvironment()
         qputenv("QT_QPA_PLATFORM", "offscreen");
     KSettings::setStoreDirectory(settingsDirectory());
     qputenv("FOLIO_SETTINGS_DIR", settingsDirectory().toLocal8Bit());
+    // A dialog a test meant to answer and did not fails the test.
+    KModalDialogHelper::setFailureReporter(failRunningTest);
+}
+
+void failRunningTest(const QString& message)
+{
+    QTest::qFail(qPrintable(message), __FILE__, __LINE__);
 }
 
 } // namespace foliotest

@@ -23,20 +23,24 @@ QString binDirectory();
 // Prepares the environment before the application object exists.
 void prepareEnvironment();
 
+// Fails the running test with `message`: what KModalDialogHelper reports through in the tests
+// (prepareEnvironment sets it).
+void failRunningTest(const QString& message);
+
 // Ends the run with a message when a modal dialog stays open for `seconds`: a dialog no test
 // answers (an error box after a failure, say) would otherwise hold the run until ctest kills it.
 void watchStrayDialogs(int seconds = 30);
 
 } // namespace foliotest
 
-#define FOLIO_TEST_MAIN(TestObject)                                                              \
-    int main(int argc, char** argv)                                                              \
-    {                                                                                            \
-        foliotest::prepareEnvironment();                                                         \
-        KxApplication app(argc, argv);                                                           \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                                 \
-        foliotest::watchStrayDialogs();                                                          \
-        TestObject tc;                                                                           \
-        QTEST_SET_MAIN_SOURCE_PATH                                                               \
-        return QTest::qExec(&tc, argc, argv);                                                    \
+#define FOLIO_TEST_MAIN(TestObject)                                                                \
+    int main(int argc, char** argv)                                                                \
+    {                                                                                              \
+        foliotest::prepareEnvironment();                                                           \
+        KxApplication app(argc, argv);                                                             \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
+        foliotest::watchStrayDialogs();                                                            \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
     }
