@@ -43,7 +43,9 @@ foreach(library IN LISTS libraries)
         # A template instance of the standard library may be emitted anywhere.
         string(REGEX REPLACE "^(void |bool |int |unsigned long |long |char\\* )" "" owner "${name}")
         string(REGEX MATCH "^[A-Za-z_0-9]+" owner "${owner}")
-        if(name STREQUAL "" OR owner MATCHES "^(std|__gnu_cxx|_init|_fini|_edata|_end|__bss_start)$")
+        # Reserved names are the toolchain's (a sanitizer's __odr_asan markers, say).
+        if(name STREQUAL "" OR name MATCHES "^__" OR
+           owner MATCHES "^(std|__gnu_cxx|_init|_fini|_edata|_end)$")
             continue()
         endif()
         if(NOT owner IN_LIST exported)
