@@ -22,25 +22,13 @@ static QTemporaryDir& settingsDir()
     return dir;
 }
 
-QString settingsDirectory()
-{
-    return settingsDir().path();
-}
+QString settingsDirectory() { return settingsDir().path(); }
 
-QString dataFile(const QString& name)
-{
-    return QStringLiteral(FOLIO_TEST_DATA_DIR "/") + name;
-}
+QString dataFile(const QString& name) { return QStringLiteral(FOLIO_TEST_DATA_DIR "/") + name; }
 
-QString corpusDirectory()
-{
-    return QDir::cleanPath(QStringLiteral(FOLIO_CORPUS_DIR));
-}
+QString corpusDirectory() { return QDir::cleanPath(QStringLiteral(FOLIO_CORPUS_DIR)); }
 
-QString binDirectory()
-{
-    return QStringLiteral(FOLIO_BIN_DIR);
-}
+QString binDirectory() { return QStringLiteral(FOLIO_BIN_DIR); }
 
 void watchStrayDialogs(int seconds)
 {

@@ -33,14 +33,14 @@ void watchStrayDialogs(int seconds = 30);
 
 } // namespace foliotest
 
-#define FOLIO_TEST_MAIN(TestObject)                                                                \
-    int main(int argc, char** argv)                                                                \
-    {                                                                                              \
-        foliotest::prepareEnvironment();                                                           \
-        KxApplication app(argc, argv);                                                             \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
-        foliotest::watchStrayDialogs();                                                            \
-        TestObject tc;                                                                             \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                      \
+#define FOLIO_TEST_MAIN(TestObject)                                                              \
+    int main(int argc, char** argv)                                                              \
+    {                                                                                            \
+        foliotest::prepareEnvironment();                                                         \
+        KxApplication app(argc, argv);                                                           \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                 \
+        foliotest::watchStrayDialogs();                                                          \
+        TestObject tc;                                                                           \
+        QTEST_SET_MAIN_SOURCE_PATH                                                               \
+        return QTest::qExec(&tc, argc, argv);                                                    \
     }
