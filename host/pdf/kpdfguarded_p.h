@@ -19,8 +19,10 @@ enum class KGuardOutcome {
 };
 
 // Runs `f`. On failure `error` (may be null) gets the reason, after "`what`: " when `what` is
-// given.
-template <class F> KGuardOutcome kGuarded(F&& f, QString* error, const char* what = nullptr)
+// given, and `kind` (may be null) the engine's kind of error.
+template <class F>
+KGuardOutcome kGuarded(F&& f, QString* error, const char* what = nullptr,
+                       KFzError::Kind* kind = nullptr)
 {
     const auto reason = [error, what](const QString& why) {
         if (error)
@@ -31,6 +33,8 @@ template <class F> KGuardOutcome kGuarded(F&& f, QString* error, const char* wha
         return KGuardOutcome::Done;
     } catch (const KFzError& e) {
         reason(e.message());
+        if (kind)
+            *kind = e.kind();
         return KGuardOutcome::Failed;
     } catch (const std::bad_alloc&) {
         reason(QStringLiteral("out of memory"));

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 Q_DECLARE_METATYPE(KGuardOutcome)
+Q_DECLARE_METATYPE(KFzError::Kind)
 
 class TestPdfGuarded : public QObject
 {
@@ -20,18 +21,25 @@ private slots:
 
 void TestPdfGuarded::turnsEveryEndIntoAnOutcome_data()
 {
-    QTest::addColumn<int>("thrown"); // 0 none, 1 KFzError, 2 std::bad_alloc
+    QTest::addColumn<int>("thrown"); // 0 none, 1 KFzError, 2 std::bad_alloc, 3 wrong password
     QTest::addColumn<QByteArray>("what");
     QTest::addColumn<KGuardOutcome>("outcome");
     QTest::addColumn<QString>("error");
+    QTest::addColumn<KFzError::Kind>("kind");
     QTest::addRow("done") << 0 << QByteArray("cannot undo") << KGuardOutcome::Done
-                          << QStringLiteral("untouched");
+                          << QStringLiteral("untouched") << KFzError::Kind::Aborted;
     QTest::addRow("engine error") << 1 << QByteArray("cannot undo") << KGuardOutcome::Failed
-                                  << QStringLiteral("cannot undo: broken tree");
+                                  << QStringLiteral("cannot undo: broken tree")
+                                  << KFzError::Kind::Syntax;
     QTest::addRow("engine error, no prefix")
-        << 1 << QByteArray() << KGuardOutcome::Failed << QStringLiteral("broken tree");
-    QTest::addRow("out of memory") << 2 << QByteArray("cannot redo") << KGuardOutcome::OutOfMemory
-                                   << QStringLiteral("cannot redo: out of memory");
+        << 1 << QByteArray() << KGuardOutcome::Failed << QStringLiteral("broken tree")
+        << KFzError::Kind::Syntax;
+    QTest::addRow("out of memory")
+        << 2 << QByteArray("cannot redo") << KGuardOutcome::OutOfMemory
+        << QStringLiteral("cannot redo: out of memory") << KFzError::Kind::Aborted;
+    QTest::addRow("wrong password")
+        << 3 << QByteArray() << KGuardOutcome::Failed << QStringLiteral("the password is wrong")
+        << KFzError::Kind::WrongPassword;
 }
 
 void TestPdfGuarded::turnsEveryEndIntoAnOutcome()
@@ -40,18 +48,24 @@ void TestPdfGuarded::turnsEveryEndIntoAnOutcome()
     QFETCH(QByteArray, what);
     QFETCH(KGuardOutcome, outcome);
     QFETCH(QString, error);
+    QFETCH(KFzError::Kind, kind);
     QString why = QStringLiteral("untouched");
     bool ran = false;
     const auto body = [&] {
         ran = true;
         if (thrown == 1)
-            throw KFzError(2, "broken tree");
+            throw KFzError(3, "broken tree"); // MuPDF's syntax error
+        if (thrown == 3)
+            throw KFzPasswordError(true);
         if (thrown == 2)
             throw std::bad_alloc();
     };
-    QCOMPARE(kGuarded(body, &why, what.isEmpty() ? nullptr : what.constData()), outcome);
+    // The kind is left alone unless the engine refused.
+    KFzError::Kind seen = KFzError::Kind::Aborted;
+    QCOMPARE(kGuarded(body, &why, what.isEmpty() ? nullptr : what.constData(), &seen), outcome);
     QVERIFY(ran);
     QCOMPARE(why, error);
+    QCOMPARE(seen, kind);
     // The boolean form, and a null error, are the same call.
     QCOMPARE(guarded(body, nullptr), outcome == KGuardOutcome::Done);
 }
