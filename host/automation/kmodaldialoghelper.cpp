@@ -2,7 +2,20 @@
 
 #include <QApplication>
 #include <QPointer>
-#include <QtTest>
+#include <QtDebug>
+
+namespace {
+void logFailure(const QString& message)
+{
+    qWarning("%s", qPrintable(message));
+}
+KModalDialogHelper::FailureReporter failureReporter = logFailure;
+} // namespace
+
+void KModalDialogHelper::setFailureReporter(FailureReporter reporter)
+{
+    failureReporter = reporter ? reporter : logFailure;
+}
 
 KModalDialogHelper::KModalDialogHelper(const QString& dialogName, Action action, int timeoutMs)
     : m_name(dialogName), m_action(std::move(action)), m_driver(timeoutMs), m_timeout(timeoutMs)
@@ -25,13 +38,14 @@ KModalDialogHelper* KModalDialogHelper::clickButton(const QString& dialogName,
 KModalDialogHelper::~KModalDialogHelper()
 {
     m_timer.stop();
-    if (m_expect) {
-        QVERIFY2(m_done,
-                 qPrintable(QStringLiteral("dialog \"%1\" was not answered: %2")
-                                .arg(m_name, m_error.isEmpty() ? QStringLiteral("it never appeared")
-                                                               : m_error)));
-        QVERIFY2(!m_failed, qPrintable(m_error));
-    }
+    if (!m_expect)
+        return;
+    if (!m_done)
+        failureReporter(
+            QStringLiteral("dialog \"%1\" was not answered: %2")
+                .arg(m_name, m_error.isEmpty() ? QStringLiteral("it never appeared") : m_error));
+    else if (m_failed)
+        failureReporter(m_error);
 }
 
 bool KModalDialogHelper::done() const

@@ -3,7 +3,8 @@
 // Answers a modal dialog that the test is about to open: once a visible top level of the given
 // name (any modal widget for an empty name) appears, the action runs once with it. Create the
 // helper before the call that blocks (exec, ShowModal); in its destructor it checks that the
-// action ran (a QtTest failure otherwise), like Okular's CloseDialogHelper.
+// action ran, like Okular's CloseDialogHelper, and reports it otherwise through the failure
+// reporter (the tests make that a QtTest failure; the library itself links no QtTest).
 //
 // The helper polls from the running event loop, so it acts inside the dialog's own modal loop.
 // When the dialog does not appear within the time-out the helper closes any modal window that
@@ -39,6 +40,11 @@ public:
     KUiDriver& driver();
     // Skips the destructor's check (for tests that expect the dialog not to appear).
     void setExpectAction(bool expect);
+
+    // Where the destructor reports a dialog that was not answered, or an action that failed.
+    // The default logs a warning. Set it once, before any helper exists (GUI thread).
+    using FailureReporter = void (*)(const QString& message);
+    static void setFailureReporter(FailureReporter reporter);
 
 private:
     void poll();

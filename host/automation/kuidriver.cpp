@@ -10,8 +10,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QTimer>
-#include <QtTest>
 
 namespace {
 // Depth-first, so the nearest matching descendant in creation order wins.
@@ -37,6 +39,53 @@ QWidget* resolve(QWidget* root, const QString& name)
 bool usable(const QWidget* w)
 {
     return w && w->isVisible() && w->isEnabled();
+}
+
+// A left click in the middle of `widget`, as press and release through the application, so
+// event filters on the way see both. The press may close (or delete) the widget.
+void sendClick(QWidget* widget)
+{
+    QPointer<QWidget> guard(widget);
+    const QPoint pos = widget->rect().center();
+    const QPoint global = widget->mapToGlobal(pos);
+    QMouseEvent press(QEvent::MouseButtonPress, pos, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    if (!guard)
+        return;
+    QMouseEvent release(QEvent::MouseButtonRelease, pos, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+// A key press and release. A press that is not spontaneous goes to the shortcuts first
+// (QApplication does that), so an action's shortcut fires as if typed.
+void sendKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers,
+             const QString& text = QString())
+{
+    QPointer<QWidget> guard(widget);
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QCoreApplication::sendEvent(widget, &press);
+    if (!guard)
+        return;
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+// The key that types `c` on a plain keyboard; Qt's codes of printable ASCII are the upper-case
+// characters themselves.
+int keyFor(QChar c)
+{
+    const ushort u = c.unicode();
+    if (u == '\n' || u == '\r')
+        return Qt::Key_Return;
+    if (u == '\t')
+        return Qt::Key_Tab;
+    if (u == '\b')
+        return Qt::Key_Backspace;
+    if (u >= 0x20 && u < 0x7f)
+        return c.toUpper().unicode();
+    return Qt::Key_unknown;
 }
 } // namespace
 
@@ -204,7 +253,7 @@ bool KUiDriver::click(QWidget* root, const QString& name, int timeoutMs)
                    QStringLiteral("\"%1\" to be clickable").arg(name)))
         return false;
     // Real mouse events, so event filters on the way see the press and the release.
-    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
+    sendClick(target);
     return true;
 }
 
@@ -237,7 +286,12 @@ bool KUiDriver::typeText(QWidget* root, const QString& name, const QString& text
         return fail(QStringLiteral("\"%1\" takes no text").arg(name));
     }
     keyTarget->setFocus(Qt::OtherFocusReason);
-    QTest::keyClicks(keyTarget, text);
+    QPointer<QWidget> keyGuard(keyTarget);
+    for (const QChar c : text) {
+        if (!keyGuard)
+            break;
+        sendKey(keyTarget, keyFor(c), Qt::NoModifier, QString(c));
+    }
     return true;
 }
 
@@ -282,7 +336,7 @@ bool KUiDriver::setChecked(QWidget* root, const QString& name, bool checked, int
     if (!button->isCheckable())
         return fail(QStringLiteral("\"%1\" is not checkable").arg(name));
     if (button->isChecked() != checked)
-        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+        sendClick(button);
     if (button && button->isChecked() != checked)
         button->setChecked(checked); // radio buttons in an exclusive group cannot uncheck by click
     return true;
@@ -296,7 +350,7 @@ bool KUiDriver::pressKey(QWidget* root, const QString& name, int key,
     if (!waitUntil([&] { return (target = resolve(guard, name)) && target->isVisible(); },
                    timeoutMs, QStringLiteral("\"%1\" for a key").arg(name)))
         return false;
-    QTest::keyClick(target, Qt::Key(key), modifiers);
+    sendKey(target, key, modifiers);
     return true;
 }
 

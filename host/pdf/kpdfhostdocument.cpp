@@ -1,16 +1,14 @@
 #include "kpdfhostdocument.h"
 
 #include "kcompart_p.h"
-#include "kfzerror.h"
 #include "kfzwarningcapture.h"
+#include "kpdfguarded_p.h"
 #include "kpdfhostdocument_p.h"
 #include "kthumbnailpanemodel.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-
-#include <mupdf/fitz.h>
 
 // Invariant: m_fz, the snapshot, the file id, the integrity value and the permissions are set
 // once in open() before the document is handed out; afterwards only a page operation (holding
@@ -210,28 +208,35 @@ KComPtr<KPdfHostDocument> KPdfHostDocument::open(const QString& path, const QByt
     KFzWarningCapture capture;
     int unreadable = 0;
     QVector<QRectF> bounds;
-    try {
-        d->m_fz = bytes.isEmpty() ? KFzDocument::open(path, password)
-                                  : KFzDocument::openMemory(bytes, password);
-        const bool repaired = d->m_fz->wasRepaired();
-        bounds = d->m_fz->allPageBounds(&unreadable, &d->m_openedPageObjects);
-        // MuPDF repairs a damaged file when it meets the damage, here possibly half-way through
-        // the pages, and the repaired page tree may hold other pages. Every command works on
-        // the repaired one, so the pages shown are read from it.
-        if (!repaired && d->m_fz->wasRepaired())
+    QString reason;
+    KFzError::Kind kind = KFzError::Kind::Generic;
+    const KGuardOutcome opened = kGuarded(
+        [&] {
+            d->m_fz = bytes.isEmpty() ? KFzDocument::open(path, password)
+                                      : KFzDocument::openMemory(bytes, password);
+            const bool repaired = d->m_fz->wasRepaired();
             bounds = d->m_fz->allPageBounds(&unreadable, &d->m_openedPageObjects);
-        d->m_fileId = QString::fromLatin1(d->m_fz->firstFileId().toHex());
-        d->m_permissions = d->m_fz->permissionFlags();
-        d->m_repaired = d->m_fz->wasRepaired();
-    } catch (const KFzPasswordError& e) {
-        why = e.givenWasWrong() ? OpenFailure::WrongPassword : OpenFailure::NeedsPassword;
-        return refuse(e.message());
-    } catch (const KFzError& e) {
-        if (e.code() != FZ_ERROR_MEMORY && !head.contains("%PDF-"))
-            return refuse(QStringLiteral("not a PDF file (%1)").arg(e.message()));
-        return refuse(e.message());
-    } catch (const std::bad_alloc&) {
+            // MuPDF repairs a damaged file when it meets the damage, here possibly half-way
+            // through the pages, and the repaired page tree may hold other pages. Every command
+            // works on the repaired one, so the pages shown are read from it.
+            if (!repaired && d->m_fz->wasRepaired())
+                bounds = d->m_fz->allPageBounds(&unreadable, &d->m_openedPageObjects);
+            d->m_fileId = QString::fromLatin1(d->m_fz->firstFileId().toHex());
+            d->m_permissions = d->m_fz->permissionFlags();
+            d->m_repaired = d->m_fz->wasRepaired();
+        },
+        &reason, nullptr, &kind);
+    if (opened == KGuardOutcome::OutOfMemory)
         return refuse(QStringLiteral("out of memory"));
+    if (opened == KGuardOutcome::Failed) {
+        if (kind == KFzError::Kind::NeedsPassword || kind == KFzError::Kind::WrongPassword) {
+            why = kind == KFzError::Kind::WrongPassword ? OpenFailure::WrongPassword
+                                                        : OpenFailure::NeedsPassword;
+            return refuse(reason);
+        }
+        if (kind != KFzError::Kind::OutOfMemory && !head.contains("%PDF-"))
+            return refuse(QStringLiteral("not a PDF file (%1)").arg(reason));
+        return refuse(reason);
     }
     d->m_warnings = capture.take();
     // A file that states it has no pages is fine (pages can be inserted); one whose damage lost

@@ -1,13 +1,12 @@
 #include "kpdfhostdocument_p.h"
 
-#include "katomicfile.h"
-#include "kpdfmergeoperation.h"
-
 #include "ikpagesoperacallback.h"
-#include "kfzerror.h"
 #include "kfzpagetree.h"
 #include "kfzwarningcapture.h"
+#include "kfzwriter.h"
 #include "kpdfblankdetector.h"
+#include "kpdfguarded_p.h"
+#include "kpdfmergeoperation.h"
 #include "kpdfpagesoperaparam.h"
 
 #include <QCryptographicHash>
@@ -62,6 +61,23 @@ bool usableSide(float side)
     return std::isfinite(side) && side >= 1.0f && side <= kMaxPageSide + 0.01f;
 }
 
+// A page operation's body, guarded: its own result, E_OUTOFMEMORY, or E_FAIL with the reason
+// logged.
+template <class F> HRESULT guardedOperation(const char* what, F&& body)
+{
+    HRESULT result = E_FAIL;
+    QString why;
+    switch (kGuarded([&] { result = body(); }, &why, what)) {
+    case KGuardOutcome::Done:
+        return result;
+    case KGuardOutcome::OutOfMemory:
+        return E_OUTOFMEMORY;
+    case KGuardOutcome::Failed:
+        break;
+    }
+    qCWarning(lcDocument, "%s", qPrintable(why));
+    return E_FAIL;
+}
 
 } // namespace
 
@@ -85,8 +101,7 @@ public:
         Snapshot now = m_d->makeSnapshot();
         const bool pages = m_d->m_pagesTouched || now.pageSizes != m_before.pageSizes;
         const bool history = now.canUndo != m_before.canUndo || now.canRedo != m_before.canRedo ||
-                             now.undoText != m_before.undoText ||
-                             now.redoText != m_before.redoText;
+                             now.undoText != m_before.undoText || now.redoText != m_before.redoText;
         const bool modified = now.modified != m_before.modified;
         const bool detected = m_d->m_detectionDone;
         m_d->m_pagesTouched = false;
@@ -187,7 +202,7 @@ HRESULT KPdfHostDocumentPrivate::deletePages(const KPdfPagesOperaParam* request,
     Operation operation(this);
     if (!operation)
         return kBusy;
-    try {
+    return guardedOperation("cannot delete pages", [&]() -> HRESULT {
         ensurePageList();
         const int count = m_pages.size();
         // The blank-page deletion sends its pages in the list whatever the selection's form.
@@ -204,12 +219,7 @@ HRESULT KPdfHostDocumentPrivate::deletePages(const KPdfPagesOperaParam* request,
         const KPdfPageList::Outcome outcome = after.remove(indices, unitsFor(callback));
         commit(QStringLiteral("Delete pages"), after);
         return outcome.stopped() ? E_ABORT : S_OK;
-    } catch (const KFzError& e) {
-        qCWarning(lcDocument, "cannot delete pages: %s", e.what());
-        return E_FAIL;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 HRESULT KPdfHostDocumentPrivate::insertBlankPages(const KPdfInsertPagesRequest* request,
@@ -225,7 +235,7 @@ HRESULT KPdfHostDocumentPrivate::insertBlankPages(const KPdfInsertPagesRequest* 
     Operation operation(this);
     if (!operation)
         return kBusy;
-    try {
+    return guardedOperation("cannot insert pages", [&]() -> HRESULT {
         ensurePageList();
         const int count = m_pages.size();
         std::vector<int> points = namedIndices(request->param.range, false);
@@ -241,12 +251,7 @@ HRESULT KPdfHostDocumentPrivate::insertBlankPages(const KPdfInsertPagesRequest* 
             unitsFor(callback));
         commit(QStringLiteral("Insert pages"), after);
         return outcome.stopped() ? E_ABORT : S_OK;
-    } catch (const KFzError& e) {
-        qCWarning(lcDocument, "cannot insert pages: %s", e.what());
-        return E_FAIL;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 HRESULT KPdfHostDocumentPrivate::reversePages(std::int32_t first, std::int32_t last,
@@ -255,7 +260,7 @@ HRESULT KPdfHostDocumentPrivate::reversePages(std::int32_t first, std::int32_t l
     Operation operation(this);
     if (!operation)
         return kBusy;
-    try {
+    return guardedOperation("cannot reverse pages", [&]() -> HRESULT {
         ensurePageList();
         const int count = m_pages.size();
         if (first < 0 || last < first || last >= count || swaps < 0 ||
@@ -263,8 +268,7 @@ HRESULT KPdfHostDocumentPrivate::reversePages(std::int32_t first, std::int32_t l
             return E_INVALIDARG;
         KPdfPageList after = m_pages;
         const KPdfPageList before = m_pages;
-        const KPdfPageList::Outcome outcome =
-            after.reverse(first, last, swaps, unitsFor(callback));
+        const KPdfPageList::Outcome outcome = after.reverse(first, last, swaps, unitsFor(callback));
         commit(QStringLiteral("Reverse pages"), after);
         if (outcome.stopped() && outcome.done > 0) {
             m_restorePending = true;
@@ -272,12 +276,7 @@ HRESULT KPdfHostDocumentPrivate::reversePages(std::int32_t first, std::int32_t l
             m_restoreIndex = m_historyIndex;
         }
         return outcome.stopped() ? E_ABORT : S_OK;
-    } catch (const KFzError& e) {
-        qCWarning(lcDocument, "cannot reverse pages: %s", e.what());
-        return E_FAIL;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 HRESULT KPdfHostDocumentPrivate::mergePages(const QStringList& files, int position,
@@ -286,19 +285,14 @@ HRESULT KPdfHostDocumentPrivate::mergePages(const QStringList& files, int positi
     Operation operation(this);
     if (!operation)
         return kBusy;
-    try {
+    return guardedOperation("cannot merge pages", [&]() -> HRESULT {
         ensurePageList();
         KPdfPageList after = m_pages;
         const KPdfPageList::Outcome outcome =
             KPdfMergeOperation::merge(*m_fz, after, files, position, unitsFor(callback));
         commit(QStringLiteral("Merge pages"), after);
         return outcome.stopped() ? E_ABORT : S_OK;
-    } catch (const KFzError& e) {
-        qCWarning(lcDocument, "cannot merge pages: %s", e.what());
-        return E_FAIL;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 QByteArray KPdfHostDocumentPrivate::currentStateBytes(QString* error)
@@ -309,13 +303,9 @@ QByteArray KPdfHostDocumentPrivate::currentStateBytes(QString* error)
             *error = QStringLiteral("a page operation is running");
         return QByteArray();
     }
-    try {
-        return m_fz->currentStateBytes();
-    } catch (const KFzError& e) {
-        if (error)
-            *error = e.message();
-        return QByteArray();
-    }
+    KFzWriter writer(*m_fz);
+    writer.write(error);
+    return writer.bytes();
 }
 
 HRESULT KPdfHostDocumentPrivate::restoreCancelledReversal()
@@ -330,12 +320,12 @@ HRESULT KPdfHostDocumentPrivate::restoreCancelledReversal()
     if (m_historyIndex != m_restoreIndex || m_historyIndex != m_history.size() ||
         m_historyIndex == 0)
         return S_OK;
-    try {
+    const HRESULT restored = guardedOperation("cannot restore the page order", [this] {
         KFzPageTree::write(*m_fz, m_restoreList);
-    } catch (const KFzError& e) {
-        qCWarning(lcDocument, "cannot restore the page order: %s", e.what());
-        return E_FAIL;
-    }
+        return S_OK;
+    });
+    if (restored != S_OK)
+        return restored;
     // The cancelled reversal leaves no trace: as if it had never run.
     m_pages = m_restoreList;
     m_history.pop_back();
@@ -355,13 +345,14 @@ HRESULT KPdfHostDocumentPrivate::detectEmptyPages(QVector<int>* pages,
     if (!operation)
         return kBusy;
     m_cancelDetection.store(false);
-    QByteArray bytes;
-    try {
-        bytes = m_fz->currentStateBytes();
-    } catch (const KFzError& e) {
-        qCWarning(lcDocument, "cannot take a snapshot for blank-page detection: %s", e.what());
+    KFzWriter snapshotWriter(*m_fz);
+    QString why;
+    if (!snapshotWriter.write(&why)) {
+        qCWarning(lcDocument, "cannot take a snapshot for blank-page detection: %s",
+                  qPrintable(why));
         return E_FAIL;
     }
+    const QByteArray bytes = snapshotWriter.bytes();
     KPdfBlankDetector::Settings settings = KPdfBlankDetector::Settings::fromSettingsStore();
     settings.password = m_fz->password();
     int lastPercent = -1;
@@ -398,9 +389,15 @@ HRESULT KPdfHostDocumentPrivate::detectEmptyPages(QVector<int>* pages,
     return result.canceled ? E_ABORT : S_OK;
 }
 
-bool KPdfHostDocumentPrivate::undo(QString* error) { return stepHistory(false, error); }
+bool KPdfHostDocumentPrivate::undo(QString* error)
+{
+    return stepHistory(false, error);
+}
 
-bool KPdfHostDocumentPrivate::redo(QString* error) { return stepHistory(true, error); }
+bool KPdfHostDocumentPrivate::redo(QString* error)
+{
+    return stepHistory(true, error);
+}
 
 // One step back (the step's page list before it) or forward (after it).
 bool KPdfHostDocumentPrivate::stepHistory(bool forward, QString* error)
@@ -414,15 +411,14 @@ bool KPdfHostDocumentPrivate::stepHistory(bool forward, QString* error)
     if (!operation)
         return fail(QStringLiteral("a page operation is running"));
     if (forward ? m_historyIndex >= m_history.size() : m_historyIndex == 0)
-        return fail(forward ? QStringLiteral("nothing to redo") : QStringLiteral("nothing to undo"));
+        return fail(forward ? QStringLiteral("nothing to redo")
+                            : QStringLiteral("nothing to undo"));
     const Step& step = m_history[forward ? m_historyIndex : m_historyIndex - 1];
     const KPdfPageList& pages = forward ? step.after : step.before;
-    try {
-        KFzPageTree::write(*m_fz, pages);
-    } catch (const KFzError& e) {
-        return fail((forward ? QStringLiteral("cannot redo: %1") : QStringLiteral("cannot undo: %1"))
-                        .arg(e.message()));
-    }
+    QString why;
+    if (!guarded([&] { KFzPageTree::write(*m_fz, pages); }, &why,
+                 forward ? "cannot redo" : "cannot undo"))
+        return fail(why);
     m_pages = pages;
     forward ? ++m_historyIndex : --m_historyIndex;
     m_pagesTouched = true;
@@ -463,29 +459,20 @@ bool KPdfHostDocumentPrivate::save(const QString& target, bool full, bool compac
         KFzWarningCapture quiet;
         KFzDocument* fz = m_fz.get();
         // Pages written inside /Kids get numbers of their own: Poppler reads no such page.
-        try {
-            KFzPageTree::makeDirectPagesIndirect(*fz);
-        } catch (const KFzError& e) {
-            return fail(e.message());
-        }
-        // The written file must hold the pages the user sees.
-        const int pages = snapshot().pageSizes.size();
         QString why;
+        if (!guarded([fz] { KFzPageTree::makeDirectPagesIndirect(*fz); }, &why))
+            return fail(why);
+        // The written file must hold the pages the user sees; the history's pages stay in this
+        // document.
         KAtomicFile::Options fileOptions;
         fileOptions.overwriteReadOnly = options.overwriteReadOnly;
-        KAtomicFile::Failure fileFailure = KAtomicFile::Failure::None;
-        const bool written = KAtomicFile::replace(
-            target,
-            [fz, full, compact, pages](const QString& temp) {
-                if (full) {
-                    // The history's pages stay in this document.
-                    fz->writeCollected(temp, compact, pages);
-                } else {
-                    fz->writeCurrentState(temp, pages);
-                }
-            },
-            &why, fileOptions, &fileFailure);
-        if (fileFailure == KAtomicFile::Failure::ReadOnlyTarget)
+        KFzWriter writer(*fz);
+        writer.setOutputFile(target, fileOptions);
+        writer.setIncremental(!full);
+        writer.setCompact(compact);
+        writer.setCheckedPages(snapshot().pageSizes.size());
+        const bool written = writer.write(&why);
+        if (writer.fileFailure() == KAtomicFile::Failure::ReadOnlyTarget)
             kind = KPdfHostDocument::SaveFailure::ReadOnlyTarget;
         if (!written)
             return fail(why);

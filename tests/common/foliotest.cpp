@@ -1,5 +1,6 @@
 #include "foliotest.h"
 
+#include "kmodaldialoghelper.h"
 #include "ksettings.h"
 
 #include <QApplication>
@@ -64,6 +65,13 @@ void prepareEnvironment()
         qputenv("QT_QPA_PLATFORM", "offscreen");
     KSettings::setStoreDirectory(settingsDirectory());
     qputenv("FOLIO_SETTINGS_DIR", settingsDirectory().toLocal8Bit());
+    // A dialog a test meant to answer and did not fails the test.
+    KModalDialogHelper::setFailureReporter(failRunningTest);
+}
+
+void failRunningTest(const QString& message)
+{
+    QTest::qFail(qPrintable(message), __FILE__, __LINE__);
 }
 
 } // namespace foliotest

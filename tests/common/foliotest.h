@@ -23,6 +23,10 @@ QString binDirectory();
 // Prepares the environment before the application object exists.
 void prepareEnvironment();
 
+// Fails the running test with `message`: what KModalDialogHelper reports through in the tests
+// (prepareEnvironment sets it).
+void failRunningTest(const QString& message);
+
 // Ends the run with a message when a modal dialog stays open for `seconds`: a dialog no test
 // answers (an error box after a failure, say) would otherwise hold the run until ctest kills it.
 void watchStrayDialogs(int seconds = 30);

@@ -74,6 +74,8 @@ private slots:
     void failingWaitCanLeaveModalsOpen();
     void helperAnswersTheModalDialog();
     void helperGivesUpWhenTheDialogNeverAppears();
+    void helperReportsAnUnansweredDialogOnDestruction_data();
+    void helperReportsAnUnansweredDialogOnDestruction();
     void closeModalsClosesNestedDialogsInnermostFirst();
 };
 
@@ -263,6 +265,55 @@ void tst_KUiDriver::helperGivesUpWhenTheDialogNeverAppears()
     QVERIFY(helper.failed());
     QVERIFY(!helper.done());
     QVERIFY(helper.error().contains(QStringLiteral("ExpectedForm")));
+}
+
+namespace {
+QStringList reported;
+void recordReport(const QString& message)
+{
+    reported << message;
+}
+} // namespace
+
+void tst_KUiDriver::helperReportsAnUnansweredDialogOnDestruction_data()
+{
+    QTest::addColumn<bool>("appears");
+    QTest::addColumn<bool>("expect");
+    QTest::addColumn<QString>("report");
+    QTest::addRow("never appears") << false << true << QStringLiteral("was not answered");
+    QTest::addRow("action fails") << true << true << QStringLiteral("missing");
+    QTest::addRow("not expected") << false << false << QString();
+}
+
+// The check in the destructor goes to the failure reporter, which the tests' environment makes
+// a test failure; here it is recorded instead.
+void tst_KUiDriver::helperReportsAnUnansweredDialogOnDestruction()
+{
+    QFETCH(bool, appears);
+    QFETCH(bool, expect);
+    QFETCH(QString, report);
+    reported.clear();
+    KModalDialogHelper::setFailureReporter(recordReport);
+    {
+        Form form;
+        form.setProperty("qtspyName",
+                         appears ? QStringLiteral("ModalForm") : QStringLiteral("OtherForm"));
+        KModalDialogHelper helper(
+            QStringLiteral("ModalForm"),
+            [](QWidget* dialog, KUiDriver& driver) {
+                driver.waitForChild(dialog, QStringLiteral("missing"), 50);
+            },
+            200);
+        helper.setExpectAction(expect);
+        QCOMPARE(form.exec(), int(QDialog::Rejected));
+    }
+    KModalDialogHelper::setFailureReporter(foliotest::failRunningTest);
+    if (report.isEmpty()) {
+        QVERIFY2(reported.isEmpty(), qPrintable(reported.join(QLatin1Char('\n'))));
+    } else {
+        QCOMPARE(reported.size(), 1);
+        QVERIFY2(reported.first().contains(report), qPrintable(reported.first()));
+    }
 }
 
 void tst_KUiDriver::closeModalsClosesNestedDialogsInnermostFirst()

@@ -5,6 +5,7 @@
 #include "foliotest.h"
 
 #include "kfzdocument.h"
+#include "kfzwriter.h"
 #include "kpdffixtures.h"
 #include "kpdfhostdocument.h"
 #include "pdftestsupport.h"
@@ -480,7 +481,14 @@ void TestPdfEncryption::removingTheSecurityWritesAPlainFile()
     QVERIFY(doc->isEncrypted());
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("work")));
     const QString out = m_dir.filePath(QStringLiteral("work/out.pdf"));
-    doc->writeCollected(out, compact, 5, KFzDocument::Security::Remove);
+    KFzWriter writer(*doc);
+    writer.setOutputFile(out);
+    writer.setIncremental(false);
+    writer.setCompact(compact);
+    writer.setSecurity(KFzDocument::Security::Remove);
+    writer.setCheckedPages(5);
+    QString why;
+    QVERIFY2(writer.write(&why), qPrintable(why));
     QCOMPARE(pdftest::qpdfCheck(out), 0);
     QVERIFY(pdftest::qpdfEncryption(out, QByteArray()).contains("File is not encrypted"));
     QCOMPARE(pdftest::pageContents(out), contents);

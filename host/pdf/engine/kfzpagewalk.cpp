@@ -5,6 +5,16 @@
 #include <unordered_set>
 #include <utility>
 
+pdf_obj* kfzCatalog(fz_context* ctx, pdf_document* doc)
+{
+    return pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
+}
+
+pdf_obj* kfzPageTreeRoot(fz_context* ctx, pdf_document* doc)
+{
+    return pdf_dict_get(ctx, kfzCatalog(ctx, doc), PDF_NAME(Pages));
+}
+
 namespace {
 
 // What the walk needs of a node and of a kid, each read under its own fz_try: nothing here
@@ -154,7 +164,7 @@ pdf_obj* pageTreeRoot(fz_context* ctx, pdf_document* doc, int* objects)
     fz_try(ctx)
     {
         *objects = pdf_xref_len(ctx, doc);
-        root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
+        root = kfzPageTreeRoot(ctx, doc);
     }
     fz_catch(ctx)
     {

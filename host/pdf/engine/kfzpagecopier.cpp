@@ -2,6 +2,7 @@
 
 #include "kfzcontext.h"
 #include "kfzerror.h"
+#include "kfzpagewalk_p.h"
 
 #include <mupdf/fitz.h>
 
@@ -485,7 +486,7 @@ template <typename Body> void guarded(fz_context* ctx, const Body& body)
 
 pdf_obj* catalogOf(fz_context* ctx, pdf_document* doc)
 {
-    return pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
+    return kfzCatalog(ctx, doc);
 }
 
 // The names of the top fields of `doc`'s form.

@@ -2,16 +2,15 @@
 
 // Writes small, real PDF files for tests, benchmarks and the bundled sample: each page shows a
 // title (its number, say) in a large font and optionally a few lines of text, in the standard
-// Helvetica font, so independent tools (pdftotext, qpdf) can read them back.
-
-#include "pdf_global.h"
+// Helvetica font, so independent tools (pdftotext, qpdf) can read them back. Test support: the
+// tests, the benchmarks and mkpdf link it; the shipped library does not hold it.
 
 #include <QByteArray>
 #include <QSizeF>
 #include <QString>
 #include <QVector>
 
-class HOST_PDF_EXPORT KPdfFixtures final
+class KPdfFixtures final
 {
 public:
     struct Page

@@ -19,7 +19,18 @@ public:
     // `code` is one of MuPDF's FZ_ERROR_* values.
     KFzError(int code, const std::string& message);
 
+    // What went wrong, for callers that must not see MuPDF's codes.
+    enum class Kind {
+        Generic, // anything not below
+        OutOfMemory,
+        Syntax, // the file does not parse
+        Aborted,
+        NeedsPassword, // KFzPasswordError: none was given
+        WrongPassword, // KFzPasswordError: the one given is wrong
+    };
+
     int code() const noexcept { return m_code; }
+    virtual Kind kind() const noexcept;
     QString message() const { return QString::fromUtf8(what()); }
 
     // Call only inside fz_catch(ctx): throws the caught error as a KFzError.
@@ -36,6 +47,10 @@ class HOST_PDF_EXPORT KFzPasswordError final : public KFzError
 public:
     explicit KFzPasswordError(bool givenWasWrong);
     bool givenWasWrong() const noexcept { return m_wrong; }
+    Kind kind() const noexcept override
+    {
+        return m_wrong ? Kind::WrongPassword : Kind::NeedsPassword;
+    }
 
 private:
     bool m_wrong;

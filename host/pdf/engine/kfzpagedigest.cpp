@@ -261,7 +261,7 @@ bool flatTreePages(fz_context* ctx, pdf_document* doc, int count, const std::vec
     fz_var(flat);
     fz_try(ctx)
     {
-        pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
+        pdf_obj* root = kfzPageTreeRoot(ctx, doc);
         pdf_obj* kids = pdf_dict_get(ctx, root, PDF_NAME(Kids));
         flat = pdf_array_len(ctx, kids) == count &&
                pdf_dict_get_int(ctx, root, PDF_NAME(Count)) == count;

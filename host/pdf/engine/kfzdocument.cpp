@@ -60,7 +60,7 @@ void correctImplausiblePageCount(fz_context* ctx, pdf_document* doc)
         const int declared = pdf_count_pages(ctx, doc);
         const int objects = pdf_xref_len(ctx, doc);
         if (declared > objects || declared < 0) {
-            pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
+            pdf_obj* root = kfzPageTreeRoot(ctx, doc);
             const int real = countPageLeaves(ctx, root, objects, 0);
             fz_warn(ctx, "the page tree claims %d pages but holds %d", declared, real);
             pdf_dict_put_int(ctx, root, PDF_NAME(Count), real);
@@ -367,9 +367,8 @@ bool KFzDocument::hasCatalog()
     int found = 0;
     fz_try(ctx)
     {
-        pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, m_doc), PDF_NAME(Root));
-        found =
-            pdf_is_dict(ctx, root) && pdf_is_dict(ctx, pdf_dict_get(ctx, root, PDF_NAME(Pages)));
+        pdf_obj* root = kfzCatalog(ctx, m_doc);
+        found = pdf_is_dict(ctx, root) && pdf_is_dict(ctx, kfzPageTreeRoot(ctx, m_doc));
     }
     fz_catch(ctx)
     {
@@ -391,24 +390,6 @@ bool KFzDocument::wasRepaired()
         KFzError::throwCaught(ctx);
     }
     return repaired != 0;
-}
-
-void KFzDocument::save(const QString& path, bool compress)
-{
-    fz_context* ctx = KFzContext::get();
-    const QByteArray name = QFile::encodeName(path);
-    const char* cname = name.constData();
-    pdf_write_options options = pdf_default_write_options;
-    options.do_compress = compress ? 1 : 0;
-    options.do_compress_fonts = compress ? 1 : 0;
-    fz_try(ctx)
-    {
-        pdf_save_document(ctx, m_doc, cname, &options);
-    }
-    fz_catch(ctx)
-    {
-        KFzError::throwCaught(ctx);
-    }
 }
 
 namespace {
@@ -629,7 +610,9 @@ void KFzDocument::writeCurrentState(const QString& path, int pages)
     }
     // Taken before writing: a full rewrite of a repaired document nulls what does not parse,
     // which the sample already reads as null.
-    const KFzPageDigest::Sample expected = KFzPageDigest::sample(*this);
+    const bool checked = pages >= 0;
+    const KFzPageDigest::Sample expected =
+        checked ? KFzPageDigest::sample(*this) : KFzPageDigest::Sample();
     fz_context* ctx = KFzContext::get();
     const QByteArray name = QFile::encodeName(path);
     const char* cname = name.constData();
@@ -652,7 +635,8 @@ void KFzDocument::writeCurrentState(const QString& path, int pages)
     {
         KFzError::throwCaught(ctx);
     }
-    verifyWritten(path, pages, !incremental, -1, m_password, &expected);
+    if (checked)
+        verifyWritten(path, pages, !incremental, -1, m_password, &expected);
 }
 
 QByteArray KFzDocument::currentStateBytes()
@@ -752,12 +736,15 @@ void KFzDocument::writeCollected(const QString& path, bool compact, int pages, S
     // which keeps object numbers, copies encrypted bytes only where they stay valid and
     // encrypts everything else with the file's own key.
     const bool keepEncryption = isEncrypted() && security == Security::Keep;
+    const bool checked = pages >= 0;
     // Unchanged objects are copied as they are; otherwise garbage collection renumbers and
     // drops objects, which is done on a copy so that this document keeps them.
     if (keepEncryption || (!compact && !isEncrypted())) {
         if (KFzFullWriter::write(*this, path)) {
-            const KFzPageDigest::Sample expected = KFzPageDigest::sample(*this);
-            verifyWritten(path, pages, false, -1, m_password, &expected);
+            if (checked) {
+                const KFzPageDigest::Sample expected = KFzPageDigest::sample(*this);
+                verifyWritten(path, pages, false, -1, m_password, &expected);
+            }
             return;
         }
     }
@@ -774,7 +761,8 @@ void KFzDocument::writeCollected(const QString& path, bool compact, int pages, S
     // What the file must show: this document's pages, or the copy's where pages were replaced
     // by empty ones or a repair stands between the two. Taken before writing changes the copy.
     const KFzPageDigest::Sample expected =
-        KFzPageDigest::sample(replaced || repaired ? *copy : *this);
+        checked ? KFzPageDigest::sample(replaced || repaired ? *copy : *this)
+                : KFzPageDigest::Sample();
     if (keepEncryption) {
         // A repaired document's copy is decrypted (see writeState): it cannot give the file
         // its encryption back.
@@ -787,12 +775,14 @@ void KFzDocument::writeCollected(const QString& path, bool compact, int pages, S
                                : "this encrypted file is damaged and cannot be rewritten with "
                                  "its encryption; decrypt it first (qpdf --decrypt) and work "
                                  "on that copy");
-        verifyWritten(path, pages, repaired, found, m_password, &expected);
+        if (checked)
+            verifyWritten(path, pages, repaired, found, m_password, &expected);
         return;
     }
     copy->writeFull(path, compact, Security::Remove);
-    verifyWritten(path, pages, repaired, found, isEncrypted() ? QByteArray() : m_password,
-                  &expected);
+    if (checked)
+        verifyWritten(path, pages, repaired, found, isEncrypted() ? QByteArray() : m_password,
+                      &expected);
 }
 
 KFzDocument::NoRepair::NoRepair(KFzDocument& document)

@@ -6,6 +6,20 @@ KFzError::KFzError(int code, const std::string& message) : std::runtime_error(me
 {
 }
 
+KFzError::Kind KFzError::kind() const noexcept
+{
+    switch (m_code) {
+    case FZ_ERROR_MEMORY:
+        return Kind::OutOfMemory;
+    case FZ_ERROR_SYNTAX:
+        return Kind::Syntax;
+    case FZ_ERROR_ABORT:
+        return Kind::Aborted;
+    default:
+        return Kind::Generic;
+    }
+}
+
 void KFzError::throwCaught(fz_context* ctx)
 {
     // The try stack has already been popped when fz_catch's block runs, so throwing from

@@ -1,16 +1,15 @@
 #include "kpdffixtures.h"
 
-#include "kfzcontext.h"
 #include "kfzdocument.h"
 #include "kfzerror.h"
-
-#include <mupdf/fitz.h>
-#include <mupdf/pdf.h>
+#include "kfzwriter.h"
 
 #include <QFile>
 #include <QStringList>
 
 #include <algorithm>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -72,182 +71,117 @@ QByteArray KPdfFixtures::pageContent(const Page& page)
 
 namespace {
 
-// The shared resources: the standard Helvetica font as /F1. Returns a new reference.
-pdf_obj* addResources(fz_context* ctx, pdf_document* doc)
+// A PDF file written by hand, object by object, with its cross-reference table.
+class KHandWrittenPdf
 {
-    pdf_obj* font = nullptr;
-    pdf_obj* resources = nullptr;
-    fz_var(font);
-    fz_var(resources);
-    fz_try(ctx)
+public:
+    int reserve() { return ++m_last; }
+    void object(int num, const QByteArray& body)
     {
-        font = pdf_add_new_dict(ctx, doc, 4);
-        pdf_dict_put(ctx, font, PDF_NAME(Type), PDF_NAME(Font));
-        pdf_dict_put(ctx, font, PDF_NAME(Subtype), PDF_NAME(Type1));
-        pdf_dict_put_name(ctx, font, PDF_NAME(BaseFont), "Helvetica");
-        pdf_dict_put(ctx, font, PDF_NAME(Encoding), PDF_NAME(WinAnsiEncoding));
-        resources = pdf_add_new_dict(ctx, doc, 1);
-        pdf_obj* fonts = pdf_dict_put_dict(ctx, resources, PDF_NAME(Font), 1);
-        pdf_dict_puts(ctx, fonts, "F1", font);
+        if (m_offsets.size() <= num)
+            m_offsets.resize(num + 1);
+        m_offsets[num] = m_out.size();
+        m_out += QByteArray::number(num) + " 0 obj\n" + body + "\nendobj\n";
     }
-    fz_always(ctx)
+    void stream(int num, const QByteArray& dictionary, const QByteArray& data)
     {
-        pdf_drop_obj(ctx, font);
+        object(num, "<< " + dictionary + " /Length " + QByteArray::number(data.size()) +
+                        " >>\nstream\n" + data + "\nendstream");
     }
-    fz_catch(ctx)
+    QByteArray finish(int root, const QByteArray& fileId)
     {
-        pdf_drop_obj(ctx, resources);
-        KFzError::throwCaught(ctx);
+        m_offsets.resize(m_last + 1);
+        const qint64 xref = m_out.size();
+        m_out += "xref\n0 " + QByteArray::number(m_offsets.size()) + "\n0000000000 65535 f \n";
+        for (int i = 1; i < m_offsets.size(); ++i)
+            m_out += QByteArray::number(m_offsets[i]).rightJustified(10, '0') + " 00000 n \n";
+        m_out += "trailer\n<< /Size " + QByteArray::number(m_offsets.size()) + " /Root " +
+                 QByteArray::number(root) + " 0 R";
+        if (!fileId.isEmpty())
+            m_out += " /ID [<" + fileId.toHex() + "> <" + fileId.toHex() + ">]";
+        m_out += " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+        return m_out;
     }
-    return resources;
+
+private:
+    QByteArray m_out = "%PDF-1.7\n";
+    QVector<qint64> m_offsets;
+    int m_last = 0;
+};
+
+QByteArray ref(int num)
+{
+    return QByteArray::number(num) + " 0 R";
 }
 
-// The root of the page tree (borrowed).
-pdf_obj* pageTreeRoot(fz_context* ctx, pdf_document* doc)
-{
-    pdf_obj* root = nullptr;
-    fz_var(root);
-    fz_try(ctx)
-    {
-        root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
-    }
-    fz_catch(ctx)
-    {
-        KFzError::throwCaught(ctx);
-    }
-    if (!root)
-        throw KFzError(FZ_ERROR_GENERIC, "the new document has no page tree");
-    return root;
-}
-
-// Appends one page to the root's /Kids. pdf_insert_page would find the end of the tree again for
-// every page, which makes thousands of pages take seconds; a flat tree is valid PDF.
 // A square annotation at (100,100)-(200,200) with a blue frame as its normal appearance; flag
-// Print (4) or Hidden (2).
-void addSquareAnnotation(fz_context* ctx, pdf_document* doc, pdf_obj* page, int flags)
+// Print (4) or Hidden (2). Returns the annotation's number.
+int addSquareAnnotation(KHandWrittenPdf& pdf, int flags)
 {
-    static const char appearance[] = "0 0 1 RG 4 w 2 2 96 96 re S";
-    fz_buffer* buffer = nullptr;
-    pdf_obj* form = nullptr;
-    pdf_obj* stream = nullptr;
-    pdf_obj* annot = nullptr;
-    fz_var(buffer);
-    fz_var(form);
-    fz_var(stream);
-    fz_var(annot);
-    fz_try(ctx)
-    {
-        buffer = fz_new_buffer_from_copied_data(
-            ctx, reinterpret_cast<const unsigned char*>(appearance), sizeof appearance - 1);
-        form = pdf_new_dict(ctx, doc, 4);
-        pdf_dict_put(ctx, form, PDF_NAME(Type), PDF_NAME(XObject));
-        pdf_dict_put(ctx, form, PDF_NAME(Subtype), PDF_NAME(Form));
-        pdf_dict_put_rect(ctx, form, PDF_NAME(BBox), fz_make_rect(0, 0, 100, 100));
-        stream = pdf_add_stream(ctx, doc, buffer, form, 0);
-        annot = pdf_new_dict(ctx, doc, 6);
-        pdf_dict_put(ctx, annot, PDF_NAME(Type), PDF_NAME(Annot));
-        pdf_dict_put(ctx, annot, PDF_NAME(Subtype), PDF_NAME(Square));
-        pdf_dict_put_rect(ctx, annot, PDF_NAME(Rect), fz_make_rect(100, 100, 200, 200));
-        pdf_dict_put_int(ctx, annot, PDF_NAME(F), flags);
-        pdf_obj* ap = pdf_dict_put_dict(ctx, annot, PDF_NAME(AP), 1);
-        pdf_dict_put(ctx, ap, PDF_NAME(N), stream);
-        pdf_obj* annots = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), 1);
-        pdf_array_push_drop(ctx, annots, pdf_add_object(ctx, doc, annot));
-    }
-    fz_always(ctx)
-    {
-        pdf_drop_obj(ctx, annot);
-        pdf_drop_obj(ctx, stream);
-        pdf_drop_obj(ctx, form);
-        fz_drop_buffer(ctx, buffer);
-    }
-    fz_catch(ctx)
-    {
-        KFzError::throwCaught(ctx);
-    }
-}
-
-void appendPage(fz_context* ctx, pdf_document* doc, pdf_obj* tree, pdf_obj* resources, fz_rect box,
-                int rotation, const char* content, size_t length, int annotationFlags)
-{
-    fz_buffer* buffer = nullptr;
-    pdf_obj* page = nullptr;
-    fz_var(buffer);
-    fz_var(page);
-    fz_try(ctx)
-    {
-        buffer = fz_new_buffer_from_copied_data(
-            ctx, reinterpret_cast<const unsigned char*>(content), length);
-        page = pdf_add_page(ctx, doc, box, rotation, resources, buffer);
-        pdf_dict_put(ctx, page, PDF_NAME(Parent), tree);
-        if (annotationFlags)
-            addSquareAnnotation(ctx, doc, page, annotationFlags);
-        pdf_array_push(ctx, pdf_dict_get(ctx, tree, PDF_NAME(Kids)), page);
-        pdf_dict_put_int(ctx, tree, PDF_NAME(Count),
-                         pdf_dict_get_int(ctx, tree, PDF_NAME(Count)) + 1);
-    }
-    fz_always(ctx)
-    {
-        pdf_drop_obj(ctx, page);
-        fz_drop_buffer(ctx, buffer);
-    }
-    fz_catch(ctx)
-    {
-        KFzError::throwCaught(ctx);
-    }
-}
-
-void setFileId(fz_context* ctx, pdf_document* doc, const char* id, size_t length)
-{
-    fz_try(ctx)
-    {
-        // MuPDF keeps the first string when saving and writes a fresh second one.
-        pdf_obj* ids = pdf_dict_put_array(ctx, pdf_trailer(ctx, doc), PDF_NAME(ID), 2);
-        pdf_array_push_string(ctx, ids, id, length);
-        pdf_array_push_string(ctx, ids, id, length);
-    }
-    fz_catch(ctx)
-    {
-        KFzError::throwCaught(ctx);
-    }
+    const int form = pdf.reserve();
+    pdf.stream(form, "/Type /XObject /Subtype /Form /BBox [0 0 100 100]",
+               "0 0 1 RG 4 w 2 2 96 96 re S");
+    const int annot = pdf.reserve();
+    pdf.object(annot, "<< /Type /Annot /Subtype /Square /Rect [100 100 200 200] /F " +
+                          QByteArray::number(flags) + " /AP << /N " + ref(form) + " >> >>");
+    return annot;
 }
 
 } // namespace
 
+// The pages are written by hand into memory, then once through the engine's writer, which
+// compresses the streams as any saved file has them.
 bool KPdfFixtures::writePdf(const QString& path, const QVector<Page>& pages,
                             const QByteArray& fileId, QString* errorMessage)
 {
-    // Drops the shared resources before the document goes.
-    struct Resources
-    {
-        fz_context* ctx;
-        pdf_obj* obj;
-        ~Resources() { pdf_drop_obj(ctx, obj); }
-    };
-    try {
-        fz_context* ctx = KFzContext::get();
-        std::unique_ptr<KFzDocument> document = KFzDocument::create();
-        pdf_document* doc = document->get();
-        const Resources resources{ctx, addResources(ctx, doc)};
-        pdf_obj* tree = pageTreeRoot(ctx, doc);
-        for (const Page& p : pages) {
-            const QByteArray content = pageContent(p);
-            const fz_rect box = fz_make_rect(0, 0, float(p.size.width()), float(p.size.height()));
-            const int flags = p.annotation == Page::Annotation::Visible  ? 4
-                              : p.annotation == Page::Annotation::Hidden ? 2
-                                                                         : 0;
-            appendPage(ctx, doc, tree, resources.obj, box, ((p.rotation % 360) + 360) % 360,
-                       content.constData(), std::size_t(content.size()), flags);
-        }
-        if (!fileId.isEmpty())
-            setFileId(ctx, doc, fileId.constData(), std::size_t(fileId.size()));
-        document->save(path, true);
-    } catch (const KFzError& e) {
-        if (errorMessage)
-            *errorMessage = QStringLiteral("cannot write %1: %2").arg(path, e.message());
-        return false;
+    KHandWrittenPdf pdf;
+    const int catalog = pdf.reserve();
+    const int tree = pdf.reserve();
+    const int font = pdf.reserve();
+    const int resources = pdf.reserve();
+    pdf.object(font, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding "
+                     "/WinAnsiEncoding >>");
+    pdf.object(resources, "<< /Font << /F1 " + ref(font) + " >> >>");
+    QByteArray kids;
+    for (const Page& p : pages) {
+        const int page = pdf.reserve();
+        const int content = pdf.reserve();
+        pdf.stream(content, QByteArray(), pageContent(p));
+        const int flags = p.annotation == Page::Annotation::Visible  ? 4
+                          : p.annotation == Page::Annotation::Hidden ? 2
+                                                                     : 0;
+        QByteArray body = "<< /Type /Page /Parent " + ref(tree) + " /MediaBox [0 0 " +
+                          QByteArray::number(float(p.size.width())) + ' ' +
+                          QByteArray::number(float(p.size.height())) + "] /Rotate " +
+                          QByteArray::number(((p.rotation % 360) + 360) % 360) + " /Resources " +
+                          ref(resources) + " /Contents " + ref(content);
+        if (flags)
+            body += " /Annots [" + ref(addSquareAnnotation(pdf, flags)) + ']';
+        pdf.object(page, body + " >>");
+        kids += ref(page) + ' ';
     }
-    return true;
+    pdf.object(tree, "<< /Type /Pages /Count " + QByteArray::number(pages.size()) + " /Kids [" +
+                         kids + "] >>");
+    pdf.object(catalog, "<< /Type /Catalog /Pages " + ref(tree) + " >>");
+    const QByteArray bytes = pdf.finish(catalog, fileId);
+
+    QString why;
+    try {
+        std::unique_ptr<KFzDocument> document = KFzDocument::openMemory(bytes);
+        KFzWriter writer(*document);
+        writer.setOutputFile(path);
+        writer.setIncremental(false);
+        writer.setCompact(true);
+        if (writer.write(&why))
+            return true;
+    } catch (const KFzError& e) {
+        why = e.message();
+    } catch (const std::bad_alloc&) {
+        why = QStringLiteral("out of memory");
+    }
+    if (errorMessage)
+        *errorMessage = QStringLiteral("cannot write %1: %2").arg(path, why);
+    return false;
 }
 
 bool KPdfFixtures::writeNumberedPdf(const QString& path, int pageCount, const QSizeF& pointsSize,
@@ -333,8 +267,8 @@ bool KPdfFixtures::writeNestedPdf(const QString& path, int pageCount, int fanout
             QByteArray kids;
             for (int k : n.kids)
                 kids += QByteArray::number(k) + " 0 R ";
-            QByteArray body = "<< /Type /Pages /Count " + QByteArray::number(n.count) + " /Kids [" +
-                              kids + "]";
+            QByteArray body =
+                "<< /Type /Pages /Count " + QByteArray::number(n.count) + " /Kids [" + kids + "]";
             if (n.parent)
                 body += " /Parent " + QByteArray::number(n.parent) + " 0 R";
             // The pages carry no attributes of their own. Their real ones sit on the nodes
@@ -343,8 +277,8 @@ bool KPdfFixtures::writeNestedPdf(const QString& path, int pageCount, int fanout
             if (l == 0 && levels.size() > 1)
                 body += " /MediaBox [0 0 300 300] >>";
             else
-                body += " /MediaBox " + box +
-                        " /Rotate 0 /Resources << /Font << /F1 2 0 R >> >> >>";
+                body +=
+                    " /MediaBox " + box + " /Rotate 0 /Resources << /Font << /F1 2 0 R >> >> >>";
             object(n.num, body);
         }
     for (int p = 0; p < pageCount; ++p) {

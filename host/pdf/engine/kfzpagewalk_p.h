@@ -6,6 +6,12 @@
 
 #include <vector>
 
+// The one place that knows where the page tree hangs: the catalog is the trailer's /Root, the
+// tree's root its /Pages. Null where a damaged file has none. MuPDF errors pass through: call
+// inside fz_try.
+pdf_obj* kfzCatalog(fz_context* ctx, pdf_document* doc);
+pdf_obj* kfzPageTreeRoot(fz_context* ctx, pdf_document* doc);
+
 // The kid object of every page 0..count-1 in one walk from the root, by MuPDF's rules for
 // finding page n: a /Pages kid holds as many pages as its /Count says, anything else is one
 // page. Null where no page is found. MuPDF's own walk (pdf_lookup_page_loc) costs the page

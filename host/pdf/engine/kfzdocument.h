@@ -2,6 +2,7 @@
 
 // Owns one pdf_document. Every method uses the calling thread's context and throws KFzError on
 // a MuPDF error. Not thread-safe: one thread at a time (the owner holds a mutex around it).
+// It is written through KFzWriter only.
 
 #include "kfzpagedigest.h"
 #include "pdf_global.h"
@@ -51,44 +52,14 @@ public:
     bool hasCatalog();
     bool wasRepaired();
 
-    // Writes the whole document to `path` (fixtures).
-    void save(const QString& path, bool compress);
-
     // Whether the current state can be written as the bytes the document was opened from plus
     // one incremental update (not for repaired files, nor for documents made in memory).
     bool canWriteIncrementally();
-    // Writes the document as it is now to the file `path` (created or truncated): the bytes it
-    // was opened from followed by one incremental update with every change since (the document
-    // in memory stays as it is, so this can be repeated); a full rewrite without garbage
-    // collection when no update can be appended. The file is checked (verifyWritten) to hold
-    // `pages` pages, the number the caller's document shows, and each page's content and
-    // resources as this document has them. Before a repaired document is
-    // rewritten, an object that does not parse is set to null in it, as MuPDF's readers
-    // already take it (its writer would stop at it). Throws KFzError.
-    void writeCurrentState(const QString& path, int pages);
-    // The same, into memory (unchecked).
-    QByteArray currentStateBytes();
     // What a full rewrite does with an encrypted document's security.
     enum class Security {
         Keep,   // the same encryption dictionary, file key, passwords and permissions
         Remove, // written unencrypted
     };
-    // A full rewrite to the file `path` by MuPDF's writer that drops every object nothing
-    // reaches any more; `compact` also renumbers, merges duplicates and compresses streams.
-    // Changes this document's objects: meant for a throw-away copy (openMemory). MuPDF 1.21's
-    // writer loses the encryption of what it rewrites, so an encrypted document is refused
-    // unless `security` is Remove.
-    void writeFull(const QString& path, bool compact, Security security = Security::Keep);
-    // A full rewrite of the document as it is now to the file `path` that leaves out every
-    // object nothing reaches; `compact` also renumbers and compresses. An encrypted document
-    // keeps its security (unless `security` is Remove): it is written with its own encryption
-    // dictionary and key, its objects under their own numbers (so even with `compact` nothing
-    // is renumbered or recompressed); a document that cannot be written so (damaged) is refused
-    // before anything is written. This document is not changed, but for what rewriting any
-    // repaired document does (see writeCurrentState). Checked like writeCurrentState, and each
-    // page's content and resources against this document's. Throws KFzError.
-    void writeCollected(const QString& path, bool compact, int pages,
-                        Security security = Security::Keep);
     // Whether the document is encrypted (and so has security a full rewrite must keep).
     bool isEncrypted() const;
 
@@ -132,6 +103,38 @@ public:
     static void setWrittenFileHook(WrittenFileHook hook);
 
 private:
+    // Writing is KFzWriter's: it sets the destination and the options.
+    friend class KFzWriter;
+
+    // Writes the document as it is now to the file `path` (created or truncated): the bytes it
+    // was opened from followed by one incremental update with every change since (the document
+    // in memory stays as it is, so this can be repeated); a full rewrite without garbage
+    // collection when no update can be appended. Unless `pages` is negative the file is checked
+    // (verifyWritten) to hold `pages` pages, the number the caller's document shows, and each
+    // page's content and resources as this document has them. Before a repaired document is
+    // rewritten, an object that does not parse is set to null in it, as MuPDF's readers
+    // already take it (its writer would stop at it). Throws KFzError.
+    void writeCurrentState(const QString& path, int pages);
+    // The same, into memory (unchecked).
+    QByteArray currentStateBytes();
+    // A full rewrite to the file `path` by MuPDF's writer that drops every object nothing
+    // reaches any more; `compact` also renumbers, merges duplicates and compresses streams.
+    // Changes this document's objects: meant for a throw-away copy (openMemory). MuPDF 1.21's
+    // writer loses the encryption of what it rewrites, so an encrypted document is refused
+    // unless `security` is Remove.
+    void writeFull(const QString& path, bool compact, Security security = Security::Keep);
+    // A full rewrite of the document as it is now to the file `path` that leaves out every
+    // object nothing reaches; `compact` also renumbers and compresses. An encrypted document
+    // keeps its security (unless `security` is Remove): it is written with its own encryption
+    // dictionary and key, its objects under their own numbers (so even with `compact` nothing
+    // is renumbered or recompressed); a document that cannot be written so (damaged) is refused
+    // before anything is written. This document is not changed, but for what rewriting any
+    // repaired document does (see writeCurrentState). Checked like writeCurrentState (unless
+    // `pages` is negative), and each page's content and resources against this document's.
+    // Throws KFzError.
+    void writeCollected(const QString& path, bool compact, int pages,
+                        Security security = Security::Keep);
+
     explicit KFzDocument(pdf_document* doc) : m_doc(doc) {}
     pdf_document* m_doc;
     QByteArray m_bytes; // what an in-memory document reads from

@@ -1,12 +1,13 @@
 #include "kpdfmergeoperation.h"
 
-#include "katomicfile.h"
 #include "kfzcontext.h"
 #include "kfzdocument.h"
 #include "kfzerror.h"
 #include "kfzpagecopier_p.h"
 #include "kfzpagetree.h"
+#include "kfzpagewalk_p.h"
 #include "kfzwarningcapture.h"
+#include "kfzwriter.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -40,7 +41,7 @@ pdf_obj* rootReference(fz_context* ctx, pdf_document* doc)
     fz_var(ref);
     fz_try(ctx)
     {
-        ref = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
+        ref = kfzPageTreeRoot(ctx, doc);
     }
     fz_catch(ctx)
     {
@@ -64,7 +65,7 @@ KPdfPageList::Catalog catalogNow(fz_context* ctx, pdf_document* doc)
     catalog.tracked = true;
     fz_try(ctx)
     {
-        pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
+        pdf_obj* root = kfzCatalog(ctx, doc);
         catalog.form = pdf_to_num(ctx, pdf_dict_get(ctx, root, PDF_NAME(AcroForm)));
         catalog.outline = pdf_to_num(ctx, pdf_dict_get(ctx, root, PDF_NAME(Outlines)));
     }
@@ -252,19 +253,12 @@ bool KPdfMergeOperation::mergeFiles(const QString& input, const QStringList& sou
     } catch (const std::bad_alloc&) {
         return fail(QStringLiteral("out of memory"));
     }
-    KFzDocument* fz = document.get();
-    const int count = int(pages.size());
+    KFzWriter writer(*document);
+    writer.setOutputFile(output);
+    writer.setIncremental(incremental);
+    writer.setCheckedPages(int(pages.size()));
     QString why;
-    const bool written = KAtomicFile::replace(
-        output,
-        [fz, incremental, count](const QString& temp) {
-            if (incremental) {
-                fz->writeCurrentState(temp, count);
-            } else {
-                fz->writeCollected(temp, false, count);
-            }
-        },
-        &why);
+    const bool written = writer.write(&why);
     if (!written)
         return fail(QStringLiteral("cannot write %1: %2").arg(nameOf(output), why));
     return true;

@@ -24,7 +24,7 @@ pdf_obj* rootReference(fz_context* ctx, pdf_document* doc)
     fz_var(ref);
     fz_try(ctx)
     {
-        pdf_obj* catalog = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
+        pdf_obj* catalog = kfzCatalog(ctx, doc);
         ref = pdf_dict_get(ctx, catalog, PDF_NAME(Pages));
         if (ref && !pdf_is_indirect(ctx, ref) && pdf_is_dict(ctx, ref)) {
             pdf_dict_put_drop(ctx, catalog, PDF_NAME(Pages), pdf_add_object(ctx, doc, ref));
@@ -265,7 +265,7 @@ int catalogEntryNumber(fz_context* ctx, pdf_document* doc, pdf_obj* key)
     fz_var(num);
     fz_try(ctx)
     {
-        pdf_obj* catalog = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
+        pdf_obj* catalog = kfzCatalog(ctx, doc);
         pdf_obj* value = pdf_dict_get(ctx, catalog, key);
         if (pdf_is_dict(ctx, value) && !pdf_is_indirect(ctx, value)) {
             pdf_dict_put_drop(ctx, catalog, key, pdf_add_object(ctx, doc, value));
@@ -285,7 +285,7 @@ void setCatalogEntry(fz_context* ctx, pdf_document* doc, pdf_obj* key, int num)
 {
     fz_try(ctx)
     {
-        pdf_obj* catalog = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
+        pdf_obj* catalog = kfzCatalog(ctx, doc);
         pdf_obj* value = pdf_dict_get(ctx, catalog, key);
         const int now = pdf_is_indirect(ctx, value) ? pdf_to_num(ctx, value) : 0;
         if (now != num || (num == 0 && value)) {
