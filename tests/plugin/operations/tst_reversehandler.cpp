@@ -161,6 +161,7 @@ void tst_ReverseHandler::hostStatusDecidesTheResult()
     static_cast<KxApplication*>(qApp)->setCoreApplication(m_app.get());
 
     KReversePageMgr manager;
+    manager.setHost(KHostAccess::current());
     {
         KModalDialogHelper confirm(
             QStringLiteral("KLiteContentDlg"),
