@@ -97,7 +97,7 @@ void tst_ReverseHandler::secondCommandDeletesTheEarlierManager()
 
     KReversePagePagesHandle handle;
     KAppContext context;
-    context.setValue(QStringLiteral("index"), 12);
+    context.setValue(QStringLiteral("index"), int(KReverseFromPageTab));
     {
         KModalDialogHelper confirm(
             QStringLiteral("KLiteContentDlg"),
@@ -208,7 +208,7 @@ void tst_ReverseHandler::reversingADocumentWithoutPagesFails()
 
     KReversePagePagesHandle handle;
     KAppContext context;
-    context.setValue(QStringLiteral("index"), 13);
+    context.setValue(QStringLiteral("index"), int(KReverseFromThumbnailList));
     {
         KModalDialogHelper confirm(
             QStringLiteral("KLiteContentDlg"),
