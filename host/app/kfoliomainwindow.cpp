@@ -122,11 +122,11 @@ constexpr int PasswordTries = 3;
 const std::array<KFolioMainWindow::CommandInfo, 5>& KFolioMainWindow::commands()
 {
     static const std::array<CommandInfo, 5> table{{
-        {InsertPagesCommand, QT_TR_NOOP("Insert pages"), "Insert"},
-        {DeletePagesCommand, QT_TR_NOOP("Delete pages"), "Delete"},
-        {DeleteBlankPagesCommand, QT_TR_NOOP("Delete blank pages"), "DeleteBlank"},
-        {ReversePagesCommand, QT_TR_NOOP("Reverse page order"), "Reverse"},
-        {MergePagesCommand, QT_TR_NOOP("Merge pages"), "Merge"},
+        {KActionInsertPages, QT_TR_NOOP("Insert pages"), "Insert"},
+        {KActionDeletePages, QT_TR_NOOP("Delete pages"), "Delete"},
+        {KActionDeleteBlankPages, QT_TR_NOOP("Delete blank pages"), "DeleteBlank"},
+        {KActionReversePages, QT_TR_NOOP("Reverse page order"), "Reverse"},
+        {KActionMergePages, QT_TR_NOOP("Merge pages"), "Merge"},
     }};
     return table;
 }
@@ -134,16 +134,16 @@ const std::array<KFolioMainWindow::CommandInfo, 5>& KFolioMainWindow::commands()
 int KFolioMainWindow::toolbarEntrance(int command)
 {
     switch (command) {
-    case InsertPagesCommand:
-        return 9;
-    case DeletePagesCommand:
-        return 2;
-    case DeleteBlankPagesCommand:
-        return 1;
-    case ReversePagesCommand:
-        return 12;
-    case MergePagesCommand:
-        return 13;
+    case KActionInsertPages:
+        return KInsertFromPageToolbar;
+    case KActionDeletePages:
+        return KDeleteFromPageToolbar;
+    case KActionDeleteBlankPages:
+        return KDeleteBlankFromPageTabMenu;
+    case KActionReversePages:
+        return KReverseFromPageTab;
+    case KActionMergePages:
+        return KMergeFromPageTab;
     default:
         return 0;
     }
@@ -152,16 +152,16 @@ int KFolioMainWindow::toolbarEntrance(int command)
 int KFolioMainWindow::thumbnailEntrance(int command)
 {
     switch (command) {
-    case InsertPagesCommand:
-        return 2;
-    case DeletePagesCommand:
-        return 4;
-    case DeleteBlankPagesCommand:
-        return 2;
-    case ReversePagesCommand:
-        return 13;
-    case MergePagesCommand:
-        return 14;
+    case KActionInsertPages:
+        return KInsertFromThumbnailMenu;
+    case KActionDeletePages:
+        return KDeleteFromThumbnailMenu;
+    case KActionDeleteBlankPages:
+        return KDeleteBlankFromThumbnailList;
+    case KActionReversePages:
+        return KReverseFromThumbnailList;
+    case KActionMergePages:
+        return KMergeFromThumbnailList;
     default:
         return 0;
     }
@@ -170,10 +170,10 @@ int KFolioMainWindow::thumbnailEntrance(int command)
 int KFolioMainWindow::floatToolEntrance(int command)
 {
     switch (command) {
-    case InsertPagesCommand:
-        return 3; // "tab_page_Thumbnail_floattool"
-    case DeletePagesCommand:
-        return 5; // "thumbnail_list"
+    case KActionInsertPages:
+        return KInsertFromThumbnailFloatTool;
+    case KActionDeletePages:
+        return KDeleteFromThumbnailList;
     default:
         return thumbnailEntrance(command);
     }
@@ -466,7 +466,7 @@ void KFolioMainWindow::createActions()
                                             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R),
                                             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M)};
         page->setShortcut(keys[i]);
-        if (command == DeletePagesCommand)
+        if (command == KActionDeletePages)
             page->setShortcutContext(Qt::WidgetShortcut); // label only
     }
 
@@ -476,7 +476,7 @@ void KFolioMainWindow::createActions()
     m_deleteShortcut->setShortcut(QKeySequence::Delete);
     m_deleteShortcut->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(m_deleteShortcut, &QAction::triggered, this,
-            [this] { triggerCommand(DeletePagesCommand, DeleteShortcutEntrance); });
+            [this] { triggerCommand(KActionDeletePages, KDeleteFromShortcut); });
     m_list->addAction(m_deleteShortcut);
     m_pageView->addAction(m_deleteShortcut);
 }
@@ -528,7 +528,7 @@ void KFolioMainWindow::createMenus()
     // The float tool: the commands that work on the thumbnails' selection, without taking the
     // focus from them (the selection is read from the pane only while it has the focus).
     for (int command :
-         {InsertPagesCommand, DeletePagesCommand, ReversePagesCommand, MergePagesCommand}) {
+         {KActionInsertPages, KActionDeletePages, KActionReversePages, KActionMergePages}) {
         const CommandInfo& info = commands()[size_t(command - 1)];
         QAction* action = m_floatTool->addAction(tr(info.text));
         setSpyName(

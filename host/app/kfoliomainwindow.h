@@ -12,6 +12,7 @@
 // and the page are drawn on worker threads, only for what is painted.
 
 #include "kcomptr.h"
+#include "kpageactions.h"
 #include "kpdfhostdocument.h"
 
 #include <QMainWindow>
@@ -48,18 +49,10 @@ class KFolioMainWindow final : public QMainWindow
 {
     Q_OBJECT
 public:
-    // The page commands, numbered as the module's "action".
-    enum PageCommand {
-        InsertPagesCommand = 1,
-        DeletePagesCommand = 2,
-        DeleteBlankPagesCommand = 3,
-        ReversePagesCommand = 4,
-        MergePagesCommand = 5,
-    };
-    // The module's "index" (the entrance) of each place a command starts from.
+    // Commands are the module's "action" numbers (KPageAction). The module's "index" (the
+    // entrance) of each place a command starts from:
     static int toolbarEntrance(int command);   // the Page toolbar and the Page menu
     static int thumbnailEntrance(int command); // the thumbnail pane's context menu
-    static constexpr int DeleteShortcutEntrance = 3;
 
     explicit KFolioMainWindow(QWidget* parent = nullptr);
     ~KFolioMainWindow() override;

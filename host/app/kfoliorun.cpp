@@ -41,9 +41,9 @@ struct ActionInfo
 };
 
 const ActionInfo Actions[] = {
-    {"reverse", KFolioMainWindow::ReversePagesCommand,
+    {"reverse", KActionReversePages,
      "reverse the order of all pages (confirms the module's question)"},
-    {"merge", KFolioMainWindow::MergePagesCommand,
+    {"merge", KActionMergePages,
      "open the merge-pages panel and merge the --add files after page --at"},
     {"delete", 0, "delete the --pages (not available yet)"},
     {"insert", 0, "insert blank pages after the --pages (not available yet)"},
@@ -408,7 +408,7 @@ int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& 
     const QString target = QFileInfo(parser.value(output)).absoluteFilePath();
     const QString targetName = QFileInfo(target).fileName();
     const QStringList adds = parser.values(add);
-    const bool isMerge = action->command == KFolioMainWindow::MergePagesCommand;
+    const bool isMerge = action->command == KActionMergePages;
     if (isMerge && adds.isEmpty())
         return failWith(BadUsage, QStringLiteral("merge needs at least one --add FILE.pdf"));
     if (!isMerge && (!adds.isEmpty() || parser.isSet(at)))
@@ -508,7 +508,7 @@ int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& 
         if (answerer.refused())
             return Refused;
 
-        if (action->command == KFolioMainWindow::ReversePagesCommand) {
+        if (action->command == KActionReversePages) {
             const QString result = lastFuncResult(QStringLiteral("reversepage"));
             if (!answerer.confirmed()) {
                 // The module refuses some cases without a word; say what the host can see.

@@ -96,8 +96,8 @@ int KFolioScreenshots::run(const QString& folder, const QString& pdfPath)
         }
     });
     watcher.start(15);
-    window.triggerCommand(KFolioMainWindow::ReversePagesCommand,
-                          KFolioMainWindow::toolbarEntrance(KFolioMainWindow::ReversePagesCommand));
+    window.triggerCommand(KActionReversePages,
+                          KFolioMainWindow::toolbarEntrance(KActionReversePages));
     watcher.stop();
     if (!progressTaken)
         return fail(QStringLiteral("the progress dialog did not show; use a larger file"));

@@ -53,7 +53,7 @@ int KFolioTour::run(const QString& pdfPath, QTextStream& out, QTextStream& err,
 
     KDcInfoC* usage =
         KCoreApplication::instance() ? KCoreApplication::instance()->getDcInfo() : nullptr;
-    const int command = KFolioMainWindow::MergePagesCommand;
+    const int command = KActionMergePages;
     for (int round = 0; round < 2; ++round) {
         const int before = usage ? usage->events().size() : 0;
         if (!window.triggerCommand(command, KFolioMainWindow::toolbarEntrance(command))) {

@@ -1,5 +1,6 @@
 #include "kpageoperationcheck.h"
 
+#include "khostaccess.h"
 #include "kpdfappsettings.h"
 #include "ui/krostringsmapimpl.h"
 
@@ -11,7 +12,6 @@
 #include "kcomptr.h"
 #include "kfeatureconfig.h"
 #include "ktriggerroutinesinfosender.h"
-#include "kxapplication.h"
 #include "securitydocumentspace.h"
 
 #include <QFile>
@@ -41,20 +41,34 @@ struct ConfirmTexts
 const ConfirmTexts* confirmTexts(KPageOperationKind kind)
 {
     static const ConfirmTexts deleteTexts{
-        QT_TRANSLATE_NOOP("pdf_pdfcore", "The contents of the current editor have not been saved, and the deletion "
-                                         "of the page will result in the loss of the edited content."),
-        QT_TRANSLATE_NOOP("pdf_pdfcore", "Save"), QT_TRANSLATE_NOOP("pdf_pdfcore", "Continue to delete"),
-        "Edit|Delpage_ComfirmWin", "Edit|Delpage_ComfirmWin|Save", "Edit|Delpage_ComfirmWin|Comfirm"};
+        QT_TRANSLATE_NOOP(
+            "pdf_pdfcore",
+            "The contents of the current editor have not been saved, and the deletion "
+            "of the page will result in the loss of the edited content."),
+        QT_TRANSLATE_NOOP("pdf_pdfcore", "Save"),
+        QT_TRANSLATE_NOOP("pdf_pdfcore", "Continue to delete"),
+        "Edit|Delpage_ComfirmWin",
+        "Edit|Delpage_ComfirmWin|Save",
+        "Edit|Delpage_ComfirmWin|Comfirm"};
     static const ConfirmTexts insertTexts{
-        QT_TRANSLATE_NOOP("pdf_pdfcore", "The text of the current editor has not been saved yet. Inserting the page "
-                                         "will cause the edited content to be lost."),
-        QT_TRANSLATE_NOOP("pdf_pdfcore", "Save"), QT_TRANSLATE_NOOP("pdf_pdfcore", "Continue to insert"),
-        "Edit|Insertpage_ComfirmWin", "Edit|Insertpage_ComfirmWin|Save", "Edit|Insertpage_ComfirmWin|Comfirm"};
+        QT_TRANSLATE_NOOP(
+            "pdf_pdfcore",
+            "The text of the current editor has not been saved yet. Inserting the page "
+            "will cause the edited content to be lost."),
+        QT_TRANSLATE_NOOP("pdf_pdfcore", "Save"),
+        QT_TRANSLATE_NOOP("pdf_pdfcore", "Continue to insert"),
+        "Edit|Insertpage_ComfirmWin",
+        "Edit|Insertpage_ComfirmWin|Save",
+        "Edit|Insertpage_ComfirmWin|Comfirm"};
     static const ConfirmTexts reverseTexts{
-        QT_TRANSLATE_NOOP("pdf_pdfcore", "The text of the current editor has not been saved yet. Reverse the page "
-                                         "will cause the edited content to be lost."),
-        QT_TRANSLATE_NOOP("pdf_pdfcore", "Save"), QT_TRANSLATE_NOOP("pdf_pdfcore", "Continue to reverse"), nullptr,
-        nullptr, nullptr};
+        QT_TRANSLATE_NOOP("pdf_pdfcore",
+                          "The text of the current editor has not been saved yet. Reverse the page "
+                          "will cause the edited content to be lost."),
+        QT_TRANSLATE_NOOP("pdf_pdfcore", "Save"),
+        QT_TRANSLATE_NOOP("pdf_pdfcore", "Continue to reverse"),
+        nullptr,
+        nullptr,
+        nullptr};
     switch (kind) {
     case KPageOperationDelete:
         return &deleteTexts;
@@ -70,22 +84,6 @@ void sendTrace(const char* key)
 {
     if (key)
         KTriggerRoutinesInfoSender::sendRoutinesInfo(QString::fromLatin1(key));
-}
-
-// Shows message dialog 16392 with `params` modally; false when it could not be created.
-bool showMessageDialog(IKApplication* app, KROStringsMapImpl& params, std::int32_t* result)
-{
-    KComPtr<IKDialogManager> manager;
-    if (!app || kFailed(app->GetDialogManager(manager.put())) || !manager)
-        return false;
-    KComPtr<IShellDialog> dialog;
-    if (kFailed(manager->CreateShellDialog(KDlgHostMessage, &params, 0, 0, nullptr, dialog.put())) || !dialog)
-        return false;
-    std::int32_t r = 0;
-    dialog->ShowModal(&r);
-    if (result)
-        *result = r;
-    return true;
 }
 
 std::mutex g_memoryLock;
@@ -105,10 +103,13 @@ std::uint64_t physicalMemory()
 
 bool checkPageOperationAllowed(IKApplication* app, KPageOperationKind kind)
 {
-    if (!app)
-        return false;
-    KComPtr<IKDocument> document;
-    if (kFailed(app->GetActiveDocument(document.put())) || !document)
+    return checkPageOperationAllowed(KHostAccess::of(app), kind);
+}
+
+bool checkPageOperationAllowed(const KHostAccess& host, KPageOperationKind kind)
+{
+    IKDocument* document = host.document();
+    if (!host.application() || !document)
         return false;
     if (document->IsBlocking() != 0)
         return false;
@@ -119,7 +120,7 @@ bool checkPageOperationAllowed(IKApplication* app, KPageOperationKind kind)
     if (!editAction->FinishEditAction(true, 0, 0))
         return false;
 
-    if (!confirmUnsavedEditorContent(app, kind))
+    if (!confirmUnsavedEditorContent(host, kind))
         return false;
 
     KComPtr<IKEditor> editor;
@@ -129,7 +130,7 @@ bool checkPageOperationAllowed(IKApplication* app, KPageOperationKind kind)
         KComPtr<IKToolController> controller;
         if (KComPtr<IKView> view = viewObject.query<IKView>())
             view->GetToolController(controller.put());
-        leaveEditingTools(controller.get(), document.get(), false);
+        leaveEditingTools(controller.get(), document, false);
     }
 
     KComPtr<IKPendingState> pending;
@@ -137,16 +138,16 @@ bool checkPageOperationAllowed(IKApplication* app, KPageOperationKind kind)
         pending->Reset(0);
 
     const bool localRights = document->GetLocalRightsMode() == 0;
-    if (!checkDocumentPermission(document.get(), kAssemblePermission, localRights))
+    if (!checkDocumentPermission(document, kAssemblePermission, localRights))
         return false;
 
     return document->GetState() != KDocStateBusy;
 }
 
-bool confirmUnsavedEditorContent(IKApplication* app, KPageOperationKind kind)
+bool confirmUnsavedEditorContent(const KHostAccess& host, KPageOperationKind kind)
 {
-    KComPtr<IKDocument> document;
-    if (!app || kFailed(app->GetActiveDocument(document.put())) || !document)
+    IKDocument* document = host.document();
+    if (!host.application() || !document)
         return false;
     if (document->HasUnsavedContent() == 0)
         return true;
@@ -172,11 +173,11 @@ bool confirmUnsavedEditorContent(IKApplication* app, KPageOperationKind kind)
     params.setValue(QStringLiteral("NoTips"), kCachedTr("pdf_pdfcore", texts->noTips));
 
     std::int32_t result = 0;
-    if (!showMessageDialog(app, params, &result))
+    if (!host.showShellDialog(KDlgHostMessage, &params, &result))
         return false;
     if (result == KDlgResultYes) {
         sendTrace(texts->saveTrace);
-        saveEditorContent(app);
+        saveEditorContent(host);
         // The user starts the command again once the content is saved.
         return false;
     }
@@ -189,30 +190,30 @@ bool confirmUnsavedEditorContent(IKApplication* app, KPageOperationKind kind)
     return false;
 }
 
-bool saveEditorContent(IKApplication* app)
+bool saveEditorContent(const KHostAccess& host)
 {
-    if (!app)
+    if (!host.application())
         return false;
-    KComPtr<IUnknown> sessionObject;
-    app->GetEditSession(kEditSessionKind, sessionObject.put());
-    KComPtr<IKPdfEditSession> session = sessionObject.query<IKPdfEditSession>();
-    KComPtr<IKDocument> document;
-    app->GetActiveDocument(document.put());
+    KComPtr<IKPdfEditSession> session =
+        host.editSession(kEditSessionKind).query<IKPdfEditSession>();
+    IKDocument* document = host.document();
     if (!session || !document)
         return false;
 
     KComPtr<IKEditState> editState;
-    if (!KFeatureConfig::boolValue(QStringLiteral("CommercialCategory"), QStringLiteral("isXaVersion"))) {
+    if (!KFeatureConfig::boolValue(QStringLiteral("CommercialCategory"),
+                                   QStringLiteral("isXaVersion"))) {
         if (document->HasUnsavedContent() == 0)
             return true;
         if (document->GetState() == KDocStateBusy)
             return false;
-        if (kFailed(app->GetEditState(editState.put())) || !editState)
+        editState = host.editState();
+        if (!editState)
             return false;
         editState->Commit(1);
         return document->HasUnsavedContent() == 0;
     }
-    app->GetEditState(editState.put());
+    editState = host.editState();
     KComPtr<IKPdfEditContext> context = editState.query<IKPdfEditContext>();
     if (!context)
         return false;
@@ -244,7 +245,7 @@ void leaveEditingTools(IKToolController* controller, IKDocument* document, bool 
 
 int permissionOperationCode(int permissionBit)
 {
-    static const std::map<int, int> codes{{4, 3},   {8, 1},   {16, 2},   {32, 7},
+    static const std::map<int, int> codes{{4, 3},    {8, 1},   {16, 2},   {32, 7},
                                           {256, 10}, {512, 8}, {1024, 8}, {2048, 3}};
     auto it = codes.find(permissionBit);
     return it == codes.end() ? 0 : it->second;
@@ -259,7 +260,8 @@ bool checkDocumentPermission(IKDocument* document, int permissionBit, bool local
             return false;
     } else {
         KComPtr<IKRightsObject> rights;
-        if (kSucceeded(document->GetRightsObject(rights.put())) && rights && rights->IsRestricted() != 0)
+        if (kSucceeded(document->GetRightsObject(rights.put())) && rights &&
+            rights->IsRestricted() != 0)
             return false;
     }
     if (!SecurityDocumentSpace::FirePdfOperationEnableWithLocalRights(
@@ -268,7 +270,8 @@ bool checkDocumentPermission(IKDocument* document, int permissionBit, bool local
 
     const bool effectiveLocal = localRights && document->GetLocalRightsMode() == 0;
     KComPtr<IKPermissionGuard> guard;
-    if (kSucceeded(document->GetPermissionGuard(guard.put())) && guard && guard->IsGuarded(effectiveLocal) != 0)
+    if (kSucceeded(document->GetPermissionGuard(guard.put())) && guard &&
+        guard->IsGuarded(effectiveLocal) != 0)
         return false;
 
     const bool permitted = (document->GetPermissionFlags() & std::uint32_t(permissionBit)) != 0;
@@ -332,22 +335,23 @@ void resetProcessMemoryThresholdForTesting()
 
 bool checkProcessMemory(const QString& tips, const QString& okText)
 {
+    return checkProcessMemory(KHostAccess::current(), tips, okText);
+}
+
+bool checkProcessMemory(const KHostAccess& host, const QString& tips, const QString& okText)
+{
     const std::uint64_t threshold = processMemoryThreshold();
     const std::optional<std::uint64_t> committed = committedPrivateMemory();
     if (!committed || *committed <= threshold)
         return true;
 
-    IKApplication* app = KxApplication::coreApplication();
-    if (!app)
-        return false;
-    KComPtr<IKDialogManager> manager;
-    if (kFailed(app->GetDialogManager(manager.put())) || !manager)
+    if (!host.hasDialogManager())
         return false;
     KROStringsMapImpl params;
     params.setValue(QStringLiteral("Tips"), tips);
     params.setValue(QStringLiteral("OKTips"), okText);
-    KComPtr<IShellDialog> dialog;
-    if (kFailed(manager->CreateShellDialog(KDlgHostMessage, &params, 0, 0, nullptr, dialog.put())) || !dialog)
+    KComPtr<IShellDialog> dialog = host.createShellDialog(KDlgHostMessage, &params);
+    if (!dialog)
         return true;
     std::int32_t result = 0;
     dialog->ShowModal(&result);

@@ -13,6 +13,7 @@
 class IKApplication;
 class IKDocument;
 class IKToolController;
+class KHostAccess;
 
 enum KPageOperationKind : int {
     KPageOperationDelete = 0, // also the deletion of blank pages
@@ -20,15 +21,17 @@ enum KPageOperationKind : int {
     KPageOperationReverse = 7,
 };
 
-// True when the operation may go on. False means the handler stops at once: any window the
-// check needed has already been shown.
+// True when the operation may go on, for the command's document. False means the handler stops at
+// once: any window the check needed has already been shown.
+bool checkPageOperationAllowed(const KHostAccess& host, KPageOperationKind kind);
+// The same for `app`'s active document, taken now.
 bool checkPageOperationAllowed(IKApplication* app, KPageOperationKind kind);
 
 // Asks what to do with the editor's unsaved content; true to go on.
-bool confirmUnsavedEditorContent(IKApplication* app, KPageOperationKind kind);
+bool confirmUnsavedEditorContent(const KHostAccess& host, KPageOperationKind kind);
 
 // Commits the editor's unsaved content.
-bool saveEditorContent(IKApplication* app);
+bool saveEditorContent(const KHostAccess& host);
 
 void leaveEditingTools(IKToolController* controller, IKDocument* document, bool keepSelection);
 
@@ -38,8 +41,9 @@ bool checkDocumentPermission(IKDocument* document, int permissionBit, bool local
 int permissionOperationCode(int permissionBit);
 
 // True unless the process has committed more private memory than the threshold (the setting
-// "pdfmemorythreshold", else the machine's physical memory); then the warning is shown and the
-// answer is false.
+// "pdfmemorythreshold", else the machine's physical memory); then the warning is shown through
+// `host` (the running application's, in the two-argument form) and the answer is false.
+bool checkProcessMemory(const KHostAccess& host, const QString& tips, const QString& okText);
 bool checkProcessMemory(const QString& tips, const QString& okText);
 
 // The threshold in bytes, read once per process.

@@ -1,5 +1,7 @@
 #include "kpageselection.h"
 
+#include "khostaccess.h"
+
 #include "ikapplication.h"
 #include "ikdocument.h"
 #include "ikpdfview.h"
@@ -9,28 +11,24 @@
 
 void readPageSelection(KPdfPageSelection& selection, IKApplication* app, bool paneFlag)
 {
-    if (!app)
-        return;
-    KComPtr<IUnknown> frame;
-    if (kFailed(app->GetActiveFrame(frame.put())) || !frame)
+    readPageSelection(selection, KHostAccess::of(app), paneFlag);
+}
+
+void readPageSelection(KPdfPageSelection& selection, const KHostAccess& host, bool paneFlag)
+{
+    if (!host.application() || !host.activeFrame())
         return;
 
-    {
-        KComPtr<IKDocument> document;
-        if (kSucceeded(app->GetActiveDocument(document.put()))) {
-            if (KComPtr<IKPdfDocument> pdf = document.query<IKPdfDocument>()) {
-                KComPtr<IKPageSelectionProvider> provider;
-                if (kSucceeded(pdf->GetPageSelectionProvider(provider.put())) && provider) {
-                    KPdfPageSelection fromDocument;
-                    provider->GetSelection(&fromDocument);
-                    selection = std::move(fromDocument);
-                }
-            }
+    if (KComPtr<IKPdfDocument> pdf = host.pdfDocument()) {
+        KComPtr<IKPageSelectionProvider> provider;
+        if (kSucceeded(pdf->GetPageSelectionProvider(provider.put())) && provider) {
+            KPdfPageSelection fromDocument;
+            provider->GetSelection(&fromDocument);
+            selection = std::move(fromDocument);
         }
     }
 
-    KComPtr<IUnknown> viewObject;
-    app->GetView(viewObject.put());
+    const KComPtr<IUnknown> viewObject = host.view();
     KComPtr<IKPdfView> view = viewObject.query<IKPdfView>();
 
     if (selection.isEmpty() && view) {
@@ -66,7 +64,8 @@ QString formatPageSelection(const KPdfPageSelection& selection)
     if (!selection.isList) {
         if (selection.first == -1 || selection.last == -1)
             return text;
-        return QString::number(selection.first + 1) + QLatin1Char('-') + QString::number(selection.last + 1);
+        return QString::number(selection.first + 1) + QLatin1Char('-') +
+               QString::number(selection.last + 1);
     }
     if (selection.pages.empty())
         return text;

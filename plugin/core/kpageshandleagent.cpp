@@ -7,13 +7,15 @@
 #include "operations/merge/kmergepagepageshandle.h"
 #include "operations/reverse/kreversepagepageshandle.h"
 
+#include "kpageactions.h"
+
 KPagesHandleAgent::KPagesHandleAgent()
 {
-    m_handles.emplace(1, std::make_unique<KInsertBlankPagesHandle>());
-    m_handles.emplace(2, std::make_unique<KDelePagesHandle>());
-    m_handles.emplace(3, std::make_unique<KDelemptyPagesHandle>());
-    m_handles.emplace(4, std::make_unique<KReversePagePagesHandle>());
-    m_handles.emplace(5, std::make_unique<KMergePagePagesHandle>());
+    m_handles.emplace(KActionInsertPages, std::make_unique<KInsertBlankPagesHandle>());
+    m_handles.emplace(KActionDeletePages, std::make_unique<KDelePagesHandle>());
+    m_handles.emplace(KActionDeleteBlankPages, std::make_unique<KDelemptyPagesHandle>());
+    m_handles.emplace(KActionReversePages, std::make_unique<KReversePagePagesHandle>());
+    m_handles.emplace(KActionMergePages, std::make_unique<KMergePagePagesHandle>());
 }
 
 KPagesHandleAgent::~KPagesHandleAgent() = default;

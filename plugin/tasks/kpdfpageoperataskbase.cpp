@@ -2,13 +2,13 @@
 
 #include "ikapplication.h"
 #include "kcomptr.h"
-#include "kxapplication.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <utility>
 
 KPdfPageOperaTaskBase::KPdfPageOperaTaskBase(QObject* parent)
     : QObject(parent), m_taskLock(new std::mutex)
@@ -75,22 +75,35 @@ bool KPdfPageOperaTaskBase::cancelAndWait(int timeoutMs)
     return true;
 }
 
-bool KPdfPageOperaTaskBase::post(const std::function<void()>& arm)
+void KPdfPageOperaTaskBase::releaseHost()
+{
+    KHostAccess dropped;
+    {
+        std::lock_guard<std::mutex> lock(*m_taskLock);
+        if (isRunning())
+            return;
+        std::swap(dropped, m_host);
+    }
+}
+
+bool KPdfPageOperaTaskBase::post(const KHostAccess& host, const std::function<void()>& arm)
 {
     if (!QCoreApplication::instance() || isRunning())
         return false;
+    // The host access it replaces goes outside the lock: it may hold a document's last reference.
+    KHostAccess previous = host;
     {
         std::lock_guard<std::mutex> lock(*m_taskLock);
         if (isRunning())
             return false;
+        std::swap(previous, m_host);
         if (arm)
             arm();
     }
 
-    IKApplication* app = KxApplication::coreApplication();
-    if (!app)
+    if (!m_host.application())
         return false;
-    KComPtr<IKPdfApplication> pdfApp = kQuery<IKPdfApplication>(app);
+    KComPtr<IKPdfApplication> pdfApp = m_host.pdfApplication();
     if (!pdfApp)
         return false;
     CTQ_ThreadPool* pool = pdfApp->GetThreadPool();

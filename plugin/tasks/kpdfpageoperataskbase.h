@@ -5,6 +5,10 @@
 // A task adds its start operation (copying its request through post()), its Run (the host call
 // through runHostCall()) and its signals.
 //
+// The task keeps the host access it was posted with (the command's document) until the owner
+// releases it after the end signal, or until the next post or its destruction; its worker reaches
+// the document only through host().
+//
 // Threads: post, pause, resume and cancelTask on the GUI thread; Prepare, Run, Finish and the
 // callback's progress on a pool worker. Signals are emitted on the worker; receivers on the GUI
 // thread get them queued.
@@ -12,6 +16,8 @@
 // The locks are the standard ones rather than Qt's, which ThreadSanitizer cannot see through.
 
 #include "kpdfpagesoperacallback.h"
+
+#include "core/khostaccess.h"
 
 #include "ctq_threadpool.h"
 #include "kcom.h"
@@ -42,6 +48,12 @@ public:
     int lastPercent() const { return m_lastPercent.load(); }
     IKPagesOperaCallback* callback() { return this; }
 
+    // The host access of the last post. Written only while the task is idle, so the worker may
+    // read it between Prepare and Finish.
+    const KHostAccess& host() const { return m_host; }
+    // Drops the task's references to the host (GUI thread, once the end signal has arrived).
+    void releaseHost();
+
     // Cancels a queued or running task and waits until it is out of the pool's hands: true when
     // it is, false on time-out (negative: no limit). A running host call is always waited for;
     // the time-out bounds the wait for a task the pool has taken but not yet prepared.
@@ -58,10 +70,11 @@ public:
 protected:
     enum class Outcome { Succeeded, Cancelled, Failed };
 
-    // Posts the task to the host's pool. Nothing happens without an application object or while
-    // the task is queued or running; `arm` runs under the task lock just before posting (the
-    // request is copied in there). true when the pool took the task.
-    bool post(const std::function<void()>& arm = {});
+    // Posts the task to the pool of `host`'s application, and keeps `host` for the run. Nothing
+    // happens without an application object or while the task is queued or running; `arm` runs
+    // under the task lock just before posting (the request is copied in there). true when the
+    // pool took the task.
+    bool post(const KHostAccess& host, const std::function<void()>& arm = {});
 
     // Runs the host call under the task lock. A non-negative status is success; a failure is a
     // cancel when the user asked for one.
@@ -83,4 +96,5 @@ private:
     std::atomic<int> m_lastPercent{0};
     std::condition_variable m_done;   // with m_taskLock: running or queued cleared
     CTQ_ThreadPool* m_pool = nullptr; // the pool of the last post; borrowed from the host
+    KHostAccess m_host;               // of the last post; changed only under m_taskLock, while idle
 };

@@ -1,5 +1,7 @@
 #include "kusageevent.h"
 
+#include "core/khostaccess.h"
+
 #include "ikapplication.h"
 #include "ikdocument.h"
 #include "kaccountservice.h"
@@ -7,7 +9,6 @@
 #include "kcoreapplication.h"
 #include "kdcinfoc.h"
 #include "kfeatureconfig.h"
-#include "kxapplication.h"
 
 #include <QStringList>
 #include <QThread>
@@ -18,14 +19,10 @@ namespace {
 // event never carries half an identity.
 void addDocumentIdentity(QHash<QString, QString>* fields)
 {
-    const KComPtr<IKApplication> app(KxApplication::coreApplication());
-    const KComPtr<IKPdfApplication> pdfApp = app.query<IKPdfApplication>();
-    if (!pdfApp)
+    const KHostAccess host = KHostAccess::current();
+    if (!host.pdfApplication())
         return;
-    KComPtr<IKDocument> document;
-    if (kFailed(pdfApp->GetActiveDocument(document.put())) || !document)
-        return;
-    const KComPtr<IKPdfDocument> pdfDocument = document.query<IKPdfDocument>();
+    const KComPtr<IKPdfDocument> pdfDocument = host.pdfDocument();
     if (!pdfDocument)
         return;
 

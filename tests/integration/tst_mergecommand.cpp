@@ -5,6 +5,7 @@
 #include "kdcinfoc.h"
 #include "khostapplication.h"
 #include "kmergepanelmodel.h"
+#include "kpageactions.h"
 #include "kpdfhostdocument.h"
 #include "kpdfhostview.h"
 
@@ -68,8 +69,8 @@ void tst_MergeCommand::togglesThePanelWithItsSource_data()
 {
     QTest::addColumn<QVariant>("index"); // invalid = absent
     QTest::addColumn<QString>("source");
-    QTest::addRow("page tab") << QVariant(13) << "page_tab";
-    QTest::addRow("thumbnail list") << QVariant(14) << "thumbnail_list";
+    QTest::addRow("page tab") << QVariant(KMergeFromPageTab) << "page_tab";
+    QTest::addRow("thumbnail list") << QVariant(KMergeFromThumbnailList) << "thumbnail_list";
     QTest::addRow("absent") << QVariant() << "";
     QTest::addRow("other") << QVariant(12) << "";
 }
@@ -82,11 +83,11 @@ void tst_MergeCommand::togglesThePanelWithItsSource()
     panel()->setSource(QStringLiteral("stale"));
     sourceSpy.clear();
 
-    QVERIFY(ModuleHost::trigger(m_entry.get(), 5, index));
+    QVERIFY(ModuleHost::trigger(m_entry.get(), KActionMergePages, index));
     QVERIFY(panel()->isShown());
     QCOMPARE(panel()->source(), source);
 
-    QVERIFY(ModuleHost::trigger(m_entry.get(), 5, index));
+    QVERIFY(ModuleHost::trigger(m_entry.get(), KActionMergePages, index));
     QVERIFY(!panel()->isShown());
     QCOMPARE(sourceSpy.count(), 1); // closing sets no source
 
@@ -106,7 +107,7 @@ void tst_MergeCommand::declinedSavePromptDoesNothing()
 {
     int prompts = 0;
     m_document->setSavePromptHandler([&prompts] { ++prompts; return 2; });
-    QVERIFY(ModuleHost::trigger(m_entry.get(), 5, 13));
+    QVERIFY(ModuleHost::trigger(m_entry.get(), KActionMergePages, KMergeFromPageTab));
     QCOMPARE(prompts, 1);
     QVERIFY(!panel()->isShown());
     QVERIFY(events().isEmpty());
@@ -122,11 +123,11 @@ void tst_MergeCommand::actionAsTextDispatches()
 void tst_MergeCommand::otherActionsDoNothing_data()
 {
     QTest::addColumn<QVariantMap>("params");
-    QTest::addRow("zero") << QVariantMap{{"action", 0}, {"index", 13}};
-    QTest::addRow("six") << QVariantMap{{"action", 6}, {"index", 13}};
-    QTest::addRow("minus one") << QVariantMap{{"action", -1}, {"index", 13}};
-    QTest::addRow("absent") << QVariantMap{{"index", 13}};
-    QTest::addRow("not a number") << QVariantMap{{"action", "merge"}, {"index", 13}};
+    QTest::addRow("zero") << QVariantMap{{"action", 0}, {"index", KMergeFromPageTab}};
+    QTest::addRow("six") << QVariantMap{{"action", 6}, {"index", KMergeFromPageTab}};
+    QTest::addRow("minus one") << QVariantMap{{"action", -1}, {"index", KMergeFromPageTab}};
+    QTest::addRow("absent") << QVariantMap{{"index", KMergeFromPageTab}};
+    QTest::addRow("not a number") << QVariantMap{{"action", "merge"}, {"index", KMergeFromPageTab}};
 }
 
 void tst_MergeCommand::otherActionsDoNothing()
@@ -140,7 +141,7 @@ void tst_MergeCommand::otherActionsDoNothing()
 void tst_MergeCommand::withoutADocumentNothingHappens()
 {
     m_app->setDocument(nullptr, nullptr, nullptr);
-    QVERIFY(ModuleHost::trigger(m_entry.get(), 5, 13));
+    QVERIFY(ModuleHost::trigger(m_entry.get(), KActionMergePages, KMergeFromPageTab));
     QVERIFY(!panel()->isShown());
     QVERIFY(events().isEmpty());
 }

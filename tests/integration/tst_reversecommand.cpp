@@ -6,6 +6,7 @@
 #include "khostapplication.h"
 #include "khostdialogs.h"
 #include "kmodaldialoghelper.h"
+#include "kpageactions.h"
 #include "kpdfeditingknobs.h"
 #include "kpdffixtures.h"
 #include "kpdfhostdocument.h"
@@ -145,8 +146,10 @@ void tst_ReverseCommand::reversesTheWholeDocument_data()
     QTest::addColumn<int>("pages");
     QTest::addColumn<QVariant>("index");
     QTest::addColumn<QString>("source");
-    QTest::addRow("five pages from the page tab") << 5 << QVariant(12) << "page_tab";
-    QTest::addRow("six pages from the thumbnails") << 6 << QVariant(13) << "thumbnail_list";
+    QTest::addRow("five pages from the page tab")
+        << 5 << QVariant(KReverseFromPageTab) << "page_tab";
+    QTest::addRow("six pages from the thumbnails")
+        << 6 << QVariant(KReverseFromThumbnailList) << "thumbnail_list";
     QTest::addRow("one page, other entrance") << 1 << QVariant(4) << "";
 }
 
@@ -162,7 +165,7 @@ void tst_ReverseCommand::reversesTheWholeDocument()
         question = KUiDriver::text(dialog, QStringLiteral("liteContent"));
         driver.click(dialog, QStringLiteral("liteButton0"));
     });
-    QVERIFY(ModuleHost::trigger(m_entry.get(), 4, index));
+    QVERIFY(ModuleHost::trigger(m_entry.get(), KActionReversePages, index));
     QVERIFY(helper.done());
     QVERIFY2(question.contains(QString::number(pages)), qPrintable(question));
 
@@ -196,7 +199,7 @@ void tst_ReverseCommand::closingTheQuestionChangesNothing()
         else
             driver.click(dialog, button);
     });
-    QVERIFY(ModuleHost::trigger(m_entry.get(), 4, 12));
+    QVERIFY(ModuleHost::trigger(m_entry.get(), KActionReversePages, KReverseFromPageTab));
     QVERIFY(helper.done());
     QCOMPARE(pageTitles(), titles(1, 5));
     QCOMPARE(eventNames(), (QStringList{"pdf_func_source", "pdf_dialog_pop", "pdf_dialog_click"}));
@@ -229,7 +232,7 @@ void tst_ReverseCommand::cancelInProgressRestoresTheOrder()
         cancelPressed = true;
         released.notify_all();
     }, 15000);
-    QVERIFY(ModuleHost::trigger(m_entry.get(), 4, 12));
+    QVERIFY(ModuleHost::trigger(m_entry.get(), KActionReversePages, KReverseFromPageTab));
     QVERIFY(confirm.done());
     QVERIFY(cancel.done());
     m_document->setOperationUnitHookForTesting({});
@@ -258,7 +261,7 @@ void tst_ReverseCommand::unsavedEditorContentIsDiscardedOnContinue()
     KModalDialogHelper confirm(QStringLiteral("KLiteContentDlg"), [](QWidget* dialog, KUiDriver& driver) {
         driver.click(dialog, QStringLiteral("liteButton0"));
     });
-    QVERIFY(ModuleHost::trigger(m_entry.get(), 4, 12));
+    QVERIFY(ModuleHost::trigger(m_entry.get(), KActionReversePages, KReverseFromPageTab));
     QVERIFY(ask.done());
     QVERIFY(confirm.done());
     QCOMPARE(m_document->editingKnobs().unsavedContent, 0);
@@ -271,7 +274,7 @@ void tst_ReverseCommand::refusedByThePreconditionsPostsOnlyTheSource()
     KPdfEditingKnobs knobs;
     knobs.blocking = 1;
     m_document->setEditingKnobs(knobs);
-    QVERIFY(ModuleHost::trigger(m_entry.get(), 4, 12));
+    QVERIFY(ModuleHost::trigger(m_entry.get(), KActionReversePages, KReverseFromPageTab));
     QCOMPARE(eventNames(), QStringList{"pdf_func_source"});
     QCOMPARE(pageTitles(), titles(1, 5));
 }
@@ -283,7 +286,7 @@ void tst_ReverseCommand::secondCommandReversesAgain()
         KModalDialogHelper confirm(QStringLiteral("KLiteContentDlg"), [](QWidget* dialog, KUiDriver& driver) {
             driver.click(dialog, QStringLiteral("liteButton0"));
         });
-        QVERIFY(ModuleHost::trigger(m_entry.get(), 4, 12));
+        QVERIFY(ModuleHost::trigger(m_entry.get(), KActionReversePages, KReverseFromPageTab));
         QVERIFY(confirm.done());
     }
     QCOMPARE(pageTitles(), titles(1, 5)); // reversed twice

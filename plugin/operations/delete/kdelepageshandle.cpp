@@ -1,6 +1,21 @@
 #include "kdelepageshandle.h"
 
+#include "core/khostaccess.h"
+
 #include "kappcontext.h"
+#include "kpageactions.h"
+
+QString KDelePagesHandle::entranceName(const KAppContext& context)
+{
+    return KHostAccess::entranceName(context,
+                                     {{KDeleteFromPageTab, "tab_page"},
+                                      {KDeleteFromPageToolbar, "toolbar_page"},
+                                      {KDeleteFromShortcut, "shortcut"},
+                                      {KDeleteFromThumbnailMenu, "thumbnail_menu"},
+                                      {KDeleteFromThumbnailList, "thumbnail_list"},
+                                      {KDeleteFromPageTabMenu, "tab_page_menu"}},
+                                     "tab_page");
+}
 
 void KDelePagesHandle::handle(KAppContext& /*context*/)
 {

@@ -2,8 +2,13 @@
 
 #include "core/kpageshandle.h"
 
+#include <QString>
+
 class KDelePagesHandle final : public KPagesHandle
 {
 public:
     void handle(KAppContext& context) override;
+
+    // The entrance's name in usage events: "tab_page" for any number the table does not list.
+    static QString entranceName(const KAppContext& context);
 };

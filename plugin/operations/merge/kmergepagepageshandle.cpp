@@ -1,5 +1,6 @@
 #include "kmergepagepageshandle.h"
 
+#include "core/khostaccess.h"
 #include "usage/kusageevent.h"
 
 #include "ikapplication.h"
@@ -7,18 +8,22 @@
 #include "ikpdfview.h"
 #include "kappcontext.h"
 #include "kcomptr.h"
-#include "kxapplication.h"
+#include "kpageactions.h"
+
+QString KMergePagePagesHandle::entranceName(const KAppContext& context)
+{
+    return KHostAccess::entranceName(
+        context, {{KMergeFromPageTab, "page_tab"}, {KMergeFromThumbnailList, "thumbnail_list"}});
+}
 
 // Opens the host's merge-pages panel, or closes it when it is open, once the document has been
 // saved. Whether the panel is open is asked anew every time.
 void KMergePagePagesHandle::handle(KAppContext& context)
 {
-    KComPtr<IKPdfApplication> pdfApp = kQuery<IKPdfApplication>(KxApplication::coreApplication());
-    if (!pdfApp)
+    const KHostAccess host = KHostAccess::current();
+    if (!host.pdfApplication())
         return;
-    KComPtr<IKDocument> document;
-    pdfApp->GetActiveDocument(document.put());
-    KComPtr<IKPdfDocument> pdfDocument = document.query<IKPdfDocument>();
+    KComPtr<IKPdfDocument> pdfDocument = host.pdfDocument();
     if (!pdfDocument)
         return;
 
@@ -26,21 +31,14 @@ void KMergePagePagesHandle::handle(KAppContext& context)
     if (pdfDocument->SavePrompt(emptyMessage, 1, 1, 0, QString(), 0) == 2)
         return;
 
-    const int index = context.value(QStringLiteral("index")).toInt();
-    QString source;
-    if (index == 13)
-        source = QStringLiteral("page_tab");
-    else if (index == 14)
-        source = QStringLiteral("thumbnail_list");
+    const QString source = entranceName(context);
 
     postUsageEventWithUserType(QStringLiteral("pdf_func_source"),
                                {{QStringLiteral("funcname"), QStringLiteral("mergepage")},
                                 {QStringLiteral("source"), source},
                                 {QStringLiteral("type"), QStringLiteral("addevalue")}});
 
-    KComPtr<IUnknown> viewObject;
-    pdfApp->GetView(viewObject.put());
-    KComPtr<IKPdfView> view = viewObject.query<IKPdfView>();
+    KComPtr<IKPdfView> view = host.view().query<IKPdfView>();
     if (!view)
         return;
     KComPtr<IKMergePagesPanel> panel;

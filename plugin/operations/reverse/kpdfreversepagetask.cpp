@@ -1,29 +1,20 @@
 #include "kpdfreversepagetask.h"
 
-#include "ikapplication.h"
 #include "ikdocument.h"
 #include "kcomptr.h"
-#include "kxapplication.h"
-
-namespace {
-KComPtr<IKDocument> activeDocument()
-{
-    KComPtr<IKDocument> document;
-    if (IKApplication* app = KxApplication::coreApplication())
-        app->GetActiveDocument(document.put());
-    return document;
-}
-} // namespace
 
 KPdfReversePageTask::KPdfReversePageTask(QObject* parent) : KPdfPageOperaTaskBase(parent) {}
 
-KPdfReversePageTask::~KPdfReversePageTask() { cancelAndWait(); }
-
-bool KPdfReversePageTask::start()
+KPdfReversePageTask::~KPdfReversePageTask()
 {
-    if (!KxApplication::coreApplication())
+    cancelAndWait();
+}
+
+bool KPdfReversePageTask::start(const KHostAccess& host)
+{
+    if (!host.application())
         return false;
-    return post([this] {
+    return post(host, [this] {
         m_lastCurrent.store(0);
         m_hostStatus.store(S_OK);
     });
@@ -31,7 +22,7 @@ bool KPdfReversePageTask::start()
 
 std::int32_t KPdfReversePageTask::Run()
 {
-    KComPtr<IKDocument> document = activeDocument();
+    IKDocument* document = host().document();
     if (!document) {
         m_hostStatus.store(E_FAIL);
         return 2;
@@ -50,7 +41,7 @@ void KPdfReversePageTask::Finish()
     if (isCanceled()) {
         // The document's restore runs with the cancel state cleared, so it is not cut short.
         reset();
-        if (KComPtr<IKDocument> document = activeDocument()) {
+        if (IKDocument* document = host().document()) {
             KComPtr<IKDocAction> restorer;
             if (kSucceeded(document->GetReverseRestorer(restorer.put())) && restorer)
                 restorer->Invoke();

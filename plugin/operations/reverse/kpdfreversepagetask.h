@@ -1,6 +1,6 @@
 #pragma once
 
-// Reverses the order of all pages of the active document on a pool worker. After a cancelled
+// Reverses the order of all pages of the command's document on a pool worker. After a cancelled
 // run it asks the document to put the original order back. Every progress report is signalled
 // as it comes.
 
@@ -15,8 +15,9 @@ public:
     explicit KPdfReversePageTask(QObject* parent);
     ~KPdfReversePageTask() override;
 
-    // Submits the task: false without an application, while it runs, or without a pool.
-    bool start();
+    // Submits the task for the document `host` holds: false without an application, while it
+    // runs, or without a pool.
+    bool start(const KHostAccess& host);
 
     // The current count of the last progress report.
     int lastCurrent() const { return m_lastCurrent.load(); }

@@ -3,33 +3,11 @@
 #include "kpdfreversepagetask.h"
 #include "usage/kusageevent.h"
 
-#include "ikapplication.h"
 #include "ikdocument.h"
-#include "ikpdfprogresshost.h"
-#include "ishelldialog.h"
 #include "klitecontentdlg.h"
-#include "kxapplication.h"
-
-#include <QEventLoop>
 
 namespace {
 const QString kFuncName = QStringLiteral("reversepage");
-
-KComPtr<IKDocument> activeDocument(IKApplication* app)
-{
-    KComPtr<IKDocument> document;
-    if (app)
-        app->GetActiveDocument(document.put());
-    return document;
-}
-
-QWidget* activeWindow(IKApplication* app)
-{
-    KComPtr<IKMainWindow> window;
-    if (app && kSucceeded(app->GetActiveMainWindow(window.put())) && window)
-        return window->Widget();
-    return nullptr;
-}
 } // namespace
 
 KReversePageMgr::KReversePageMgr() = default;
@@ -49,12 +27,11 @@ HRESULT KReversePageMgr::QueryInterface(const KIID&, void** object)
 
 void KReversePageMgr::askAndReverse()
 {
-    IKApplication* app = KxApplication::coreApplication();
-    KComPtr<IKDocument> document = activeDocument(app);
+    IKDocument* document = m_host.document();
     if (!document)
         return;
 
-    auto* dialog = new KLiteContentDlg(activeWindow(app), 0);
+    auto* dialog = new KLiteContentDlg(m_host.mainWindow(), 0);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_confirmDialog = dialog;
     dialog->setTitle(tr("reverse page"));
@@ -62,7 +39,8 @@ void KReversePageMgr::askAndReverse()
                            .arg(document->GetPageCount()));
     dialog->show();
     postUsageEventWithUserType(QStringLiteral("pdf_dialog_pop"),
-                               {{QStringLiteral("funcname"), kFuncName}, {QStringLiteral("dialogname"), QStringLiteral("panel")}});
+                               {{QStringLiteral("funcname"), kFuncName},
+                                {QStringLiteral("dialogname"), QStringLiteral("panel")}});
     const int result = dialog->exec();
 
     QString button;
@@ -80,84 +58,69 @@ void KReversePageMgr::askAndReverse()
     default:
         break;
     }
-    postUsageEventWithUserType(QStringLiteral("pdf_dialog_click"), {{QStringLiteral("funcname"), kFuncName},
-                                                                   {QStringLiteral("dialogname"), QStringLiteral("panel")},
-                                                                   {QStringLiteral("button"), button}});
+    postUsageEventWithUserType(QStringLiteral("pdf_dialog_click"),
+                               {{QStringLiteral("funcname"), kFuncName},
+                                {QStringLiteral("dialogname"), QStringLiteral("panel")},
+                                {QStringLiteral("button"), button}});
+
+    // The command is over, and its task has ended: keep nothing of the host past it.
+    if (m_task)
+        m_task->releaseHost();
+    m_host = KHostAccess();
 }
 
 void KReversePageMgr::runReverse()
 {
-    IKApplication* app = KxApplication::coreApplication();
-    if (!m_progressDialog && app) {
-        KComPtr<IKDialogManager> manager;
-        if (kSucceeded(app->GetDialogManager(manager.put())) && manager)
-            manager->CreateShellDialog(KDlgHostProgress, nullptr, 0, 0, this, m_progressDialog.put());
-    }
-    if (KComPtr<IKPdfProgressHost> progress = m_progressDialog.query<IKPdfProgressHost>()) {
+    if (m_progress.create(m_host, this)) {
         const QString text = tr("reverse page processing...");
-        progress->SetTitle(text);
-        progress->SetMessage(text);
-        progress->SetRange(0, 100);
-        progress->SetPrepareFlag(1);
+        m_progress.setTexts(text, text);
+        m_progress.setRange(0, 100);
+        m_progress.setPrepareFlag(1);
     }
 
     if (!m_task) {
         m_task = new KPdfReversePageTask(this);
-        connect(m_task, &KPdfReversePageTask::sigUpdateProgress, this, &KReversePageMgr::onReverseProgress,
-                Qt::UniqueConnection);
-        connect(m_task, &KPdfReversePageTask::sigReversePageFinished, this, &KReversePageMgr::onReverseFinished,
-                Qt::UniqueConnection);
+        connect(m_task, &KPdfReversePageTask::sigUpdateProgress, this,
+                &KReversePageMgr::onReverseProgress, Qt::UniqueConnection);
+        connect(m_task, &KPdfReversePageTask::sigReversePageFinished, this,
+                &KReversePageMgr::onReverseFinished, Qt::UniqueConnection);
     }
-    m_finished = false;
-    if (!m_task->start())
+    if (!m_task->start(m_host))
         return;
+    m_progress.begin();
     m_startTime = QDateTime::currentDateTime();
 
-    if (m_progressDialog) {
-        std::int32_t result = 0;
-        m_progressDialog->ShowModal(&result);
-    }
+    m_progress.showModal();
     // The progress dialog closes itself at a cancel, before the original order is back; the
     // command ends only when the task has.
-    if (!m_finished) {
-        QEventLoop loop;
-        m_waitLoop = &loop;
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-        m_waitLoop = nullptr;
-    }
+    m_progress.waitForEnd();
 }
 
 void KReversePageMgr::onReverseProgress(int current, int total)
 {
-    if (!m_progressDialog || total == 0)
-        return;
-    if (KComPtr<IKPdfProgressHost> progress = m_progressDialog.query<IKPdfProgressHost>())
-        progress->SetValue(int(float(current) / float(total) * 100.0f), 0);
+    m_progress.setProgress(current, total);
 }
 
 void KReversePageMgr::onReverseFinished()
 {
-    m_finished = true;
     const bool cancelled = m_task->isCanceled();
     const qint64 elapsed = m_startTime.msecsTo(QDateTime::currentDateTime());
 
-    IKApplication* app = KxApplication::coreApplication();
-    if (KComPtr<IKDocument> document = activeDocument(app)) {
+    if (IKDocument* document = m_host.document()) {
         // A reversal the document refused is a failure, not a success.
         const bool failed = cancelled || kFailed(m_task->hostStatus());
         postUsageEventWithUserType(
             QStringLiteral("pdf_func_result"),
             {{QStringLiteral("funcname"), kFuncName},
-             {QStringLiteral("result"), failed ? QStringLiteral("fail") : QStringLiteral("success")},
+             {QStringLiteral("result"),
+              failed ? QStringLiteral("fail") : QStringLiteral("success")},
              {QStringLiteral("failreason"), cancelled ? QStringLiteral("user cancel") : QString()},
              {QStringLiteral("button1"), QString::number(m_task->lastCurrent())},
              {QStringLiteral("button2"), QString::number(document->GetPageCount())},
              {QStringLiteral("button3"), QString::number(elapsed)}});
     }
-    if (m_progressDialog)
-        m_progressDialog->Close();
-    if (m_waitLoop)
-        m_waitLoop->quit();
+    m_progress.close();
+    m_progress.end();
 }
 
 std::int32_t KReversePageMgr::cancel()

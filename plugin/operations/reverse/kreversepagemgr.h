@@ -1,20 +1,20 @@
 #pragma once
 
 // One reversal of the whole document: asks for confirmation, shows the host's progress dialog
-// while the task runs and reports the outcome. Lives until the next reverse command deletes it.
+// while the task runs and reports the outcome. Lives until the next reverse command deletes it;
+// the host access it is given is held until the command's end, and dropped then.
+
+#include "core/khostaccess.h"
+#include "tasks/kprogresssession.h"
 
 #include "ikpagesoperacallback.h"
-#include "kcomptr.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
 
-class IShellDialog;
 class KLiteContentDlg;
 class KPdfReversePageTask;
-
-class QEventLoop;
 
 class KReversePageMgr final : public QObject, public IKPdfCancelExec
 {
@@ -23,6 +23,9 @@ public:
     KReversePageMgr();
     ~KReversePageMgr() override;
 
+    // The command's application and document; without a document askAndReverse does nothing.
+    void setHost(const KHostAccess& host) { m_host = host; }
+    const KHostAccess& host() const { return m_host; }
     void setEntrance(const QString& entrance) { m_entrance = entrance; }
     QString entrance() const { return m_entrance; }
 
@@ -43,11 +46,10 @@ private:
     void onReverseProgress(int current, int total);
     void onReverseFinished();
 
+    KHostAccess m_host;
     QPointer<KLiteContentDlg> m_confirmDialog;
-    KComPtr<IShellDialog> m_progressDialog;
+    KProgressSession m_progress;
     KPdfReversePageTask* m_task = nullptr; // Qt child
     QDateTime m_startTime;
     QString m_entrance;
-    bool m_finished = false;
-    QEventLoop* m_waitLoop = nullptr; // while runReverse waits for the task's end
 };

@@ -12,6 +12,9 @@ public:
     ~KReversePagePagesHandle() override;
     void handle(KAppContext& context) override;
 
+    // "page_tab", "thumbnail_list", or empty for any other "index".
+    static QString entranceName(const KAppContext& context);
+
     KReversePageMgr* manager() const { return m_manager; }
 
 private:

@@ -6,6 +6,7 @@
 #include "kmergepanelmodel.h"
 #include "kmodaldialoghelper.h"
 #include "kmoduleloader.h"
+#include "kpageactions.h"
 #include "kpageview.h"
 #include "kpdfdocumentnotifier.h"
 #include "kpdffixtures.h"
@@ -258,7 +259,7 @@ void tst_FolioCommands::reverseFromTheToolbarUndoAndSave()
     clickThumbnail(3, Qt::ControlModifier);
     QCOMPARE(m_window->selectedPages(), (QVector<int>{1, 3}));
 
-    QAction* reverse = m_window->pageAction(KFolioMainWindow::ReversePagesCommand);
+    QAction* reverse = m_window->pageAction(KActionReversePages);
     QVERIFY(m_window->pageToolBar()->actions().contains(reverse));
     QVERIFY(reverseWith(reverse));
     QVERIFY(m_window->document()->isModified());
@@ -291,7 +292,7 @@ void tst_FolioCommands::reverseFromTheThumbnailMenuAndRedo()
     clickThumbnail(0);
     clickThumbnail(2, Qt::ShiftModifier);
     QCOMPARE(m_window->selectedPages(), (QVector<int>{0, 1, 2}));
-    QAction* reverse = m_window->thumbnailAction(KFolioMainWindow::ReversePagesCommand);
+    QAction* reverse = m_window->thumbnailAction(KActionReversePages);
     QVERIFY(m_window->thumbnailMenu()->actions().contains(reverse));
     QVERIFY(reverseWith(reverse));
     QVERIFY(m_window->undo());
@@ -308,12 +309,12 @@ void tst_FolioCommands::mergeCommandTogglesThePanel()
 {
     QVERIFY(m_window->openFile(numbered(3)));
     KMergePanelDock* panel = m_window->mergePanel();
-    m_window->pageAction(KFolioMainWindow::MergePagesCommand)->trigger();
+    m_window->pageAction(KActionMergePages)->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible(), 5000);
     QCOMPARE(panel->model()->source(), QStringLiteral("page_tab"));
-    m_window->thumbnailAction(KFolioMainWindow::MergePagesCommand)->trigger();
+    m_window->thumbnailAction(KActionMergePages)->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), 5000);
-    m_window->thumbnailAction(KFolioMainWindow::MergePagesCommand)->trigger();
+    m_window->thumbnailAction(KActionMergePages)->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible(), 5000);
     QCOMPARE(panel->model()->source(), QStringLiteral("thumbnail_list"));
 }
@@ -322,7 +323,7 @@ void tst_FolioCommands::mergePanelMergesFilesAsOneUndoStep()
 {
     const QString file = numbered(3);
     QVERIFY(m_window->openFile(file));
-    m_window->pageAction(KFolioMainWindow::MergePagesCommand)->trigger();
+    m_window->pageAction(KActionMergePages)->trigger();
     KMergePanelDock* panel = m_window->mergePanel();
     QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible(), 5000);
     QCOMPARE(panel->addFiles({numbered(2)}), 1);
@@ -377,7 +378,7 @@ void tst_FolioCommands::closingAModifiedDocumentAsks()
     QFETCH(QStringList, saved);
     const QString file = numbered(3);
     QVERIFY(m_window->openFile(file));
-    QVERIFY(reverseWith(m_window->pageAction(KFolioMainWindow::ReversePagesCommand)));
+    QVERIFY(reverseWith(m_window->pageAction(KActionReversePages)));
     m_window->setInteractive(true);
     bool result = false;
     {
@@ -395,21 +396,21 @@ void tst_FolioCommands::closingAModifiedDocumentAsks()
 void tst_FolioCommands::savePromptOfTheMergeCommandCanCancel()
 {
     QVERIFY(m_window->openFile(numbered(3)));
-    QVERIFY(reverseWith(m_window->pageAction(KFolioMainWindow::ReversePagesCommand)));
+    QVERIFY(reverseWith(m_window->pageAction(KActionReversePages)));
     m_window->setInteractive(true);
     {
         KModalDialogHelper prompt(QStringLiteral("FolioSavePrompt"),
                                   [](QWidget* dialog, KUiDriver& driver) {
                                       driver.click(dialog, QStringLiteral("FolioSavePromptCancel"));
                                   });
-        m_window->pageAction(KFolioMainWindow::MergePagesCommand)->trigger();
+        m_window->pageAction(KActionMergePages)->trigger();
     }
     m_window->setInteractive(false);
     // Answered 2: the panel stays closed.
     QVERIFY(!m_window->view()->mergePanel()->isShown());
     // Unattended windows answer with their preset choice.
     m_window->setSavePromptAnswer(KFolioMainWindow::DiscardChanges);
-    m_window->pageAction(KFolioMainWindow::MergePagesCommand)->trigger();
+    m_window->pageAction(KActionMergePages)->trigger();
     QVERIFY(m_window->view()->mergePanel()->isShown());
 }
 
@@ -433,7 +434,7 @@ void tst_FolioCommands::saveAsWritesAFullFileAndRemembersIt()
 {
     const QString file = numbered(4);
     QVERIFY(m_window->openFile(file));
-    QVERIFY(reverseWith(m_window->pageAction(KFolioMainWindow::ReversePagesCommand)));
+    QVERIFY(reverseWith(m_window->pageAction(KActionReversePages)));
     const QString out = m_dir.filePath(QStringLiteral("saved-as.pdf"));
     QVERIFY(m_window->saveAs(out));
     QCOMPARE(m_window->document()->filePath(), out);
@@ -465,7 +466,7 @@ void tst_FolioCommands::closingTheWindowLeavesNoCopyOfTheDocument()
     };
 
     QVERIFY(m_window->openFile(numbered(4)));
-    QAction* reverse = m_window->pageAction(KFolioMainWindow::ReversePagesCommand);
+    QAction* reverse = m_window->pageAction(KActionReversePages);
     QVERIFY(reverseWith(reverse));
     QVERIFY(reverseWith(reverse));
     QVERIFY(!copies().isEmpty());
@@ -604,7 +605,7 @@ void tst_FolioCommands::busyWindowRefusesOpenCloseDropAndQuit()
     KPdfHostDocument* document = m_window->document();
     KMergePanelDock* panel = m_window->mergePanel();
     if (merge) {
-        m_window->pageAction(KFolioMainWindow::MergePagesCommand)->trigger();
+        m_window->pageAction(KActionMergePages)->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible(), 5000);
         QCOMPARE(panel->addFiles({other, other}), 2);
     }
@@ -652,7 +653,7 @@ void tst_FolioCommands::busyWindowRefusesOpenCloseDropAndQuit()
         QVERIFY(finished.wait(20000));
         QCOMPARE(finished.first().at(0).toBool(), true);
     } else {
-        QVERIFY(reverseWith(m_window->pageAction(KFolioMainWindow::ReversePagesCommand)));
+        QVERIFY(reverseWith(m_window->pageAction(KActionReversePages)));
     }
     gate.release();
     probe.stop();
@@ -689,7 +690,7 @@ void tst_FolioCommands::savingTheEditorContentCommitsIt()
     knobs.modified = true;
     knobs.hasActiveEditor = true;
     m_window->document()->setEditingKnobs(knobs);
-    QAction* reverse = m_window->pageAction(KFolioMainWindow::ReversePagesCommand);
+    QAction* reverse = m_window->pageAction(KActionReversePages);
     {
         KModalDialogHelper ask(QStringLiteral("KxHostMessageDialog"), [](QWidget* dialog,
                                                                          KUiDriver& driver) {
@@ -757,7 +758,7 @@ void tst_FolioCommands::readOnlyTargetIsReplacedOnlyWhenConfirmed()
 
     const QString file = numbered(3);
     QVERIFY(m_window->openFile(file));
-    QVERIFY(reverseWith(m_window->pageAction(KFolioMainWindow::ReversePagesCommand)));
+    QVERIFY(reverseWith(m_window->pageAction(KActionReversePages)));
     const QString target = saveAs ? numbered(2) : file;
     const QStringList before = pageTitles(target);
     QVERIFY(makeReadOnly(target));

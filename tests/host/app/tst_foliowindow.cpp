@@ -10,6 +10,7 @@
 #include "kmergepaneldock.h"
 #include "kmergepanelmodel.h"
 #include "kmoduleloader.h"
+#include "kpageactions.h"
 #include "kpagerenderqueue.h"
 #include "kpageview.h"
 #include "kpdffixtures.h"
@@ -453,21 +454,37 @@ void tst_FolioWindow::commandsCarryTheirEntrances_data()
     QTest::addColumn<QString>("spyName");
     QTest::addColumn<int>("action");
     QTest::addColumn<int>("index");
-    QTest::addRow("toolbar insert") << "FolioActionInsert" << 1 << 9;
-    QTest::addRow("toolbar delete") << "FolioActionDelete" << 2 << 2;
-    QTest::addRow("toolbar blank pages") << "FolioActionDeleteBlank" << 3 << 1;
-    QTest::addRow("toolbar reverse") << "FolioActionReverse" << 4 << 12;
-    QTest::addRow("toolbar merge") << "FolioActionMerge" << 5 << 13;
-    QTest::addRow("thumbnail insert") << "FolioThumbActionInsert" << 1 << 2;
-    QTest::addRow("thumbnail delete") << "FolioThumbActionDelete" << 2 << 4;
-    QTest::addRow("thumbnail blank pages") << "FolioThumbActionDeleteBlank" << 3 << 2;
-    QTest::addRow("thumbnail reverse") << "FolioThumbActionReverse" << 4 << 13;
-    QTest::addRow("thumbnail merge") << "FolioThumbActionMerge" << 5 << 14;
-    QTest::addRow("delete shortcut") << "FolioActionDeleteShortcut" << 2 << 3;
-    QTest::addRow("float tool insert") << "FolioFloatActionInsert" << 1 << 3;
-    QTest::addRow("float tool delete") << "FolioFloatActionDelete" << 2 << 5;
-    QTest::addRow("float tool reverse") << "FolioFloatActionReverse" << 4 << 13;
-    QTest::addRow("float tool merge") << "FolioFloatActionMerge" << 5 << 14;
+    QTest::addRow("toolbar insert")
+        << "FolioActionInsert" << int(KActionInsertPages) << int(KInsertFromPageToolbar);
+    QTest::addRow("toolbar delete")
+        << "FolioActionDelete" << int(KActionDeletePages) << int(KDeleteFromPageToolbar);
+    QTest::addRow("toolbar blank pages") << "FolioActionDeleteBlank" << int(KActionDeleteBlankPages)
+                                         << int(KDeleteBlankFromPageTabMenu);
+    QTest::addRow("toolbar reverse")
+        << "FolioActionReverse" << int(KActionReversePages) << int(KReverseFromPageTab);
+    QTest::addRow("toolbar merge")
+        << "FolioActionMerge" << int(KActionMergePages) << int(KMergeFromPageTab);
+    QTest::addRow("thumbnail insert")
+        << "FolioThumbActionInsert" << int(KActionInsertPages) << int(KInsertFromThumbnailMenu);
+    QTest::addRow("thumbnail delete")
+        << "FolioThumbActionDelete" << int(KActionDeletePages) << int(KDeleteFromThumbnailMenu);
+    QTest::addRow("thumbnail blank pages")
+        << "FolioThumbActionDeleteBlank" << int(KActionDeleteBlankPages)
+        << int(KDeleteBlankFromThumbnailList);
+    QTest::addRow("thumbnail reverse")
+        << "FolioThumbActionReverse" << int(KActionReversePages) << int(KReverseFromThumbnailList);
+    QTest::addRow("thumbnail merge")
+        << "FolioThumbActionMerge" << int(KActionMergePages) << int(KMergeFromThumbnailList);
+    QTest::addRow("delete shortcut")
+        << "FolioActionDeleteShortcut" << int(KActionDeletePages) << int(KDeleteFromShortcut);
+    QTest::addRow("float tool insert") << "FolioFloatActionInsert" << int(KActionInsertPages)
+                                       << int(KInsertFromThumbnailFloatTool);
+    QTest::addRow("float tool delete")
+        << "FolioFloatActionDelete" << int(KActionDeletePages) << int(KDeleteFromThumbnailList);
+    QTest::addRow("float tool reverse")
+        << "FolioFloatActionReverse" << int(KActionReversePages) << int(KReverseFromThumbnailList);
+    QTest::addRow("float tool merge")
+        << "FolioFloatActionMerge" << int(KActionMergePages) << int(KMergeFromThumbnailList);
 }
 
 void tst_FolioWindow::commandsCarryTheirEntrances()
@@ -496,8 +513,8 @@ void tst_FolioWindow::deleteKeyDeletesFromTheShortcutEntrance()
     const int before = fakeCalls();
     QTest::keyClick(m_window->thumbnailList(), Qt::Key_Delete);
     QCOMPARE(fakeCalls(), before + 1);
-    QCOMPARE(lastContext().value(QStringLiteral("action")).toInt(), 2);
-    QCOMPARE(lastContext().value(QStringLiteral("index")).toInt(), 3);
+    QCOMPARE(lastContext().value(QStringLiteral("action")).toInt(), int(KActionDeletePages));
+    QCOMPARE(lastContext().value(QStringLiteral("index")).toInt(), int(KDeleteFromShortcut));
 }
 
 void tst_FolioWindow::shortcutsStartTheirCommands_data()
@@ -505,10 +522,13 @@ void tst_FolioWindow::shortcutsStartTheirCommands_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("action");
     QTest::addColumn<int>("index");
-    QTest::addRow("insert") << int(Qt::Key_I) << 1 << 9;
-    QTest::addRow("blank pages") << int(Qt::Key_B) << 3 << 1;
-    QTest::addRow("reverse") << int(Qt::Key_R) << 4 << 12;
-    QTest::addRow("merge") << int(Qt::Key_M) << 5 << 13;
+    QTest::addRow("insert") << int(Qt::Key_I) << int(KActionInsertPages)
+                            << int(KInsertFromPageToolbar);
+    QTest::addRow("blank pages") << int(Qt::Key_B) << int(KActionDeleteBlankPages)
+                                 << int(KDeleteBlankFromPageTabMenu);
+    QTest::addRow("reverse") << int(Qt::Key_R) << int(KActionReversePages)
+                             << int(KReverseFromPageTab);
+    QTest::addRow("merge") << int(Qt::Key_M) << int(KActionMergePages) << int(KMergeFromPageTab);
 }
 
 void tst_FolioWindow::shortcutsStartTheirCommands()
@@ -545,12 +565,12 @@ void tst_FolioWindow::thumbnailMenuOffersTheCommands()
 
 void tst_FolioWindow::commandsNeedADocumentAndAModule()
 {
-    QVERIFY(!m_window->pageAction(KFolioMainWindow::MergePagesCommand)->isEnabled());
+    QVERIFY(!m_window->pageAction(KActionMergePages)->isEnabled());
     openSample();
-    QVERIFY(m_window->pageAction(KFolioMainWindow::MergePagesCommand)->isEnabled());
-    QVERIFY(m_window->thumbnailAction(KFolioMainWindow::DeletePagesCommand)->isEnabled());
+    QVERIFY(m_window->pageAction(KActionMergePages)->isEnabled());
+    QVERIFY(m_window->thumbnailAction(KActionDeletePages)->isEnabled());
     m_window->closeDocument();
-    QVERIFY(!m_window->pageAction(KFolioMainWindow::MergePagesCommand)->isEnabled());
+    QVERIFY(!m_window->pageAction(KActionMergePages)->isEnabled());
     QVERIFY(!m_window->deleteShortcutAction()->isEnabled());
 }
 
@@ -562,8 +582,8 @@ void tst_FolioWindow::missingModuleKeepsTheWindowWorking()
     QVERIFY(m_window->statusBar()->currentMessage().contains(QStringLiteral("not available")));
     openSample();
     QCOMPARE(m_window->thumbnailList()->model()->rowCount(), 12);
-    QVERIFY(!m_window->pageAction(KFolioMainWindow::MergePagesCommand)->isEnabled());
-    QVERIFY(!m_window->triggerCommand(KFolioMainWindow::MergePagesCommand, 13));
+    QVERIFY(!m_window->pageAction(KActionMergePages)->isEnabled());
+    QVERIFY(!m_window->triggerCommand(KActionMergePages, KMergeFromPageTab));
     QVERIFY(m_window->lastError().contains(QStringLiteral("not available")));
 
     QVERIFY(!m_window->loadModule(QStringLiteral(FOLIO_NOENTRY_MODULE)));

@@ -1,6 +1,7 @@
 #include "kmoduleloader.h"
 
 #include "foliotest.h"
+#include "kpageactions.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -70,10 +71,13 @@ void tst_ModuleLoader::triggerPassesActionIndexAndExtras_data()
     QTest::addColumn<int>("action");
     QTest::addColumn<int>("index");
     QTest::addColumn<QVariantMap>("extra");
-    QTest::addRow("merge from the page tab") << 5 << 13 << QVariantMap();
-    QTest::addRow("delete from the shortcut") << 2 << 3 << QVariantMap();
+    QTest::addRow("merge from the page tab")
+        << int(KActionMergePages) << int(KMergeFromPageTab) << QVariantMap();
+    QTest::addRow("delete from the shortcut")
+        << int(KActionDeletePages) << int(KDeleteFromShortcut) << QVariantMap();
     QTest::addRow("blank pages with data")
-        << 3 << 1 << QVariantMap{{QStringLiteral("emptyPageData"), QStringLiteral("1,2")}};
+        << int(KActionDeleteBlankPages) << int(KDeleteBlankFromPageTabMenu)
+        << QVariantMap{{QStringLiteral("emptyPageData"), QStringLiteral("1,2")}};
     QTest::addRow("unknown action") << 0 << 0 << QVariantMap();
 }
 
@@ -101,16 +105,18 @@ void tst_ModuleLoader::actionAndIndexCannotBeOverridden()
 {
     KModuleLoader loader;
     QVERIFY(loader.load(QStringLiteral(FOLIO_FAKE_MODULE)));
-    QVERIFY(loader.trigger(5, 14, {{QStringLiteral("action"), 2}, {QStringLiteral("index"), 99}}));
-    QCOMPARE(lastContext().value(QStringLiteral("action")).toInt(), 5);
-    QCOMPARE(lastContext().value(QStringLiteral("index")).toInt(), 14);
+    QVERIFY(loader.trigger(
+        KActionMergePages, KMergeFromThumbnailList,
+        {{QStringLiteral("action"), int(KActionDeletePages)}, {QStringLiteral("index"), 99}}));
+    QCOMPARE(lastContext().value(QStringLiteral("action")).toInt(), int(KActionMergePages));
+    QCOMPARE(lastContext().value(QStringLiteral("index")).toInt(), int(KMergeFromThumbnailList));
 }
 
 void tst_ModuleLoader::passesTheApplicationObject()
 {
     KModuleLoader loader;
     QVERIFY(loader.load(QStringLiteral(FOLIO_FAKE_MODULE)));
-    QVERIFY(loader.trigger(5, 13));
+    QVERIFY(loader.trigger(KActionMergePages, KMergeFromPageTab));
     QCOMPARE(qApp->property("fakeModuleAppObject").value<QObject*>(), static_cast<QObject*>(qApp));
 }
 
@@ -126,7 +132,7 @@ void tst_ModuleLoader::deletesTheEntryObjectBeforeUnloading()
         loader.releaseEntry();
         QVERIFY(entry.isNull());
         QVERIFY(!loader.isLoaded());
-        QVERIFY(!loader.trigger(5, 13));
+        QVERIFY(!loader.trigger(KActionMergePages, KMergeFromPageTab));
 
         QVERIFY(loader.load(QStringLiteral(FOLIO_FAKE_MODULE)));
         entry = loader.entryObject();
@@ -160,14 +166,14 @@ void tst_ModuleLoader::refusesModules()
     QVERIFY(!loader.isLoaded());
     QVERIFY(!loader.entryObject());
     QVERIFY2(loader.errorString().contains(reason), qPrintable(loader.errorString()));
-    QVERIFY(!loader.trigger(5, 13));
+    QVERIFY(!loader.trigger(KActionMergePages, KMergeFromPageTab));
 }
 
 void tst_ModuleLoader::triggerWithoutAModuleFails()
 {
     KModuleLoader loader;
     QSignalSpy triggered(&loader, &KModuleLoader::triggered);
-    QVERIFY(!loader.trigger(5, 13));
+    QVERIFY(!loader.trigger(KActionMergePages, KMergeFromPageTab));
     QCOMPARE(triggered.count(), 0);
 }
 

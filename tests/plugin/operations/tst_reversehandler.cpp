@@ -10,10 +10,15 @@
 #include "khostapplication.h"
 #include "khostdialogs.h"
 #include "kmodaldialoghelper.h"
+#include "kpageactions.h"
 #include "kpdffixtures.h"
 #include "kpdfhostdocument.h"
 #include "kpdfhostview.h"
 #include "kxdialogmanager.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -48,6 +53,7 @@ private slots:
     void hostStatusDecidesTheResult_data();
     void hostStatusDecidesTheResult();
     void reversingADocumentWithoutPagesFails();
+    void cancelRestoresTheCommandsDocumentAfterTheHostDroppedIt();
 
 private:
     KComPtr<KHostApplication> m_app;
@@ -91,7 +97,7 @@ void tst_ReverseHandler::secondCommandDeletesTheEarlierManager()
 
     KReversePagePagesHandle handle;
     KAppContext context;
-    context.setValue(QStringLiteral("index"), 12);
+    context.setValue(QStringLiteral("index"), int(KReverseFromPageTab));
     {
         KModalDialogHelper confirm(
             QStringLiteral("KLiteContentDlg"),
@@ -161,6 +167,7 @@ void tst_ReverseHandler::hostStatusDecidesTheResult()
     static_cast<KxApplication*>(qApp)->setCoreApplication(m_app.get());
 
     KReversePageMgr manager;
+    manager.setHost(KHostAccess::current());
     {
         KModalDialogHelper confirm(
             QStringLiteral("KLiteContentDlg"),
@@ -201,7 +208,7 @@ void tst_ReverseHandler::reversingADocumentWithoutPagesFails()
 
     KReversePagePagesHandle handle;
     KAppContext context;
-    context.setValue(QStringLiteral("index"), 13);
+    context.setValue(QStringLiteral("index"), int(KReverseFromThumbnailList));
     {
         KModalDialogHelper confirm(
             QStringLiteral("KLiteContentDlg"),
@@ -222,6 +229,80 @@ void tst_ReverseHandler::reversingADocumentWithoutPagesFails()
     QCOMPARE(document->GetPageCount(), 0);
     QVERIFY(!document->isModified());
     QVERIFY(!document->canUndo());
+}
+
+// The command keeps the document it started on: when the host drops it as the active document
+// while the reversal runs, a cancel still puts that document's order back and the result is
+// still reported for it.
+void tst_ReverseHandler::cancelRestoresTheCommandsDocumentAfterTheHostDroppedIt()
+{
+    constexpr int pageCount = 200;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("widths.pdf"));
+    QVector<KPdfFixtures::Page> pages(pageCount);
+    for (int i = 0; i < pageCount; ++i) {
+        pages[i].size = QSizeF(200 + i, 300); // the order shows in the widths
+        pages[i].title = QStringLiteral("Page %1").arg(i + 1);
+    }
+    QString error;
+    QVERIFY2(KPdfFixtures::writePdf(path, pages, {}, &error), qPrintable(error));
+    KComPtr<KPdfHostDocument> document = KPdfHostDocument::open(path, &error);
+    QVERIFY2(document, qPrintable(error));
+    QWidget window;
+    KComPtr<KxDialogManager> dialogs = KComPtr<KxDialogManager>::adopt(KxDialogManager::create());
+    dialogs->setParentWidget(&window);
+    m_app = KHostApplication::create();
+    m_app->setDialogManager(dialogs.get());
+    m_app->setDocument(document.get(), static_cast<IKPdfView*>(document->view()),
+                       document->frame());
+    static_cast<KxApplication*>(qApp)->setCoreApplication(m_app.get());
+
+    // Holds the reversal part-way until the host has dropped the document and cancel is pressed.
+    std::mutex lock;
+    std::condition_variable released;
+    bool cancelPressed = false;
+    std::atomic<int> heldAt{-1};
+    document->setOperationUnitHookForTesting([&](int done, int) {
+        if (done != 30)
+            return;
+        heldAt = done;
+        std::unique_lock<std::mutex> guard(lock);
+        released.wait_for(guard, std::chrono::seconds(10), [&] { return cancelPressed; });
+    });
+
+    KReversePagePagesHandle handle;
+    KAppContext context;
+    context.setValue(QStringLiteral("index"), int(KReverseFromPageTab));
+    {
+        KModalDialogHelper confirm(
+            QStringLiteral("KLiteContentDlg"),
+            [](QWidget* d, KUiDriver& driver) { driver.click(d, QStringLiteral("liteButton0")); });
+        KModalDialogHelper cancel(
+            QStringLiteral("KxHostProgressDialog"),
+            [&](QWidget* d, KUiDriver& driver) {
+                QVERIFY(driver.waitUntil([&] { return heldAt.load() == 30; }, 10000));
+                m_app->setDocument(nullptr, nullptr, nullptr);
+                driver.click(d, QStringLiteral("btnCancel"));
+                std::lock_guard<std::mutex> guard(lock);
+                cancelPressed = true;
+                released.notify_all();
+            },
+            15000);
+        handle.handle(context);
+        QVERIFY(confirm.done());
+        QVERIFY(cancel.done());
+    }
+    document->setOperationUnitHookForTesting({});
+
+    QCOMPARE(document->pageCount(), pageCount);
+    for (int i = 0; i < pageCount; ++i)
+        QCOMPARE(document->pageSize(i).width(), qreal(200 + i));
+    QCOMPARE(eventNames(), (QStringList{"pdf_func_source", "pdf_dialog_pop", "pdf_func_result",
+                                        "pdf_dialog_click"}));
+    const QHash<QString, QString> fields = lastFields(QStringLiteral("pdf_func_result"));
+    QCOMPARE(fields.value("result"), QStringLiteral("fail"));
+    QCOMPARE(fields.value("failreason"), QStringLiteral("user cancel"));
+    QCOMPARE(fields.value("button2"), QString::number(pageCount));
 }
 
 FOLIO_TEST_MAIN(tst_ReverseHandler)

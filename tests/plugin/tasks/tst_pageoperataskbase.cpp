@@ -29,7 +29,7 @@ public:
 
     bool start(int units)
     {
-        return post([this, units] {
+        return post(KHostAccess::current(), [this, units] {
             resetPercent();
             m_units = units;
         });
