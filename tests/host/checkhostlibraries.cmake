@@ -43,9 +43,10 @@ foreach(library IN LISTS libraries)
         # A template instance of the standard library may be emitted anywhere.
         string(REGEX REPLACE "^(void |bool |int |unsigned long |long |char\\* )" "" owner "${name}")
         string(REGEX MATCH "^[A-Za-z_0-9]+" owner "${owner}")
-        # Reserved names are the toolchain's (a sanitizer's __odr_asan markers, say).
+        # Reserved names are the toolchain's (a sanitizer's __odr_asan markers, say); Qt's own
+        # classes can come with type information that UndefinedBehaviorSanitizer's checks need.
         if(name STREQUAL "" OR name MATCHES "^__" OR
-           owner MATCHES "^(std|__gnu_cxx|_init|_fini|_edata|_end)$")
+           owner MATCHES "^(std|__gnu_cxx|_init|_fini|_edata|_end)$" OR owner MATCHES "^Q[A-Z]")
             continue()
         endif()
         if(NOT owner IN_LIST exported)
