@@ -18,9 +18,20 @@ struct KFolioCommand
     const char* spyName; // FolioAction<name>, FolioButton<name>, FolioThumbAction<name>, ...
     QKeySequence::StandardKey standardKey; // UnknownKey: `key` instead
     int key;
+    // Non-zero: the key acts through an action of its own wherever the pages have the focus,
+    // started from this entrance, and the menu entry only shows it. Zero: the menu entry's key
+    // acts anywhere in the window.
+    std::int32_t shortcutEntrance;
     std::int32_t toolbarEntrance;   // the Page toolbar and the Page menu
     std::int32_t thumbnailEntrance; // the thumbnail pane's context menu
-    std::int32_t floatToolEntrance; // the tool row under the thumbnails; 0: not offered there
+    std::int32_t floatToolEntrance; // the tool row under the thumbnails
+    bool inFloatTool;               // offered in that row (it works on the selection)
+
+    QKeySequence shortcut() const
+    {
+        return standardKey != QKeySequence::UnknownKey ? QKeySequence(standardKey)
+                                                       : QKeySequence(key);
+    }
 };
 
 namespace KFolioCommands {

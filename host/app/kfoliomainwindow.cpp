@@ -3,6 +3,7 @@
 #include "kcoreapplication.h"
 #include "kpdfdocumentnotifier.h"
 #include "kdcinfoc.h"
+#include "kfoliocommands.h"
 #include "kfolioeditstate.h"
 #include "kfoliohost.h"
 #include "khostapplication.h"
@@ -111,64 +112,22 @@ constexpr int PasswordTries = 3;
 
 } // namespace
 
-const std::array<KFolioMainWindow::CommandInfo, 5>& KFolioMainWindow::commands()
-{
-    static const std::array<CommandInfo, 5> table{{
-        {KActionInsertPages, QT_TR_NOOP("Insert pages"), "Insert"},
-        {KActionDeletePages, QT_TR_NOOP("Delete pages"), "Delete"},
-        {KActionDeleteBlankPages, QT_TR_NOOP("Delete blank pages"), "DeleteBlank"},
-        {KActionReversePages, QT_TR_NOOP("Reverse page order"), "Reverse"},
-        {KActionMergePages, QT_TR_NOOP("Merge pages"), "Merge"},
-    }};
-    return table;
-}
-
 int KFolioMainWindow::toolbarEntrance(int command)
 {
-    switch (command) {
-    case KActionInsertPages:
-        return KInsertFromPageToolbar;
-    case KActionDeletePages:
-        return KDeleteFromPageToolbar;
-    case KActionDeleteBlankPages:
-        return KDeleteBlankFromPageTabMenu;
-    case KActionReversePages:
-        return KReverseFromPageTab;
-    case KActionMergePages:
-        return KMergeFromPageTab;
-    default:
-        return 0;
-    }
+    const KFolioCommand* row = KFolioCommands::find(command);
+    return row ? row->toolbarEntrance : 0;
 }
 
 int KFolioMainWindow::thumbnailEntrance(int command)
 {
-    switch (command) {
-    case KActionInsertPages:
-        return KInsertFromThumbnailMenu;
-    case KActionDeletePages:
-        return KDeleteFromThumbnailMenu;
-    case KActionDeleteBlankPages:
-        return KDeleteBlankFromThumbnailList;
-    case KActionReversePages:
-        return KReverseFromThumbnailList;
-    case KActionMergePages:
-        return KMergeFromThumbnailList;
-    default:
-        return 0;
-    }
+    const KFolioCommand* row = KFolioCommands::find(command);
+    return row ? row->thumbnailEntrance : 0;
 }
 
 int KFolioMainWindow::floatToolEntrance(int command)
 {
-    switch (command) {
-    case KActionInsertPages:
-        return KInsertFromThumbnailFloatTool;
-    case KActionDeletePages:
-        return KDeleteFromThumbnailList;
-    default:
-        return thumbnailEntrance(command);
-    }
+    const KFolioCommand* row = KFolioCommands::find(command);
+    return row ? row->floatToolEntrance : 0;
 }
 
 KFolioMainWindow::KFolioMainWindow(QWidget* parent) : QMainWindow(parent)
@@ -400,46 +359,46 @@ void KFolioMainWindow::createActions()
     setSpyName(m_aboutAction, "FolioActionAbout");
     connect(m_aboutAction, &QAction::triggered, this, &KFolioMainWindow::onAbout);
 
-    for (size_t i = 0; i < commands().size(); ++i) {
-        const CommandInfo& info = commands()[i];
-        const int command = info.command;
+    // Every page command from its row: the Page menu and toolbar, the thumbnails' context
+    // menu, the tool row under them, the keys.
+    for (size_t i = 0; i < KFolioCommands::all().size(); ++i) {
+        const KFolioCommand& row = KFolioCommands::all()[i];
+        const int command = row.command;
+        const QString name = QLatin1String(row.spyName);
 
-        auto* page = new QAction(tr(info.text), this);
-        setSpyName(page,
-                   qPrintable(QStringLiteral("FolioAction%1").arg(QLatin1String(info.spyName))));
+        auto* page = new QAction(tr(row.text), this);
+        setSpyName(page, qPrintable(QStringLiteral("FolioAction%1").arg(name)));
         connect(page, &QAction::triggered, this,
-                [this, command] { triggerCommand(command, toolbarEntrance(command)); });
+                [this, command, index = row.toolbarEntrance] { triggerCommand(command, index); });
+        // Shown in the menus; the key acts wherever the window has the focus, unless the command
+        // has an action of its own for it.
+        page->setShortcut(row.shortcut());
+        if (row.shortcutEntrance)
+            page->setShortcutContext(Qt::WidgetShortcut); // label only
         m_pageActions[i] = page;
 
-        auto* thumbnail = new QAction(tr(info.text), this);
-        setSpyName(
-            thumbnail,
-            qPrintable(QStringLiteral("FolioThumbAction%1").arg(QLatin1String(info.spyName))));
+        auto* thumbnail = new QAction(tr(row.text), this);
+        setSpyName(thumbnail, qPrintable(QStringLiteral("FolioThumbAction%1").arg(name)));
         connect(thumbnail, &QAction::triggered, this,
-                [this, command] { triggerCommand(command, thumbnailEntrance(command)); });
+                [this, command, index = row.thumbnailEntrance] { triggerCommand(command, index); });
         m_thumbnailActions[i] = thumbnail;
 
-        // Shown in the menus; the keys act wherever the window has the focus. Delete has its
-        // own action below, with the shortcut entrance.
-        static const QKeySequence keys[] = {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I),
-                                            QKeySequence(QKeySequence::Delete),
-                                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B),
-                                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R),
-                                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M)};
-        page->setShortcut(keys[i]);
-        if (command == KActionDeletePages)
-            page->setShortcutContext(Qt::WidgetShortcut); // label only
+        if (row.shortcutEntrance) {
+            // The key acts wherever the pages have the focus.
+            auto* key = new QAction(tr(row.text), this);
+            setSpyName(key, qPrintable(QStringLiteral("FolioAction%1Shortcut").arg(name)));
+            key->setShortcut(row.shortcut());
+            key->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            connect(key, &QAction::triggered, this, [this, command, index = row.shortcutEntrance] {
+                triggerCommand(command, index);
+            });
+            m_list->addAction(key);
+            m_pageView->addAction(key);
+            m_shortcutActions << key;
+            if (command == KActionDeletePages)
+                m_deleteShortcut = key;
+        }
     }
-
-    // The Delete key deletes the selected pages wherever the pages have the focus.
-    m_deleteShortcut = new QAction(tr("Delete pages"), this);
-    setSpyName(m_deleteShortcut, "FolioActionDeleteShortcut");
-    m_deleteShortcut->setShortcut(QKeySequence::Delete);
-    m_deleteShortcut->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(m_deleteShortcut, &QAction::triggered, this,
-            [this] { triggerCommand(KActionDeletePages, KDeleteFromShortcut); });
-    m_list->addAction(m_deleteShortcut);
-    m_pageView->addAction(m_deleteShortcut);
 }
 
 void KFolioMainWindow::createMenus()
@@ -480,28 +439,25 @@ void KFolioMainWindow::createMenus()
     for (size_t i = 0; i < m_pageActions.size(); ++i) {
         m_pageToolBar->addAction(m_pageActions[i]);
         if (QWidget* button = m_pageToolBar->widgetForAction(m_pageActions[i]))
-            setSpyName(
-                button,
-                qPrintable(
-                    QStringLiteral("FolioButton%1").arg(QLatin1String(commands()[i].spyName))));
+            setSpyName(button,
+                       qPrintable(QStringLiteral("FolioButton%1")
+                                      .arg(QLatin1String(KFolioCommands::all()[i].spyName))));
     }
 
     // The float tool: the commands that work on the thumbnails' selection, without taking the
     // focus from them (the selection is read from the pane only while it has the focus).
-    for (int command :
-         {KActionInsertPages, KActionDeletePages, KActionReversePages, KActionMergePages}) {
-        const CommandInfo& info = commands()[size_t(command - 1)];
-        QAction* action = m_floatTool->addAction(tr(info.text));
-        setSpyName(
-            action,
-            qPrintable(QStringLiteral("FolioFloatAction%1").arg(QLatin1String(info.spyName))));
+    for (const KFolioCommand& row : KFolioCommands::all()) {
+        if (!row.inFloatTool)
+            continue;
+        const int command = row.command;
+        const QString name = QLatin1String(row.spyName);
+        QAction* action = m_floatTool->addAction(tr(row.text));
+        setSpyName(action, qPrintable(QStringLiteral("FolioFloatAction%1").arg(name)));
         connect(action, &QAction::triggered, this,
-                [this, command] { triggerCommand(command, floatToolEntrance(command)); });
+                [this, command, index = row.floatToolEntrance] { triggerCommand(command, index); });
         if (QWidget* button = m_floatTool->widgetForAction(action)) {
             button->setFocusPolicy(Qt::NoFocus);
-            setSpyName(
-                button,
-                qPrintable(QStringLiteral("FolioFloatButton%1").arg(QLatin1String(info.spyName))));
+            setSpyName(button, qPrintable(QStringLiteral("FolioFloatButton%1").arg(name)));
         }
     }
 
@@ -1100,12 +1056,18 @@ bool KFolioMainWindow::triggerCommand(int command, int index, const QVariantMap&
 
 QAction* KFolioMainWindow::pageAction(int command) const
 {
-    return command >= 1 && command <= 5 ? m_pageActions[size_t(command - 1)] : nullptr;
+    for (size_t i = 0; i < KFolioCommands::all().size(); ++i)
+        if (KFolioCommands::all()[i].command == command)
+            return m_pageActions[i];
+    return nullptr;
 }
 
 QAction* KFolioMainWindow::thumbnailAction(int command) const
 {
-    return command >= 1 && command <= 5 ? m_thumbnailActions[size_t(command - 1)] : nullptr;
+    for (size_t i = 0; i < KFolioCommands::all().size(); ++i)
+        if (KFolioCommands::all()[i].command == command)
+            return m_thumbnailActions[i];
+    return nullptr;
 }
 
 QString KFolioMainWindow::pageCountText() const
@@ -1305,7 +1267,8 @@ void KFolioMainWindow::updateActions()
         action->setEnabled(commands);
     for (QAction* action : m_floatTool->actions())
         action->setEnabled(commands);
-    m_deleteShortcut->setEnabled(commands);
+    for (QAction* action : qAsConst(m_shortcutActions))
+        action->setEnabled(commands);
 }
 
 void KFolioMainWindow::updateStatus()

@@ -49,8 +49,8 @@ class KFolioMainWindow final : public QMainWindow
 {
     Q_OBJECT
 public:
-    // Commands are the module's "action" numbers (KPageAction). The module's "index" (the
-    // entrance) of each place a command starts from:
+    // Commands are the module's "action" numbers (KPageAction); they and the module's "index"
+    // (the entrance) of each place a command starts from come from KFolioCommands:
     static int toolbarEntrance(int command);   // the Page toolbar and the Page menu
     static int thumbnailEntrance(int command); // the thumbnail pane's context menu
 
@@ -194,14 +194,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct CommandInfo
-    {
-        int command;
-        const char* text;
-        const char* spyName;
-    };
-    static const std::array<CommandInfo, 5>& commands();
-
     void createWidgets();
     void createNoticeBar(QWidget* parent);
     void createActions();
@@ -280,5 +272,6 @@ private:
     QAction* m_aboutAction = nullptr;
     std::array<QAction*, 5> m_pageActions{};
     std::array<QAction*, 5> m_thumbnailActions{};
+    QVector<QAction*> m_shortcutActions;
     QAction* m_deleteShortcut = nullptr;
 };
