@@ -175,19 +175,22 @@ public:
 
 private:
     static constexpr int NoTimeout = 24 * 3600 * 1000;
+    // A button that does not become clickable: the driver closes the dialog rather than hang.
+    static constexpr int ButtonWait = 5000;
 
     void answer(Answer how, QWidget* dialog, KUiDriver& driver)
     {
         switch (how) {
         case Answer::Confirm:
             m_answers.confirmed = true;
-            driver.click(dialog, QStringLiteral("liteButton0"));
+            driver.click(dialog, QStringLiteral("liteButton0"), ButtonWait);
             break;
         case Answer::Refusal: {
             m_answers.refusal = KUiDriver::text(dialog, QStringLiteral("TipContent")).simplified();
             m_err << "folio: " << m_action << ": " << m_answers.refusal << Qt::endl;
             const bool ok = KUiDriver::isVisible(dialog, QStringLiteral("btnYesOK"));
-            driver.click(dialog, ok ? QStringLiteral("btnYesOK") : QStringLiteral("btnClose"));
+            driver.click(dialog, ok ? QStringLiteral("btnYesOK") : QStringLiteral("btnClose"),
+                         ButtonWait);
             break;
         }
         case Answer::Progress:
