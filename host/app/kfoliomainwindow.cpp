@@ -3,10 +3,10 @@
 #include "kcoreapplication.h"
 #include "kpdfdocumentnotifier.h"
 #include "kdcinfoc.h"
+#include "kfoliocommands.h"
 #include "kfolioeditstate.h"
-#include "khostdialogs.h"
+#include "kfoliohost.h"
 #include "khostapplication.h"
-#include "kmainwindowobject.h"
 #include "kmergepaneldock.h"
 #include "kmergepanelmodel.h"
 #include "kmoduleloader.h"
@@ -19,8 +19,6 @@
 #include "kthumbnaillistmodel.h"
 #include "kthumbnailpanemodel.h"
 #include "kusagelogdialog.h"
-#include "kxapplication.h"
-#include "kxdialogmanager.h"
 #include "kxpassworddialog.h"
 
 #include <QAction>
@@ -70,11 +68,6 @@ int thumbnailWorkers()
     return std::clamp(QThread::idealThreadCount() / 2, 1, 4);
 }
 
-KPdfHostView* viewOf(const KComPtr<KPdfHostDocument>& document)
-{
-    return document ? document->view() : nullptr;
-}
-
 // "1-3, 5, 9-12"; runs of the ascending list `pages`, one-based.
 QString formatRuns(const QVector<int>& pages, int maxRuns, bool* truncated)
 {
@@ -119,64 +112,22 @@ constexpr int PasswordTries = 3;
 
 } // namespace
 
-const std::array<KFolioMainWindow::CommandInfo, 5>& KFolioMainWindow::commands()
-{
-    static const std::array<CommandInfo, 5> table{{
-        {KActionInsertPages, QT_TR_NOOP("Insert pages"), "Insert"},
-        {KActionDeletePages, QT_TR_NOOP("Delete pages"), "Delete"},
-        {KActionDeleteBlankPages, QT_TR_NOOP("Delete blank pages"), "DeleteBlank"},
-        {KActionReversePages, QT_TR_NOOP("Reverse page order"), "Reverse"},
-        {KActionMergePages, QT_TR_NOOP("Merge pages"), "Merge"},
-    }};
-    return table;
-}
-
 int KFolioMainWindow::toolbarEntrance(int command)
 {
-    switch (command) {
-    case KActionInsertPages:
-        return KInsertFromPageToolbar;
-    case KActionDeletePages:
-        return KDeleteFromPageToolbar;
-    case KActionDeleteBlankPages:
-        return KDeleteBlankFromPageTabMenu;
-    case KActionReversePages:
-        return KReverseFromPageTab;
-    case KActionMergePages:
-        return KMergeFromPageTab;
-    default:
-        return 0;
-    }
+    const KFolioCommand* row = KFolioCommands::find(command);
+    return row ? row->toolbarEntrance : 0;
 }
 
 int KFolioMainWindow::thumbnailEntrance(int command)
 {
-    switch (command) {
-    case KActionInsertPages:
-        return KInsertFromThumbnailMenu;
-    case KActionDeletePages:
-        return KDeleteFromThumbnailMenu;
-    case KActionDeleteBlankPages:
-        return KDeleteBlankFromThumbnailList;
-    case KActionReversePages:
-        return KReverseFromThumbnailList;
-    case KActionMergePages:
-        return KMergeFromThumbnailList;
-    default:
-        return 0;
-    }
+    const KFolioCommand* row = KFolioCommands::find(command);
+    return row ? row->thumbnailEntrance : 0;
 }
 
 int KFolioMainWindow::floatToolEntrance(int command)
 {
-    switch (command) {
-    case KActionInsertPages:
-        return KInsertFromThumbnailFloatTool;
-    case KActionDeletePages:
-        return KDeleteFromThumbnailList;
-    default:
-        return thumbnailEntrance(command);
-    }
+    const KFolioCommand* row = KFolioCommands::find(command);
+    return row ? row->floatToolEntrance : 0;
 }
 
 KFolioMainWindow::KFolioMainWindow(QWidget* parent) : QMainWindow(parent)
@@ -186,9 +137,7 @@ KFolioMainWindow::KFolioMainWindow(QWidget* parent) : QMainWindow(parent)
     setAcceptDrops(true);
     resize(1100, 780);
 
-    m_loader = new KModuleLoader(this);
-    setupHost();
-    setupUsageLog();
+    m_host = new KFolioHost(this, this);
     createWidgets();
     createActions();
     createMenus();
@@ -197,71 +146,42 @@ KFolioMainWindow::KFolioMainWindow(QWidget* parent) : QMainWindow(parent)
     updateStatus();
 }
 
-// Teardown order matters: the module's objects go first, then the pool threads running its
-// code, then the host application, and only then is the module's code unloaded.
+// The widgets let go of the document first; the host then tears the module down.
 KFolioMainWindow::~KFolioMainWindow()
 {
     closeDocument();
-    m_loader->releaseEntry();
-    bool poolStopped = m_host->shutdownThreadPool();
-    if (poolStopped)
-        m_host->threadPoolData()->stopThreads = nullptr; // the hook is the module's code
-    m_host->setMainWindow(nullptr);
-    m_host->setDialogManager(nullptr);
-    m_host->setEditState(nullptr);
-    m_host->setEditSession(nullptr);
-    m_editState.reset();
-    if (auto* app = qobject_cast<KxApplication*>(QCoreApplication::instance())) {
-        if (KxApplication::coreApplication() == static_cast<IKApplication*>(m_host.get()))
-            app->setCoreApplication(nullptr);
-    }
-    if (auto* core = KCoreApplication::instance()) {
-        if (core->mainWindow() == this)
-            core->setMainWindow(nullptr);
-    }
-    m_host.reset();
-    m_dialogs.reset();
-    m_windowObject.reset();
-    // A page operation still running past the time-out keeps its thread in the module's code:
-    // then the module stays mapped.
-    if (poolStopped)
-        m_loader->unload();
-    else
-        std::fputs("folio: a page operation did not stop; the module stays loaded\n", stderr);
+    delete m_host;
+    m_host = nullptr;
 }
 
-void KFolioMainWindow::setupHost()
+KModuleLoader* KFolioMainWindow::moduleLoader() const
 {
-    m_host = KHostApplication::create();
-    if (auto* app = qobject_cast<KxApplication*>(QCoreApplication::instance()))
-        app->setCoreApplication(m_host.get());
-    registerHostDialogs();
-    m_dialogs = KComPtr<KxDialogManager>::adopt(KxDialogManager::create());
-    m_dialogs->setParentWidget(this);
-    m_host->setDialogManager(m_dialogs.get());
-    m_windowObject = KMainWindowObject::create(this);
-    m_host->setMainWindow(m_windowObject.get());
-    m_editState = KFolioEditState::create([this] { return m_document.get(); });
-    m_host->setEditState(m_editState.get());
-    m_host->setEditSession(static_cast<IKPdfEditSession*>(m_editState.get()));
-    if (auto* core = KCoreApplication::instance())
-        core->setMainWindow(this);
+    return m_host->moduleLoader();
 }
 
-void KFolioMainWindow::setupUsageLog()
+KPdfHostDocument* KFolioMainWindow::document() const
 {
-    auto* core = KCoreApplication::instance();
-    if (!core)
-        return;
-    const QString directory = KSettings::storeDirectory();
-    if (!QDir().mkpath(directory)) {
-        std::fprintf(stderr,
-                     "folio: cannot create the settings folder %s; usage events are not logged\n",
-                     qPrintable(QDir::toNativeSeparators(directory)));
-        return;
-    }
-    core->getDcInfo()->setLogFile(
-        QDir(directory).absoluteFilePath(QStringLiteral("usage-events.jsonl")));
+    return m_host->document();
+}
+
+KHostApplication* KFolioMainWindow::hostApplication() const
+{
+    return m_host->hostApplication();
+}
+
+KFolioEditState* KFolioMainWindow::editState() const
+{
+    return m_host->editState();
+}
+
+KMainWindowObject* KFolioMainWindow::mainWindowObject() const
+{
+    return m_host->mainWindowObject();
+}
+
+KxDialogManager* KFolioMainWindow::dialogManager() const
+{
+    return m_host->dialogManager();
 }
 
 void KFolioMainWindow::createWidgets()
@@ -439,46 +359,46 @@ void KFolioMainWindow::createActions()
     setSpyName(m_aboutAction, "FolioActionAbout");
     connect(m_aboutAction, &QAction::triggered, this, &KFolioMainWindow::onAbout);
 
-    for (size_t i = 0; i < commands().size(); ++i) {
-        const CommandInfo& info = commands()[i];
-        const int command = info.command;
+    // Every page command from its row: the Page menu and toolbar, the thumbnails' context
+    // menu, the tool row under them, the keys.
+    for (size_t i = 0; i < KFolioCommands::all().size(); ++i) {
+        const KFolioCommand& row = KFolioCommands::all()[i];
+        const int command = row.command;
+        const QString name = QLatin1String(row.spyName);
 
-        auto* page = new QAction(tr(info.text), this);
-        setSpyName(page,
-                   qPrintable(QStringLiteral("FolioAction%1").arg(QLatin1String(info.spyName))));
+        auto* page = new QAction(tr(row.text), this);
+        setSpyName(page, qPrintable(QStringLiteral("FolioAction%1").arg(name)));
         connect(page, &QAction::triggered, this,
-                [this, command] { triggerCommand(command, toolbarEntrance(command)); });
+                [this, command, index = row.toolbarEntrance] { triggerCommand(command, index); });
+        // Shown in the menus; the key acts wherever the window has the focus, unless the command
+        // has an action of its own for it.
+        page->setShortcut(row.shortcut());
+        if (row.shortcutEntrance)
+            page->setShortcutContext(Qt::WidgetShortcut); // label only
         m_pageActions[i] = page;
 
-        auto* thumbnail = new QAction(tr(info.text), this);
-        setSpyName(
-            thumbnail,
-            qPrintable(QStringLiteral("FolioThumbAction%1").arg(QLatin1String(info.spyName))));
+        auto* thumbnail = new QAction(tr(row.text), this);
+        setSpyName(thumbnail, qPrintable(QStringLiteral("FolioThumbAction%1").arg(name)));
         connect(thumbnail, &QAction::triggered, this,
-                [this, command] { triggerCommand(command, thumbnailEntrance(command)); });
+                [this, command, index = row.thumbnailEntrance] { triggerCommand(command, index); });
         m_thumbnailActions[i] = thumbnail;
 
-        // Shown in the menus; the keys act wherever the window has the focus. Delete has its
-        // own action below, with the shortcut entrance.
-        static const QKeySequence keys[] = {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I),
-                                            QKeySequence(QKeySequence::Delete),
-                                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B),
-                                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R),
-                                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M)};
-        page->setShortcut(keys[i]);
-        if (command == KActionDeletePages)
-            page->setShortcutContext(Qt::WidgetShortcut); // label only
+        if (row.shortcutEntrance) {
+            // The key acts wherever the pages have the focus.
+            auto* key = new QAction(tr(row.text), this);
+            setSpyName(key, qPrintable(QStringLiteral("FolioAction%1Shortcut").arg(name)));
+            key->setShortcut(row.shortcut());
+            key->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            connect(key, &QAction::triggered, this, [this, command, index = row.shortcutEntrance] {
+                triggerCommand(command, index);
+            });
+            m_list->addAction(key);
+            m_pageView->addAction(key);
+            m_shortcutActions << key;
+            if (command == KActionDeletePages)
+                m_deleteShortcut = key;
+        }
     }
-
-    // The Delete key deletes the selected pages wherever the pages have the focus.
-    m_deleteShortcut = new QAction(tr("Delete pages"), this);
-    setSpyName(m_deleteShortcut, "FolioActionDeleteShortcut");
-    m_deleteShortcut->setShortcut(QKeySequence::Delete);
-    m_deleteShortcut->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(m_deleteShortcut, &QAction::triggered, this,
-            [this] { triggerCommand(KActionDeletePages, KDeleteFromShortcut); });
-    m_list->addAction(m_deleteShortcut);
-    m_pageView->addAction(m_deleteShortcut);
 }
 
 void KFolioMainWindow::createMenus()
@@ -519,28 +439,25 @@ void KFolioMainWindow::createMenus()
     for (size_t i = 0; i < m_pageActions.size(); ++i) {
         m_pageToolBar->addAction(m_pageActions[i]);
         if (QWidget* button = m_pageToolBar->widgetForAction(m_pageActions[i]))
-            setSpyName(
-                button,
-                qPrintable(
-                    QStringLiteral("FolioButton%1").arg(QLatin1String(commands()[i].spyName))));
+            setSpyName(button,
+                       qPrintable(QStringLiteral("FolioButton%1")
+                                      .arg(QLatin1String(KFolioCommands::all()[i].spyName))));
     }
 
     // The float tool: the commands that work on the thumbnails' selection, without taking the
     // focus from them (the selection is read from the pane only while it has the focus).
-    for (int command :
-         {KActionInsertPages, KActionDeletePages, KActionReversePages, KActionMergePages}) {
-        const CommandInfo& info = commands()[size_t(command - 1)];
-        QAction* action = m_floatTool->addAction(tr(info.text));
-        setSpyName(
-            action,
-            qPrintable(QStringLiteral("FolioFloatAction%1").arg(QLatin1String(info.spyName))));
+    for (const KFolioCommand& row : KFolioCommands::all()) {
+        if (!row.inFloatTool)
+            continue;
+        const int command = row.command;
+        const QString name = QLatin1String(row.spyName);
+        QAction* action = m_floatTool->addAction(tr(row.text));
+        setSpyName(action, qPrintable(QStringLiteral("FolioFloatAction%1").arg(name)));
         connect(action, &QAction::triggered, this,
-                [this, command] { triggerCommand(command, floatToolEntrance(command)); });
+                [this, command, index = row.floatToolEntrance] { triggerCommand(command, index); });
         if (QWidget* button = m_floatTool->widgetForAction(action)) {
             button->setFocusPolicy(Qt::NoFocus);
-            setSpyName(
-                button,
-                qPrintable(QStringLiteral("FolioFloatButton%1").arg(QLatin1String(info.spyName))));
+            setSpyName(button, qPrintable(QStringLiteral("FolioFloatButton%1").arg(name)));
         }
     }
 
@@ -558,14 +475,15 @@ void KFolioMainWindow::setInteractive(bool interactive)
 
 bool KFolioMainWindow::loadModule(const QString& path)
 {
-    const bool loaded = m_loader->load(path);
+    const bool loaded = m_host->loadModule(path);
     if (loaded) {
-        statusBar()->showMessage(tr("Page commands loaded from %1")
-                                     .arg(QDir::toNativeSeparators(m_loader->modulePath())),
-                                 5000);
+        statusBar()->showMessage(
+            tr("Page commands loaded from %1")
+                .arg(QDir::toNativeSeparators(m_host->moduleLoader()->modulePath())),
+            5000);
     } else {
         const QString message =
-            tr("Page commands are not available: %1").arg(m_loader->errorString());
+            tr("Page commands are not available: %1").arg(m_host->moduleLoader()->errorString());
         statusBar()->showMessage(message);
         std::fprintf(stderr, "folio: %s\n", qPrintable(message));
     }
@@ -575,12 +493,12 @@ bool KFolioMainWindow::loadModule(const QString& path)
 
 bool KFolioMainWindow::isModuleLoaded() const
 {
-    return m_loader->isLoaded();
+    return m_host->moduleLoader()->isLoaded();
 }
 
 KPdfHostView* KFolioMainWindow::view() const
 {
-    return viewOf(m_document);
+    return m_host->view();
 }
 
 bool KFolioMainWindow::openFile(const QString& path, const QByteArray& password)
@@ -620,7 +538,7 @@ KFolioMainWindow::readDocument(const QString& path, const QByteArray& password, 
     const QString name = QFileInfo(path).fileName().isEmpty() ? path : QFileInfo(path).fileName();
     QString error;
     KPdfHostDocument::OpenFailure failure = KPdfHostDocument::OpenFailure::None;
-    KComPtr<KPdfHostDocument> document = KPdfHostDocument::open(path, password, &error, &failure);
+    KComPtr<KPdfHostDocument> document = KFolioHost::readDocument(path, password, &error, &failure);
     if (!document && failure == KPdfHostDocument::OpenFailure::NeedsPassword && m_interactive &&
         password.isEmpty())
         document = askForPassword(path, &error, cancelled);
@@ -676,29 +594,28 @@ void KFolioMainWindow::installDocument(KComPtr<KPdfHostDocument> document, const
 {
     m_lastError.clear();
     m_lastOpenFailure = KPdfHostDocument::OpenFailure::None;
-    m_document = std::move(document);
-    KPdfHostView* view = m_document->view();
-    m_host->setDocument(m_document.get(), static_cast<IKPdfView*>(view), m_document->frame());
+    m_host->installDocument(std::move(document));
 
-    const QString file = m_document->filePath().isEmpty() ? path : m_document->filePath();
+    const QString file =
+        m_host->document()->filePath().isEmpty() ? path : m_host->document()->filePath();
     m_model->setDevicePixelRatio(devicePixelRatioF());
     setRenderSource(file);
     bindDocument();
     addRecentFile(file);
 
-    if (m_document->pageCount() > 0)
+    if (m_host->document()->pageCount() > 0)
         setCurrentPage(0);
     updateTitle();
     updateActions();
     updateStatus();
-    if (m_document->wasRepaired()) {
-        const int pages = m_document->pageCount();
+    if (m_host->document()->wasRepaired()) {
+        const int pages = m_host->document()->pageCount();
         showNotice(
             tr("This file was damaged and has been repaired; check the pages before "
                "saving over it") +
             (pages == 1 ? tr(" (1 page recovered)") : tr(" (%1 pages recovered)").arg(pages)));
     }
-    const QStringList warnings = m_document->warnings();
+    const QStringList warnings = m_host->document()->warnings();
     if (warnings.isEmpty())
         statusBar()->showMessage(tr("Opened %1").arg(QFileInfo(path).fileName()), 5000);
     else
@@ -720,8 +637,7 @@ QString KFolioMainWindow::noticeText() const
 
 bool KFolioMainWindow::isBusy() const
 {
-    return m_commandDepth > 0 || m_mergeDock->isMerging() ||
-           (m_document && m_document->GetState() == KDocStateBusy);
+    return m_host->isBusy() || m_mergeDock->isMerging();
 }
 
 // Shown in the status bar, not in a box: the command's own progress dialog is up.
@@ -737,7 +653,7 @@ bool KFolioMainWindow::refusedWhileBusy(const QString& message)
 
 void KFolioMainWindow::bindDocument()
 {
-    KPdfHostView* view = m_document->view();
+    KPdfHostView* view = m_host->document()->view();
     KThumbnailPaneModel* pane = view->thumbnailPane();
     pane->setShown(true);
     pane->setFocus(m_list->hasFocus());
@@ -752,7 +668,7 @@ void KFolioMainWindow::bindDocument()
                           << connect(view->notifier(), &KPdfViewNotifier::refreshRequested, this,
                                      [this](int) { scheduleRefresh(); });
     // The document's own signals arrive queued from the worker that changed the pages.
-    KPdfDocumentNotifier* notifier = m_document->notifier();
+    KPdfDocumentNotifier* notifier = m_host->document()->notifier();
     m_documentConnections << connect(notifier, &KPdfDocumentNotifier::pagesChanged, this,
                                      &KFolioMainWindow::scheduleRefresh)
                           << connect(notifier, &KPdfDocumentNotifier::historyChanged, this,
@@ -768,22 +684,20 @@ void KFolioMainWindow::bindDocument()
                                          updateActions();
                                          addRecentFile(path);
                                      });
-    m_document->setSavePromptHandler([this] { return answerSavePrompt(); });
+    m_host->document()->setSavePromptHandler([this] { return answerSavePrompt(); });
     m_mergeDock->setModel(view->mergePanel());
-    m_mergeDock->setDocument(m_document.get());
+    m_mergeDock->setDocument(m_host->document());
 }
 
 void KFolioMainWindow::closeDocument()
 {
-    if (!m_document)
+    if (!m_host->document())
         return;
-    m_host->setDocument(nullptr, nullptr, nullptr);
     for (const QMetaObject::Connection& c : qAsConst(m_documentConnections))
         disconnect(c);
     m_documentConnections.clear();
     m_mergeDock->setDocument(nullptr);
     m_mergeDock->setModel(nullptr);
-    m_document->setSavePromptHandler(nullptr);
     // The model first, so the list lets go of the pages before the document goes.
     m_model->clear();
     m_pageView->setRenderQueue(nullptr);
@@ -792,7 +706,7 @@ void KFolioMainWindow::closeDocument()
     delete m_pageQueue;
     m_pageQueue = nullptr;
     m_renderCopy.reset();
-    m_document.reset();
+    m_host->closeDocument();
     m_noticeBar->hide();
     updateTitle();
     updateActions();
@@ -817,10 +731,10 @@ void KFolioMainWindow::scheduleRefresh()
 // document's current state, or nothing (placeholders) when the document cannot give one.
 QString KFolioMainWindow::currentRenderFile()
 {
-    if (!m_document->isModified())
-        return m_document->filePath();
+    if (!m_host->document()->isModified())
+        return m_host->document()->filePath();
     QString error;
-    const QByteArray bytes = m_document->currentStateBytes(&error);
+    const QByteArray bytes = m_host->document()->currentStateBytes(&error);
     if (bytes.isEmpty()) {
         statusBar()->showMessage(tr("Thumbnails of changed pages appear after saving"), 5000);
         return QString();
@@ -852,13 +766,13 @@ void KFolioMainWindow::setRenderSource(const QString& file)
     KPageRenderQueue* pages = nullptr;
     if (!file.isEmpty()) {
         // The copy of an edited state may keep the file's encryption.
-        const QByteArray password = m_document->password();
+        const QByteArray password = m_host->document()->password();
         thumbnails =
             new KPageRenderQueue(file, ThumbnailBox * devicePixelRatioF(), thumbnailWorkers(),
                                  ThumbnailQueueCapacity, this, password);
         pages = new KPageRenderQueue(file, PageBox, 1, 1, this, password);
     }
-    m_model->setPages(m_document->pageCount(), thumbnails);
+    m_model->setPages(m_host->document()->pageCount(), thumbnails);
     m_pageView->setRenderQueue(pages);
     delete m_thumbnailQueue;
     delete m_pageQueue;
@@ -870,12 +784,12 @@ void KFolioMainWindow::setRenderSource(const QString& file)
 // follow; the selection keeps what still exists.
 void KFolioMainWindow::refreshPages()
 {
-    if (!m_document)
+    if (!m_host->document())
         return;
     const int current = currentPage();
     const QVector<int> selected = selectedPages();
     setRenderSource(currentRenderFile());
-    const int count = m_document->pageCount();
+    const int count = m_host->document()->pageCount();
     QVector<int> kept;
     for (int page : selected)
         if (page < count)
@@ -893,12 +807,12 @@ void KFolioMainWindow::refreshPages()
 
 bool KFolioMainWindow::save()
 {
-    return m_document && saveTo(m_document->filePath(), false);
+    return m_host->document() && saveTo(m_host->document()->filePath(), false);
 }
 
 bool KFolioMainWindow::saveAs(const QString& path)
 {
-    return m_document && !path.isEmpty() && saveTo(path, true);
+    return m_host->document() && !path.isEmpty() && saveTo(path, true);
 }
 
 bool KFolioMainWindow::saveTo(const QString& path, bool full)
@@ -907,8 +821,8 @@ bool KFolioMainWindow::saveTo(const QString& path, bool full)
     QString error;
     KPdfHostDocument::SaveFailure failure = KPdfHostDocument::SaveFailure::None;
     const auto write = [&] {
-        return full ? m_document->saveAs(path, true, options, &error, &failure)
-                    : m_document->save(options, &error, &failure);
+        return full ? m_host->document()->saveAs(path, true, options, &error, &failure)
+                    : m_host->document()->save(options, &error, &failure);
     };
     bool saved = write();
     if (!saved && failure == KPdfHostDocument::SaveFailure::ReadOnlyTarget) {
@@ -928,8 +842,8 @@ bool KFolioMainWindow::saveTo(const QString& path, bool full)
     updateTitle();
     updateActions();
     if (full)
-        addRecentFile(m_document->filePath());
-    emit documentSaved(m_document->filePath());
+        addRecentFile(m_host->document()->filePath());
+    emit documentSaved(m_host->document()->filePath());
     return true;
 }
 
@@ -954,20 +868,21 @@ bool KFolioMainWindow::confirmReplaceReadOnly(const QString& path)
 
 void KFolioMainWindow::onSaveAs()
 {
-    if (!m_document || !m_interactive)
+    if (!m_host->document() || !m_interactive)
         return;
-    const QString path = QFileDialog::getSaveFileName(
-        this, tr("Save PDF as"), m_document->filePath(), tr("PDF files (*.pdf);;All files (*)"));
+    const QString path =
+        QFileDialog::getSaveFileName(this, tr("Save PDF as"), m_host->document()->filePath(),
+                                     tr("PDF files (*.pdf);;All files (*)"));
     if (!path.isEmpty())
         saveAs(path);
 }
 
 bool KFolioMainWindow::undo()
 {
-    if (!m_document)
+    if (!m_host->document())
         return false;
     QString error;
-    if (!m_document->undo(&error)) {
+    if (!m_host->document()->undo(&error)) {
         m_lastError = error;
         statusBar()->showMessage(error, 5000);
         return false;
@@ -977,10 +892,10 @@ bool KFolioMainWindow::undo()
 
 bool KFolioMainWindow::redo()
 {
-    if (!m_document)
+    if (!m_host->document())
         return false;
     QString error;
-    if (!m_document->redo(&error)) {
+    if (!m_host->document()->redo(&error)) {
         m_lastError = error;
         statusBar()->showMessage(error, 5000);
         return false;
@@ -1014,10 +929,10 @@ KFolioMainWindow::SaveChoice KFolioMainWindow::askToSave(const QString& question
 // The document's save prompt, as the module's merge command asks it: 2 stops the command.
 int KFolioMainWindow::answerSavePrompt()
 {
-    if (!m_document || !m_document->isModified())
+    if (!m_host->document() || !m_host->document()->isModified())
         return 1;
     switch (askToSave(tr("The pages of %1 were changed. Save them first?")
-                          .arg(QFileInfo(m_document->filePath()).fileName()))) {
+                          .arg(QFileInfo(m_host->document()->filePath()).fileName()))) {
     case SaveChanges:
         return save() ? 1 : 2;
     case DiscardChanges:
@@ -1030,13 +945,13 @@ int KFolioMainWindow::answerSavePrompt()
 
 bool KFolioMainWindow::requestCloseDocument()
 {
-    if (!m_document)
+    if (!m_host->document())
         return true;
     if (refusedWhileBusy(tr("Cannot close the document while a page command is running")))
         return false;
-    if (m_document->isModified()) {
+    if (m_host->document()->isModified()) {
         switch (askToSave(tr("Save the changes to %1 before closing?")
-                              .arg(QFileInfo(m_document->filePath()).fileName()))) {
+                              .arg(QFileInfo(m_host->document()->filePath()).fileName()))) {
         case SaveChanges:
             if (!save())
                 return false;
@@ -1124,26 +1039,16 @@ QVector<int> KFolioMainWindow::highlightedPages() const
 
 bool KFolioMainWindow::triggerCommand(int command, int index, const QVariantMap& extra)
 {
-    if (!m_loader->isLoaded()) {
-        const QString reason =
-            m_loader->errorString().isEmpty() ? tr("no module loaded") : m_loader->errorString();
-        m_lastError = tr("Page commands are not available: %1").arg(reason);
-        statusBar()->showMessage(m_lastError, 5000);
-        return false;
-    }
-    // The module's command returns when its dialogs close and its work has ended.
-    const int commits = m_editState->commitCount();
-    ++m_commandDepth;
-    const bool triggered = m_loader->trigger(command, index, extra);
-    --m_commandDepth;
-    if (!triggered) {
-        m_lastError = m_loader->errorString();
+    const int commits = m_host->editState()->commitCount();
+    QString error;
+    if (!m_host->triggerCommand(command, index, extra, &error)) {
+        m_lastError = error;
         statusBar()->showMessage(m_lastError, 5000);
         return false;
     }
     updateStatus();
     // Saving the editor's content ends the command before it starts: say what comes next.
-    if (m_editState->commitCount() != commits)
+    if (m_host->editState()->commitCount() != commits)
         statusBar()->showMessage(tr("The editor's content is saved; start the command again"),
                                  10000);
     return true;
@@ -1151,12 +1056,18 @@ bool KFolioMainWindow::triggerCommand(int command, int index, const QVariantMap&
 
 QAction* KFolioMainWindow::pageAction(int command) const
 {
-    return command >= 1 && command <= 5 ? m_pageActions[size_t(command - 1)] : nullptr;
+    for (size_t i = 0; i < KFolioCommands::all().size(); ++i)
+        if (KFolioCommands::all()[i].command == command)
+            return m_pageActions[i];
+    return nullptr;
 }
 
 QAction* KFolioMainWindow::thumbnailAction(int command) const
 {
-    return command >= 1 && command <= 5 ? m_thumbnailActions[size_t(command - 1)] : nullptr;
+    for (size_t i = 0; i < KFolioCommands::all().size(); ++i)
+        if (KFolioCommands::all()[i].command == command)
+            return m_thumbnailActions[i];
+    return nullptr;
 }
 
 QString KFolioMainWindow::pageCountText() const
@@ -1270,8 +1181,9 @@ void KFolioMainWindow::onAbout()
         tr("<p><b>folio</b> %1</p><p>A small PDF page editor: the reference host of the "
            "folioshift page commands.</p><p>Page commands: %2</p>")
             .arg(QCoreApplication::applicationVersion(),
-                 m_loader->isLoaded() ? QDir::toNativeSeparators(m_loader->modulePath())
-                                      : m_loader->errorString().toHtmlEscaped()));
+                 m_host->moduleLoader()->isLoaded()
+                     ? QDir::toNativeSeparators(m_host->moduleLoader()->modulePath())
+                     : m_host->moduleLoader()->errorString().toHtmlEscaped()));
 }
 
 void KFolioMainWindow::onListSelectionChanged()
@@ -1306,7 +1218,7 @@ void KFolioMainWindow::onPaneSelectionChanged(const QVector<int>& pages)
 
 void KFolioMainWindow::onThumbnailMenu(const QPoint& pos)
 {
-    if (!m_document)
+    if (!m_host->document())
         return;
     const QModelIndex index = m_list->indexAt(pos);
     if (index.isValid() && !m_list->selectionModel()->isSelected(index))
@@ -1325,45 +1237,48 @@ void KFolioMainWindow::reportError(const QString& message)
 
 void KFolioMainWindow::updateTitle()
 {
-    if (!m_document) {
+    if (!m_host->document()) {
         setWindowTitle(tr("folio"));
         return;
     }
-    const QString name = QFileInfo(m_document->filePath()).fileName();
-    setWindowTitle(m_document->isModified() ? tr("*%1 - folio").arg(name)
-                                            : tr("%1 - folio").arg(name));
+    const QString name = QFileInfo(m_host->document()->filePath()).fileName();
+    setWindowTitle(m_host->document()->isModified() ? tr("*%1 - folio").arg(name)
+                                                    : tr("%1 - folio").arg(name));
 }
 
 void KFolioMainWindow::updateActions()
 {
-    const bool open = bool(m_document);
-    const bool commands = open && m_loader->isLoaded();
+    const bool open = bool(m_host->document());
+    const bool commands = open && m_host->moduleLoader()->isLoaded();
     m_closeAction->setEnabled(open);
-    m_saveAction->setEnabled(open && m_document->isModified());
+    m_saveAction->setEnabled(open && m_host->document()->isModified());
     m_saveAsAction->setEnabled(open);
-    const bool canUndo = open && m_document->canUndo();
-    const bool canRedo = open && m_document->canRedo();
+    const bool canUndo = open && m_host->document()->canUndo();
+    const bool canRedo = open && m_host->document()->canRedo();
     m_undoAction->setEnabled(canUndo);
-    m_undoAction->setText(canUndo ? tr("&Undo %1").arg(m_document->undoText()) : tr("&Undo"));
+    m_undoAction->setText(canUndo ? tr("&Undo %1").arg(m_host->document()->undoText())
+                                  : tr("&Undo"));
     m_redoAction->setEnabled(canRedo);
-    m_redoAction->setText(canRedo ? tr("&Redo %1").arg(m_document->redoText()) : tr("&Redo"));
+    m_redoAction->setText(canRedo ? tr("&Redo %1").arg(m_host->document()->redoText())
+                                  : tr("&Redo"));
     for (QAction* action : m_pageActions)
         action->setEnabled(commands);
     for (QAction* action : m_thumbnailActions)
         action->setEnabled(commands);
     for (QAction* action : m_floatTool->actions())
         action->setEnabled(commands);
-    m_deleteShortcut->setEnabled(commands);
+    for (QAction* action : qAsConst(m_shortcutActions))
+        action->setEnabled(commands);
 }
 
 void KFolioMainWindow::updateStatus()
 {
-    if (!m_document) {
+    if (!m_host->document()) {
         m_pageCountLabel->setText(tr("No document"));
         m_selectionLabel->clear();
         return;
     }
-    const int count = m_document->pageCount();
+    const int count = m_host->document()->pageCount();
     m_pageCountLabel->setText(count == 1 ? tr("1 page") : tr("%1 pages").arg(count));
     const QVector<int> pages = selectedPages();
     if (pages.isEmpty()) {

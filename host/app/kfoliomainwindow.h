@@ -1,15 +1,14 @@
 #pragma once
 
-// folio's editor window and the host around it. The window is the reference host's main
-// window: it creates the host application (KHostApplication, set as
-// KxApplication::coreApplication()), the dialog manager and the IKMainWindow the module sees,
-// loads the page-commands module by path (loadModule) and hands it the open document.
+// folio's editor window. The host the module talks to (host application, dialog manager,
+// module loader, the open document) is its KFolioHost, with this window as the module's main
+// window; the window adds the widgets, the prompts and the commands' menus and buttons.
 //
-// One window per process: it takes over coreApplication() and gives it up when destroyed, and
-// needs a KxApplication. GUI thread only. On the left, the thumbnail pane (bound both ways to
-// the view's KThumbnailPaneModel: selection, focus, current page); in the middle, the current
-// page; on the right, the merge-pages panel (bound to the view's KMergePanelModel). Thumbnails
-// and the page are drawn on worker threads, only for what is painted.
+// One window per process (its host takes over coreApplication()), and needs a KxApplication. GUI
+// thread only. On the left, the thumbnail pane (bound both ways to the view's KThumbnailPaneModel:
+// selection, focus, current page); in the middle, the current page; on the right, the merge-pages
+// panel (bound to the view's KMergePanelModel). Thumbnails and the page are drawn on worker
+// threads, only for what is painted.
 
 #include "kcomptr.h"
 #include "kpageactions.h"
@@ -25,6 +24,7 @@
 #include <memory>
 
 class KFolioEditState;
+class KFolioHost;
 class KHostApplication;
 class KMainWindowObject;
 class KMergePanelDock;
@@ -49,8 +49,8 @@ class KFolioMainWindow final : public QMainWindow
 {
     Q_OBJECT
 public:
-    // Commands are the module's "action" numbers (KPageAction). The module's "index" (the
-    // entrance) of each place a command starts from:
+    // Commands are the module's "action" numbers (KPageAction); they and the module's "index"
+    // (the entrance) of each place a command starts from come from KFolioCommands:
     static int toolbarEntrance(int command);   // the Page toolbar and the Page menu
     static int thumbnailEntrance(int command); // the thumbnail pane's context menu
 
@@ -70,7 +70,7 @@ public:
     // one loaded before. A failure shows in the status bar and as one line on stderr; the window
     // works on without page commands.
     bool loadModule(const QString& path = QString());
-    KModuleLoader* moduleLoader() const { return m_loader; }
+    KModuleLoader* moduleLoader() const;
     bool isModuleLoaded() const;
 
     // Opens `path`, replacing the open document only on success. False, with lastError(), when
@@ -92,9 +92,9 @@ public:
     // hidden otherwise, and closeable.
     QFrame* noticeBar() const { return m_noticeBar; }
     QString noticeText() const;
-    bool hasDocument() const { return bool(m_document); }
+    bool hasDocument() const { return document() != nullptr; }
     // Borrowed; null when nothing is open.
-    KPdfHostDocument* document() const { return m_document.get(); }
+    KPdfHostDocument* document() const;
     KPdfHostView* view() const;
     QString lastError() const { return m_lastError; }
 
@@ -139,11 +139,12 @@ public:
     // False, with the reason in the status bar and lastError(), when no module is loaded.
     bool triggerCommand(int command, int index, const QVariantMap& extra = QVariantMap());
 
-    KHostApplication* hostApplication() const { return m_host.get(); }
+    KFolioHost* host() const { return m_host; }
+    KHostApplication* hostApplication() const;
     // What commits the editor's unsaved content when the module's question is answered "Save".
-    KFolioEditState* editState() const { return m_editState.get(); }
-    KMainWindowObject* mainWindowObject() const { return m_windowObject.get(); }
-    KxDialogManager* dialogManager() const { return m_dialogs.get(); }
+    KFolioEditState* editState() const;
+    KMainWindowObject* mainWindowObject() const;
+    KxDialogManager* dialogManager() const;
 
     // The parts, for automation and tests.
     QListView* thumbnailList() const { return m_list; }
@@ -193,16 +194,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct CommandInfo
-    {
-        int command;
-        const char* text;
-        const char* spyName;
-    };
-    static const std::array<CommandInfo, 5>& commands();
-
-    void setupHost();
-    void setupUsageLog();
     void createWidgets();
     void createNoticeBar(QWidget* parent);
     void createActions();
@@ -242,20 +233,13 @@ private:
     bool m_interactive = true;
     bool m_remembersRecentFiles = true;
     bool m_replaceReadOnlyAnswer = false;
-    int m_commandDepth = 0;
     KPdfHostDocument::OpenFailure m_lastOpenFailure = KPdfHostDocument::OpenFailure::None;
     bool m_syncingSelection = false;
     bool m_refreshPending = false;
     SaveChoice m_savePromptAnswer = DiscardChanges;
     QString m_lastError;
 
-    KComPtr<KHostApplication> m_host;
-    KComPtr<KMainWindowObject> m_windowObject;
-    KComPtr<KxDialogManager> m_dialogs;
-    KComPtr<KFolioEditState> m_editState;
-    KModuleLoader* m_loader = nullptr;
-
-    KComPtr<KPdfHostDocument> m_document;
+    KFolioHost* m_host = nullptr;
     QVector<QMetaObject::Connection> m_documentConnections;
     KPageRenderQueue* m_thumbnailQueue = nullptr;
     KPageRenderQueue* m_pageQueue = nullptr;
@@ -288,5 +272,6 @@ private:
     QAction* m_aboutAction = nullptr;
     std::array<QAction*, 5> m_pageActions{};
     std::array<QAction*, 5> m_thumbnailActions{};
+    QVector<QAction*> m_shortcutActions;
     QAction* m_deleteShortcut = nullptr;
 };

@@ -2,58 +2,126 @@
 
 #include "kcoreapplication.h"
 #include "kdcinfoc.h"
-#include "kfoliomainwindow.h"
-#include "kmergepaneldock.h"
+#include "kfoliocommands.h"
+#include "kfoliohost.h"
+#include "kmergejob.h"
+#include "kmergepanelmodel.h"
+#include "kmodaldialoghelper.h"
+#include "kpageactions.h"
 #include "kpdfhostdocument.h"
+#include "kpdfhostview.h"
 #include "kpdfmergeoperation.h"
 #include "kuidriver.h"
 
-#include <QAbstractButton>
-#include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QTextStream>
-#include <QTimer>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-struct ActionInfo
+// What a row's steps work with: the command line as parsed, the host with IN open, the streams.
+struct RunContext
+{
+    QTextStream& out;
+    QTextStream& err;
+    KFolioHost& host;
+    QString actionName;
+    QString inputName;
+    QStringList adds; // merge: the files, in order
+    int position = -1;
+
+    int fail(int code, const QString& line) const
+    {
+        err << "folio: " << line << Qt::endl;
+        return code;
+    }
+};
+
+// How one dialog of the module is answered while its command runs.
+enum class Answer {
+    Confirm,  // the question: its first button
+    Refusal,  // a message: the command refused; printed, then closed
+    Progress, // the progress dialog: its percent goes to stderr
+};
+
+struct DialogAnswer
+{
+    const char* dialog; // its qtspyName
+    Answer how;
+};
+
+// What the module's dialogs said while the command ran.
+struct Answers
+{
+    bool confirmed = false;
+    QString refusal;
+};
+
+// One row per action. Adding an action is adding a row.
+struct RunAction
 {
     const char* name;
-    int command; // 0: not available yet
+    int command; // KPageAction; 0: not available yet
     const char* summary;
+    bool takesFiles; // --add and --at belong to it, and --add is required
+    std::vector<DialogAnswer> dialogs;
+    // After the command returned without a refusal: Succeeded, or the failure.
+    int (*verdict)(RunContext& context, const Answers& answers);
 };
 
-const ActionInfo Actions[] = {
-    {"reverse", KActionReversePages,
-     "reverse the order of all pages (confirms the module's question)"},
-    {"merge", KActionMergePages,
-     "open the merge-pages panel and merge the --add files after page --at"},
-    {"delete", 0, "delete the --pages (not available yet)"},
-    {"insert", 0, "insert blank pages after the --pages (not available yet)"},
-    {"delete-blank", 0, "delete the blank pages (not available yet)"},
-    {"detect-blank", 0, "print the blank pages, one-based (not available yet)"},
+int judgeReverse(RunContext& context, const Answers& answers);
+int runMerge(RunContext& context, const Answers& answers);
+
+const std::vector<DialogAnswer> CommandDialogs = {
+    {"KLiteContentDlg", Answer::Confirm},
+    {"KxHostMessageDialog", Answer::Refusal},
+    {"KxHostProgressDialog", Answer::Progress},
 };
 
-const ActionInfo* findAction(const QString& name)
+const std::vector<RunAction>& actions()
 {
-    for (const ActionInfo& a : Actions)
+    static const std::vector<RunAction> table = {
+        {"reverse", KActionReversePages,
+         "reverse the order of all pages (confirms the module's question)", false, CommandDialogs,
+         judgeReverse},
+        {"merge", KActionMergePages,
+         "open the merge-pages panel and merge the --add files after page --at", true,
+         CommandDialogs, runMerge},
+        {"delete", 0, "delete the --pages (not available yet)", false, {}, nullptr},
+        {"insert",
+         0,
+         "insert blank pages after the --pages (not available yet)",
+         false,
+         {},
+         nullptr},
+        {"delete-blank", 0, "delete the blank pages (not available yet)", false, {}, nullptr},
+        {"detect-blank",
+         0,
+         "print the blank pages, one-based (not available yet)",
+         false,
+         {},
+         nullptr},
+    };
+    return table;
+}
+
+const RunAction* findAction(const QString& name)
+{
+    for (const RunAction& a : actions())
         if (name == QLatin1String(a.name))
             return &a;
     return nullptr;
@@ -83,66 +151,65 @@ private:
     int m_last = -10;
 };
 
-// Watches for the module's dialogs while a command runs and answers them from the event loop
-// they spin: the question is confirmed, a message is a refusal (printed, then closed), the
-// progress dialog is reported on stderr.
-class DialogAnswerer
+// The helpers that answer a row's dialogs through host/automation, from the modal loops the
+// command spins. Every dialog is optional (a refusal, say, shows no progress), and a long
+// command must not be cut short: no time-out while the command runs.
+class DialogAnswers
 {
 public:
-    DialogAnswerer(QTextStream& err, const QString& action) : m_err(err), m_progress(err, action)
+    DialogAnswers(const RunContext& context, const std::vector<DialogAnswer>& dialogs)
+        : m_err(context.err), m_action(context.actionName), m_progress(context.err, m_action)
     {
-        m_action = action;
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { poll(); });
-        m_timer.start(10);
+        for (const DialogAnswer& d : dialogs) {
+            const QString name = QString::fromLatin1(d.dialog);
+            auto helper = std::make_unique<KModalDialogHelper>(
+                name,
+                [this, how = d.how](QWidget* w, KUiDriver& driver) { answer(how, w, driver); },
+                NoTimeout);
+            helper->setExpectAction(false);
+            m_helpers.push_back(std::move(helper));
+        }
     }
 
-    bool refused() const { return !m_refusal.isEmpty(); }
-    QString refusal() const { return m_refusal; }
-    bool confirmed() const { return m_confirmed; }
+    const Answers& answers() const { return m_answers; }
 
 private:
-    static void clickLater(QWidget* button)
-    {
-        if (auto* b = qobject_cast<QAbstractButton*>(button))
-            QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection);
-    }
+    static constexpr int NoTimeout = 24 * 3600 * 1000;
+    // A button that does not become clickable: the driver closes the dialog rather than hang.
+    static constexpr int ButtonWait = 5000;
 
-    void poll()
+    void answer(Answer how, QWidget* dialog, KUiDriver& driver)
     {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (!w->isVisible())
-                continue;
-            const QString name = KUiDriver::spyName(w);
-            if (name == QLatin1String("KLiteContentDlg") && !m_answered.contains(w)) {
-                m_answered << w;
-                m_confirmed = true;
-                clickLater(KUiDriver::findChild(w, QStringLiteral("liteButton0")));
-            } else if (name == QLatin1String("KxHostMessageDialog") && !m_answered.contains(w)) {
-                m_answered << w;
-                m_refusal = KUiDriver::text(w, QStringLiteral("TipContent")).simplified();
-                m_err << "folio: " << m_action << ": " << m_refusal << Qt::endl;
-                QWidget* button = KUiDriver::findChild(w, QStringLiteral("btnYesOK"));
-                if (!button || !button->isVisible())
-                    button = KUiDriver::findChild(w, QStringLiteral("btnClose"));
-                clickLater(button);
-            } else if (name == QLatin1String("KxHostProgressDialog")) {
-                if (auto* bar = qobject_cast<QProgressBar*>(
-                        KUiDriver::findChild(w, QStringLiteral("progressBar")))) {
-                    const int span = std::max(1, bar->maximum() - bar->minimum());
-                    m_progress.report((bar->value() - bar->minimum()) * 100 / span);
-                }
-            }
+        switch (how) {
+        case Answer::Confirm:
+            m_answers.confirmed = true;
+            driver.click(dialog, QStringLiteral("liteButton0"), ButtonWait);
+            break;
+        case Answer::Refusal: {
+            m_answers.refusal = KUiDriver::text(dialog, QStringLiteral("TipContent")).simplified();
+            m_err << "folio: " << m_action << ": " << m_answers.refusal << Qt::endl;
+            const bool ok = KUiDriver::isVisible(dialog, QStringLiteral("btnYesOK"));
+            driver.click(dialog, ok ? QStringLiteral("btnYesOK") : QStringLiteral("btnClose"),
+                         ButtonWait);
+            break;
         }
-        m_answered.removeAll(nullptr);
+        case Answer::Progress:
+            if (auto* bar = qobject_cast<QProgressBar*>(
+                    KUiDriver::findChild(dialog, QStringLiteral("progressBar")))) {
+                QObject::connect(bar, &QProgressBar::valueChanged, bar, [this, bar](int value) {
+                    const int span = std::max(1, bar->maximum() - bar->minimum());
+                    m_progress.report((value - bar->minimum()) * 100 / span);
+                });
+            }
+            break;
+        }
     }
 
     QTextStream& m_err;
     QString m_action;
     ProgressPrinter m_progress;
-    QTimer m_timer;
-    QList<QPointer<QWidget>> m_answered;
-    QString m_refusal;
-    bool m_confirmed = false;
+    Answers m_answers;
+    std::vector<std::unique_ptr<KModalDialogHelper>> m_helpers;
 };
 
 QString lastFuncResult(const QString& funcname)
@@ -239,39 +306,59 @@ QString pagesText(int pages)
     return pages == 1 ? QStringLiteral("1 page") : QStringLiteral("%1 pages").arg(pages);
 }
 
-// merge: the module's command opened the panel; the files go in, and the merge runs to its end.
-int runMerge(KFolioMainWindow& window, const QStringList& adds, int position,
-             const QString& actionName, QTextStream& err)
+int judgeReverse(RunContext& context, const Answers& answers)
 {
-    const auto failWith = [&err](int code, const QString& line) {
-        err << "folio: " << line << Qt::endl;
-        return code;
-    };
-    KMergePanelDock* panel = window.mergePanel();
-    if (!panel->isPanelShown())
-        return failWith(KFolioRun::Refused,
-                        QStringLiteral("merge: the merge-pages panel did not open"));
-    if (panel->addFiles(adds) != adds.size())
-        return failWith(KFolioRun::CannotOpen, panel->lastError());
-    panel->setPosition(position);
-    ProgressPrinter progress(err, actionName);
+    const QString result = lastFuncResult(QStringLiteral("reversepage"));
+    if (!answers.confirmed) {
+        // The module refuses some cases without a word; say what the host can see.
+        const bool assembly = (context.host.document()->GetPermissionFlags() & 1024u) != 0;
+        return context.fail(KFolioRun::Refused,
+                            assembly ? QStringLiteral("reverse: refused by the page commands")
+                                     : QStringLiteral("reverse: refused: %1 does not allow "
+                                                      "changing its pages")
+                                           .arg(context.inputName));
+    }
+    if (result != QLatin1String("success"))
+        return context.fail(KFolioRun::Refused,
+                            result.isEmpty()
+                                ? QStringLiteral("reverse: the pages were not reversed")
+                                : QStringLiteral("reverse: cancelled"));
+    return KFolioRun::Succeeded;
+}
+
+// merge: the module's command opened the panel; the files go in, and the merge runs to its end.
+int runMerge(RunContext& context, const Answers&)
+{
+    KPdfHostView* view = context.host.view();
+    if (!view->mergePanel()->isShown())
+        return context.fail(KFolioRun::Refused,
+                            QStringLiteral("merge: the merge-pages panel did not open"));
+    QStringList paths;
+    for (const QString& file : qAsConst(context.adds)) {
+        QString error;
+        if (KPdfMergeOperation::pageCount(file, &error) < 0)
+            return context.fail(KFolioRun::CannotOpen, error);
+        paths << QFileInfo(file).absoluteFilePath();
+    }
+    ProgressPrinter progress(context.err, context.actionName);
+    KMergeJob job;
     QEventLoop loop;
-    bool ok = false;
-    QString message;
-    QObject::connect(
-        panel, &KMergePanelDock::mergeProgress, &loop,
-        [&progress](int done, int total) { progress.report(int(qint64(done) * 100 / total)); });
-    QObject::connect(panel, &KMergePanelDock::mergeFinished, &loop,
-                     [&](bool success, const QString& why) {
-                         ok = success;
-                         message = why;
-                         loop.quit();
-                     });
-    if (!panel->merge())
-        return failWith(KFolioRun::Refused, QStringLiteral("merge: %1").arg(panel->lastError()));
+    long result = 0;
+    bool canceled = false;
+    QObject::connect(&job, &KMergeJob::progress, &loop, [&progress](int done, int total) {
+        progress.report(int(qint64(done) * 100 / total));
+    });
+    QObject::connect(&job, &KMergeJob::finished, &loop, [&](long hr, bool wasCanceled) {
+        result = hr;
+        canceled = wasCanceled;
+        loop.quit();
+    });
+    job.start(context.host.document(), paths, context.position);
     loop.exec();
-    if (!ok)
-        return failWith(KFolioRun::Refused, QStringLiteral("merge: %1").arg(message));
+    if (HRESULT(result) != S_OK)
+        return context.fail(
+            KFolioRun::Refused,
+            QStringLiteral("merge: %1").arg(KMergeJob::failureText(result, canceled)));
     return KFolioRun::Succeeded;
 }
 
@@ -286,7 +373,7 @@ QString KFolioRun::helpText()
         "and writes the result to OUT.pdf. IN.pdf is only read.\n"
         "\n"
         "Actions:\n");
-    for (const ActionInfo& a : Actions)
+    for (const RunAction& a : actions())
         text += QStringLiteral("  %1%2\n")
                     .arg(QLatin1String(a.name), -14)
                     .arg(QLatin1String(a.summary));
@@ -356,13 +443,33 @@ bool KFolioRun::parsePages(const QString& text, int pageCount, QVector<int>* pag
     return true;
 }
 
-int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& err)
+namespace {
+
+// The command line, parsed and checked on its own (nothing opened yet).
+struct RunOptions
+{
+    const RunAction* action = nullptr;
+    QString input;
+    QString target;
+    QStringList adds;
+    int position = -1;
+    bool hasPages = false;
+    QString pages;
+    bool incremental = false;
+    bool strict = false;
+    bool force = false;
+    QString module;
+    QByteArray password;
+    bool help = false;
+};
+
+// Succeeded with `options`, or the failure (its line already on `err`).
+int parseCommandLine(const QStringList& arguments, RunOptions* options, QTextStream& err)
 {
     const auto failWith = [&err](int code, const QString& line) {
         err << "folio: " << line << Qt::endl;
         return code;
     };
-
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
@@ -383,171 +490,214 @@ int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& 
     parser.addOptions({help, output, pagesOption, add, at, incremental, module, passwordOption,
                        passwordFile, strict, force});
     if (!parser.parse(QStringList{QStringLiteral("folio run")} + arguments))
-        return failWith(BadUsage, parser.errorText() + QStringLiteral(" (see folio run --help)"));
+        return failWith(KFolioRun::BadUsage,
+                        parser.errorText() + QStringLiteral(" (see folio run --help)"));
     if (parser.isSet(help)) {
-        out << helpText();
-        out.flush();
-        return Succeeded;
+        options->help = true;
+        return KFolioRun::Succeeded;
     }
 
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 2)
-        return failWith(BadUsage,
+        return failWith(KFolioRun::BadUsage,
                         QStringLiteral("run needs ACTION and IN.pdf (see folio run --help)"));
     const QString actionName = positional.at(0);
-    const ActionInfo* action = findAction(actionName);
+    const RunAction* action = findAction(actionName);
     if (!action)
         return failWith(
-            BadUsage, QStringLiteral("unknown action '%1' (see folio run --help)").arg(actionName));
+            KFolioRun::BadUsage,
+            QStringLiteral("unknown action '%1' (see folio run --help)").arg(actionName));
     if (!action->command)
-        return failWith(BadUsage,
+        return failWith(KFolioRun::BadUsage,
                         QStringLiteral("'%1' is not available in this build yet").arg(actionName));
-    const QString input = positional.at(1);
+    options->action = action;
+    options->input = positional.at(1);
     if (!parser.isSet(output))
-        return failWith(BadUsage, QStringLiteral("-o OUT.pdf is missing"));
-    const QString target = QFileInfo(parser.value(output)).absoluteFilePath();
-    const QString targetName = QFileInfo(target).fileName();
-    const QStringList adds = parser.values(add);
-    const bool isMerge = action->command == KActionMergePages;
-    if (isMerge && adds.isEmpty())
-        return failWith(BadUsage, QStringLiteral("merge needs at least one --add FILE.pdf"));
-    if (!isMerge && (!adds.isEmpty() || parser.isSet(at)))
-        return failWith(BadUsage, QStringLiteral("--add and --at belong to merge"));
-    int position = -1;
+        return failWith(KFolioRun::BadUsage, QStringLiteral("-o OUT.pdf is missing"));
+    options->target = QFileInfo(parser.value(output)).absoluteFilePath();
+    options->adds = parser.values(add);
+    if (action->takesFiles && options->adds.isEmpty())
+        return failWith(KFolioRun::BadUsage,
+                        QStringLiteral("%1 needs at least one --add FILE.pdf").arg(actionName));
+    if (!action->takesFiles && (!options->adds.isEmpty() || parser.isSet(at)))
+        return failWith(KFolioRun::BadUsage, QStringLiteral("--add and --at belong to merge"));
     if (parser.isSet(at)) {
         bool ok = false;
-        position = parser.value(at).toInt(&ok);
-        if (!ok || position < 0)
-            return failWith(BadUsage, QStringLiteral("--at needs a page number, 0 or more"));
+        options->position = parser.value(at).toInt(&ok);
+        if (!ok || options->position < 0)
+            return failWith(KFolioRun::BadUsage,
+                            QStringLiteral("--at needs a page number, 0 or more"));
     }
     if (parser.isSet(passwordOption) && parser.isSet(passwordFile))
-        return failWith(BadUsage, QStringLiteral("give --password or --password-file, not both"));
-    QByteArray password = parser.value(passwordOption).toUtf8();
+        return failWith(KFolioRun::BadUsage,
+                        QStringLiteral("give --password or --password-file, not both"));
+    options->password = parser.value(passwordOption).toUtf8();
     if (parser.isSet(passwordFile)) {
         QString error;
-        if (!readPasswordFile(parser.value(passwordFile), &password, &error))
-            return failWith(CannotOpen, error);
+        if (!readPasswordFile(parser.value(passwordFile), &options->password, &error))
+            return failWith(KFolioRun::CannotOpen, error);
     }
+    options->hasPages = parser.isSet(pagesOption);
+    options->pages = parser.value(pagesOption);
+    options->incremental = parser.isSet(incremental);
+    options->strict = parser.isSet(strict);
+    options->force = parser.isSet(force);
+    options->module = parser.value(module);
+    return KFolioRun::Succeeded;
+}
 
-    // Checked before anything is opened, so nothing is written on these failures.
-    const QFileInfo inputInfo(input);
-    const QString inputName = inputInfo.fileName();
-    if (inputInfo.exists() && (inputInfo.absoluteFilePath() == target || isSameFile(input, target)))
-        return failWith(
-            BadUsage,
-            QStringLiteral("%1 must not be %2: IN is never written").arg(targetName, inputName));
-    const QString folder = QFileInfo(target).absolutePath();
-    if (!QFileInfo(folder).isDir())
-        return failWith(CannotWrite, QStringLiteral("cannot write %1: the folder %2 does not exist")
-                                         .arg(targetName, QDir::toNativeSeparators(folder)));
+// Checked before anything is opened, so nothing is written on these failures.
+int checkFiles(const RunOptions& options, QString* error)
+{
+    const QFileInfo inputInfo(options.input);
+    const QString targetName = QFileInfo(options.target).fileName();
+    if (inputInfo.exists() && (inputInfo.absoluteFilePath() == options.target ||
+                               isSameFile(options.input, options.target))) {
+        *error = QStringLiteral("%1 must not be %2: IN is never written")
+                     .arg(targetName, inputInfo.fileName());
+        return KFolioRun::BadUsage;
+    }
+    const QString folder = QFileInfo(options.target).absolutePath();
+    if (!QFileInfo(folder).isDir()) {
+        *error = QStringLiteral("cannot write %1: the folder %2 does not exist")
+                     .arg(targetName, QDir::toNativeSeparators(folder));
+        return KFolioRun::CannotWrite;
+    }
     bool readOnly = false;
-    const QString targetRefusal = targetProblem(target, parser.isSet(force), &readOnly);
-    if (!targetRefusal.isEmpty())
-        return failWith(CannotWrite, targetRefusal);
-    {
-        QString error;
-        const int code = checkMergeSources(adds, &error);
-        if (code != Succeeded)
-            return failWith(code, error);
-    }
+    *error = targetProblem(options.target, options.force, &readOnly);
+    if (!error->isEmpty())
+        return KFolioRun::CannotWrite;
+    return checkMergeSources(options.adds, error);
+}
 
-    KFolioMainWindow window;
-    window.setInteractive(false);
-    window.setRemembersRecentFiles(false);
-
-    if (!window.openFile(input, password)) {
-        switch (window.lastOpenFailure()) {
+// IN opened in the host, with page 1 selected (as a window shows a file), then the --pages.
+int openInput(const RunOptions& options, RunContext& context)
+{
+    QString error;
+    KPdfHostDocument::OpenFailure failure = KPdfHostDocument::OpenFailure::None;
+    if (!context.host.openFile(options.input, options.password, &error, &failure)) {
+        switch (failure) {
         case KPdfHostDocument::OpenFailure::NeedsPassword:
-            return failWith(NoPassword, QStringLiteral("cannot open %1: the file needs a password "
-                                                       "(give it with --password-file)")
-                                            .arg(inputName));
+            return context.fail(KFolioRun::NoPassword,
+                                QStringLiteral("cannot open %1: the file needs a password "
+                                               "(give it with --password-file)")
+                                    .arg(context.inputName));
         case KPdfHostDocument::OpenFailure::WrongPassword:
-            return failWith(NoPassword,
-                            QStringLiteral("cannot open %1: the password is wrong").arg(inputName));
+            return context.fail(
+                KFolioRun::NoPassword,
+                QStringLiteral("cannot open %1: the password is wrong").arg(context.inputName));
         default:
             break;
         }
-        return failWith(CannotOpen, window.lastError());
+        return context.fail(KFolioRun::CannotOpen, error);
     }
-    KPdfHostDocument* document = window.document();
+    KPdfHostDocument* document = context.host.document();
     const int pageCount = document->pageCount();
     if (document->wasRepaired()) {
-        if (parser.isSet(strict))
-            return failWith(CannotOpen, QStringLiteral("%1 is damaged (repaired when opened, %2 "
-                                                       "recovered); --strict refuses it")
-                                            .arg(inputName, pagesText(pageCount)));
-        err << "folio: warning: " << inputName << " is damaged; repaired, " << pagesText(pageCount)
-            << " recovered" << Qt::endl;
+        if (options.strict)
+            return context.fail(KFolioRun::CannotOpen,
+                                QStringLiteral("%1 is damaged (repaired when opened, %2 "
+                                               "recovered); --strict refuses it")
+                                    .arg(context.inputName, pagesText(pageCount)));
+        context.err << "folio: warning: " << context.inputName << " is damaged; repaired, "
+                    << pagesText(pageCount) << " recovered" << Qt::endl;
     }
+    QVector<int> pages;
+    if (pageCount > 0)
+        pages << 0;
+    if (options.hasPages && !KFolioRun::parsePages(options.pages, pageCount, &pages, &error))
+        return context.fail(KFolioRun::BadUsage, QStringLiteral("--pages: %1").arg(error));
+    context.host.selectPages(pages);
+    if (!pages.isEmpty())
+        context.host.setCurrentPage(pages.first());
+    if (options.action->takesFiles && context.position > pageCount)
+        return context.fail(KFolioRun::BadUsage, QStringLiteral("--at %1: %2 has %3 pages")
+                                                     .arg(context.position)
+                                                     .arg(context.inputName)
+                                                     .arg(pageCount));
+    if (context.position < 0)
+        context.position = pageCount;
+    return KFolioRun::Succeeded;
+}
 
-    if (parser.isSet(pagesOption)) {
-        QVector<int> pages;
-        QString error;
-        if (!parsePages(parser.value(pagesOption), pageCount, &pages, &error))
-            return failWith(BadUsage, QStringLiteral("--pages: %1").arg(error));
-        window.selectPages(pages);
-        if (!pages.isEmpty())
-            window.setCurrentPage(pages.first());
+// The module's command, its dialogs answered by the row, then the row's verdict.
+int triggerAndJudge(const RunOptions& options, RunContext& context)
+{
+    if (!context.host.loadModule(options.module)) {
+        std::fprintf(stderr, "folio: Page commands are not available: %s\n",
+                     qPrintable(context.host.moduleError()));
+        return KFolioRun::NoModule;
     }
-    if (isMerge && position > pageCount)
-        return failWith(
-            BadUsage,
-            QStringLiteral("--at %1: %2 has %3 pages").arg(position).arg(inputName).arg(pageCount));
-    if (position < 0)
-        position = pageCount;
+    const RunAction& action = *options.action;
+    const int entrance = KFolioCommands::find(action.command)->toolbarEntrance;
+    DialogAnswers answers(context, action.dialogs);
+    QString error;
+    if (!context.host.triggerCommand(action.command, entrance, QVariantMap(), &error))
+        return context.fail(KFolioRun::NoModule, error);
+    if (!answers.answers().refusal.isEmpty())
+        return KFolioRun::Refused;
+    return action.verdict ? action.verdict(context, answers.answers()) : KFolioRun::Succeeded;
+}
 
-    // The window reports a module that does not load on stderr itself.
-    if (!window.loadModule(parser.value(module)))
-        return NoModule;
-
-    const int entrance = KFolioMainWindow::toolbarEntrance(action->command);
-    {
-        DialogAnswerer answerer(err, actionName);
-        if (!window.triggerCommand(action->command, entrance))
-            return failWith(NoModule, window.lastError());
-        if (answerer.refused())
-            return Refused;
-
-        if (action->command == KActionReversePages) {
-            const QString result = lastFuncResult(QStringLiteral("reversepage"));
-            if (!answerer.confirmed()) {
-                // The module refuses some cases without a word; say what the host can see.
-                const bool assembly = (document->GetPermissionFlags() & 1024u) != 0;
-                return failWith(Refused,
-                                assembly ? QStringLiteral("reverse: refused by the page commands")
-                                         : QStringLiteral("reverse: refused: %1 does not allow "
-                                                          "changing its pages")
-                                               .arg(inputName));
-            }
-            if (result != QLatin1String("success"))
-                return failWith(Refused,
-                                result.isEmpty()
-                                    ? QStringLiteral("reverse: the pages were not reversed")
-                                    : QStringLiteral("reverse: cancelled"));
-        } else if (isMerge) {
-            const int merged = runMerge(window, adds, position, actionName, err);
-            if (merged != Succeeded)
-                return merged;
-        }
-    }
-
-    KPdfHostDocument::SaveOptions options;
-    options.overwriteReadOnly = parser.isSet(force);
+// OUT written atomically: a full, compact file, or with --incremental IN's bytes and one update.
+int writeOutput(const RunOptions& options, RunContext& context)
+{
+    KPdfHostDocument::SaveOptions saveOptions;
+    saveOptions.overwriteReadOnly = options.force;
     QString error;
     KPdfHostDocument::SaveFailure failure = KPdfHostDocument::SaveFailure::None;
-    // --incremental: IN's bytes and one update, written to OUT the same safe way.
-    const bool saved = parser.isSet(incremental)
-                           ? document->saveIncrementalAs(target, options, &error, &failure)
-                           : document->saveAs(target, true, options, &error, &failure);
+    KPdfHostDocument* document = context.host.document();
+    const bool saved =
+        options.incremental
+            ? document->saveIncrementalAs(options.target, saveOptions, &error, &failure)
+            : document->saveAs(options.target, true, saveOptions, &error, &failure);
     if (!saved) {
         if (failure == KPdfHostDocument::SaveFailure::ReadOnlyTarget)
-            return failWith(CannotWrite,
-                            QStringLiteral("cannot write %1: the file is read-only (--force "
-                                           "replaces it)")
-                                .arg(targetName));
-        return failWith(CannotWrite, error);
+            return context.fail(KFolioRun::CannotWrite,
+                                QStringLiteral("cannot write %1: the file is read-only (--force "
+                                               "replaces it)")
+                                    .arg(QFileInfo(options.target).fileName()));
+        return context.fail(KFolioRun::CannotWrite, error);
     }
-    out << "folio: " << actionName << ": wrote " << QDir::toNativeSeparators(target) << " ("
-        << document->pageCount() << " pages)" << Qt::endl;
-    return Succeeded;
+    context.out << "folio: " << context.actionName << ": wrote "
+                << QDir::toNativeSeparators(options.target) << " (" << document->pageCount()
+                << " pages)" << Qt::endl;
+    return KFolioRun::Succeeded;
+}
+
+} // namespace
+
+// One path for every action: parse, open, trigger, judge, write.
+int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& err)
+{
+    RunOptions options;
+    int code = parseCommandLine(arguments, &options, err);
+    if (code != Succeeded)
+        return code;
+    if (options.help) {
+        out << helpText();
+        out.flush();
+        return Succeeded;
+    }
+    QString error;
+    code = checkFiles(options, &error);
+    if (code != Succeeded) {
+        err << "folio: " << error << Qt::endl;
+        return code;
+    }
+
+    KFolioHost host;
+    RunContext context{out,
+                       err,
+                       host,
+                       QLatin1String(options.action->name),
+                       QFileInfo(options.input).fileName(),
+                       options.adds,
+                       options.position};
+    code = openInput(options, context);
+    if (code == Succeeded)
+        code = triggerAndJudge(options, context);
+    if (code == Succeeded)
+        code = writeOutput(options, context);
+    return code;
 }

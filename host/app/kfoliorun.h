@@ -1,9 +1,11 @@
 #pragma once
 
 // folio run ACTION [options] IN.pdf -o OUT.pdf: one page command, headless, through the module's
-// real dialogs. A window that is never shown opens IN, takes the selection from --pages, calls
-// the module's trigger with the action and answers the dialogs the module opens from the
-// options (by their qtspyName); a message dialog that refuses ends the run. OUT is written
+// real dialogs. A KFolioHost without a window opens IN, takes the selection from --pages, calls
+// the module's trigger with the action and answers the dialogs the module opens as the action's
+// row says (by their qtspyName, through KModalDialogHelper); a message dialog that refuses ends
+// the run. Every action is one row of a table in the .cpp, and every run one path: parse,
+// open, trigger, judge, write. OUT is written
 // atomically, as a full compact file, or with --incremental as IN's bytes plus one update
 // (the document then works on a copy of IN beside OUT). IN is only read, and never is OUT (the
 // same file, through any name, is refused). An encrypted IN opens with --password or

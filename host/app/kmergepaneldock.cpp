@@ -1,7 +1,6 @@
 #include "kmergepaneldock.h"
 
-#include "ikpagesoperacallback.h"
-
+#include "kmergejob.h"
 #include "kmergepanelmodel.h"
 #include "kpdfhostdocument.h"
 #include "kpdfmergeoperation.h"
@@ -33,50 +32,16 @@ void setSpyName(QObject* object, const char* name)
 
 } // namespace
 
-// The merge's callback, on the worker: progress goes to the panel queued; Cancel sets a flag
-// the document reads between pages. Owned by the panel, not reference counted.
-class KMergePanelDock::Callback final : public IKPagesOperaCallback
-{
-public:
-    explicit Callback(KMergePanelDock* panel) : m_panel(panel) {}
-
-    HRESULT QueryInterface(const KIID& iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (iid == kiidOf<IUnknown>() || iid == kiidOf<IKPagesOperaCallback>()) {
-            *object = static_cast<IKPagesOperaCallback*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
-
-    void onProgress(int current, int total) override
-    {
-        KMergePanelDock* panel = m_panel;
-        QMetaObject::invokeMethod(
-            panel, [panel, current, total] { panel->onProgress(current, total); },
-            Qt::QueuedConnection);
-    }
-    bool isCanceled() override { return m_canceled.load(); }
-    void waitIfPaused() override {}
-    void cancel() override { m_canceled.store(true); }
-    void setPaused(bool) override {}
-
-private:
-    KMergePanelDock* m_panel;
-    std::atomic<bool> m_canceled{false};
-};
-
 KMergePanelDock::KMergePanelDock(QWidget* parent) : QDockWidget(tr("Merge pages"), parent)
 {
     setObjectName(QStringLiteral("FolioMergePanel"));
     setSpyName(this, "FolioMergePanel");
     setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
     setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+
+    m_job = new KMergeJob(this);
+    connect(m_job, &KMergeJob::progress, this, &KMergePanelDock::onProgress);
+    connect(m_job, &KMergeJob::finished, this, &KMergePanelDock::onFinished);
 
     auto* content = new QWidget(this);
     setSpyName(content, "FolioMergePanelContent");
@@ -169,11 +134,8 @@ KMergePanelDock::KMergePanelDock(QWidget* parent) : QDockWidget(tr("Merge pages"
 
 KMergePanelDock::~KMergePanelDock()
 {
-    // The worker posts to this panel; it ends with the document's operation.
-    if (m_worker) {
-        m_callback->cancel();
-        m_worker->join();
-    }
+    // The job posts to this panel; it ends with the document's operation.
+    m_job->stop();
 }
 
 void KMergePanelDock::setModel(KMergePanelModel* model)
@@ -199,11 +161,7 @@ void KMergePanelDock::setModel(KMergePanelModel* model)
 
 void KMergePanelDock::setDocument(KPdfHostDocument* document)
 {
-    if (m_worker) {
-        m_callback->cancel();
-        m_worker->join();
-        m_worker.reset();
-    }
+    m_job->stop();
     m_document = document;
     m_positionTouched = false;
     setDocumentPageCount(document ? document->pageCount() : 0);
@@ -257,7 +215,7 @@ int KMergePanelDock::addFiles(const QStringList& paths)
 
 void KMergePanelDock::removeFile(int row)
 {
-    if (row < 0 || row >= m_files->count() || m_worker)
+    if (row < 0 || row >= m_files->count() || m_job->isRunning())
         return;
     delete m_files->takeItem(row);
     updateButtons();
@@ -266,7 +224,8 @@ void KMergePanelDock::removeFile(int row)
 void KMergePanelDock::moveFile(int row, int by)
 {
     const int to = row + by;
-    if (row < 0 || row >= m_files->count() || to < 0 || to >= m_files->count() || m_worker)
+    if (row < 0 || row >= m_files->count() || to < 0 || to >= m_files->count() ||
+        m_job->isRunning())
         return;
     QListWidgetItem* item = m_files->takeItem(row);
     m_files->insertItem(to, item);
@@ -276,7 +235,7 @@ void KMergePanelDock::moveFile(int row, int by)
 
 void KMergePanelDock::clearFiles()
 {
-    if (m_worker)
+    if (m_job->isRunning())
         return;
     m_files->clear();
     updateButtons();
@@ -319,37 +278,30 @@ bool KMergePanelDock::merge()
     };
     if (!m_document)
         return refuse(tr("No document is open."));
-    if (m_worker)
+    if (m_job->isRunning())
         return refuse(tr("A merge is running."));
     if (m_files->count() == 0)
         return refuse(tr("Add the files to merge first."));
 
-    const QStringList paths = files();
     const int position = m_position->value();
-    KPdfHostDocument* document = m_document;
-    m_callback = std::make_unique<Callback>(this);
-    IKPagesOperaCallback* callback = m_callback.get();
     m_error.clear();
     m_status->setText(tr("Merging %n page(s)...", nullptr, sourcePageCount()));
     m_progress->setValue(0);
     m_progress->show();
-    // Held for the worker's whole run: the window may drop its own reference meanwhile.
-    document->AddRef();
-    m_worker = std::make_unique<std::thread>([this, document, paths, position, callback] {
-        const HRESULT hr = document->mergePages(paths, position, callback);
-        document->Release();
-        QMetaObject::invokeMethod(
-            this, [this, hr] { onFinished(long(hr)); }, Qt::QueuedConnection);
-    });
+    m_job->start(m_document, files(), position);
     updateButtons();
     emit mergeStarted();
     return true;
 }
 
+bool KMergePanelDock::isMerging() const
+{
+    return m_job->isRunning();
+}
+
 void KMergePanelDock::cancelMerge()
 {
-    if (m_worker && m_callback)
-        m_callback->cancel();
+    m_job->cancel();
 }
 
 void KMergePanelDock::closeEvent(QCloseEvent* event)
@@ -387,32 +339,21 @@ void KMergePanelDock::onAdd()
 
 void KMergePanelDock::onProgress(int done, int total)
 {
-    if (!m_worker || total <= 0)
-        return;
     m_progress->setValue(int(qint64(done) * 100 / total));
     emit mergeProgress(done, total);
 }
 
-void KMergePanelDock::onFinished(long result)
+void KMergePanelDock::onFinished(long result, bool canceled)
 {
-    if (!m_worker)
-        return;
-    m_worker->join();
-    m_worker.reset();
     const HRESULT hr = HRESULT(result);
-    const bool canceled = m_callback && m_callback->isCanceled();
-    m_callback.reset();
     m_progress->hide();
     QString message;
     if (hr == S_OK) {
         m_files->clear();
         m_positionTouched = false;
         message = tr("Merged.");
-    } else if (canceled || hr == E_ABORT) {
-        message = tr("Merge cancelled; the pages merged so far stay (Undo takes them out).");
     } else {
-        message = tr("The files could not be merged (error 0x%1).")
-                      .arg(quint32(hr), 8, 16, QLatin1Char('0'));
+        message = KMergeJob::failureText(result, canceled);
     }
     if (m_document)
         setDocumentPageCount(m_document->pageCount());
@@ -424,7 +365,7 @@ void KMergePanelDock::onFinished(long result)
 
 void KMergePanelDock::updateButtons()
 {
-    const bool idle = !m_worker;
+    const bool idle = !m_job->isRunning();
     const int row = m_files->currentRow();
     m_addButton->setEnabled(m_model != nullptr && idle);
     m_removeButton->setEnabled(idle && row >= 0);

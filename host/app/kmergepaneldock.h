@@ -3,7 +3,7 @@
 // The merge-pages side panel, bound to the view's KMergePanelModel (shown and hidden as the
 // model says, showing the model's source, telling the model when the user closes it). The user
 // adds PDF files, orders them, chooses after which page of the document their pages go and
-// merges: the document does the merge on a worker thread (one undo step) while the panel shows
+// merges: a KMergeJob does the merge on a worker thread (one undo step) while the panel shows
 // progress and offers Cancel; the result arrives queued on the GUI thread.
 //
 // GUI thread. The document is borrowed (setDocument); the window clears it before the document
@@ -15,10 +15,7 @@
 #include <QPointer>
 #include <QStringList>
 
-#include <atomic>
-#include <memory>
-#include <thread>
-
+class KMergeJob;
 class KPdfHostDocument;
 class QLabel;
 class QListWidget;
@@ -64,7 +61,7 @@ public:
     // Starts merging the listed files into the document; false (and lastError()) when nothing
     // can start: no document, no file, a merge already running, or no merge in this build.
     bool merge();
-    bool isMerging() const { return bool(m_worker); }
+    bool isMerging() const;
     void cancelMerge();
     QString lastError() const { return m_error; }
 
@@ -82,13 +79,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    class Callback;
-
     void onShownChanged(bool shown);
     void onSourceChanged(const QString& source);
     void onAdd();
     void onProgress(int done, int total);
-    void onFinished(long result);
+    void onFinished(long result, bool canceled);
     void updateButtons();
 
     QPointer<KMergePanelModel> m_model;
@@ -107,7 +102,5 @@ private:
     bool m_interactive = true;
     bool m_positionTouched = false;
     QString m_error;
-
-    std::unique_ptr<Callback> m_callback;
-    std::unique_ptr<std::thread> m_worker;
+    KMergeJob* m_job = nullptr;
 };

@@ -3,7 +3,9 @@
 #include "foliotest.h"
 #include "kpdffixtures.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
+#include <QDialog>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -33,6 +35,28 @@ protected:
         limit.rlim_cur = rlim_t(fileSizeLimit);
         limit.rlim_max = rlim_t(fileSizeLimit);
         ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+};
+
+// The app's own windows (all named Folio...) and any main window that receive an event while
+// they live: a window built and never shown still gets its children's events.
+class WindowRecorder final : public QObject
+{
+public:
+    QStringList windows;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        Q_UNUSED(event);
+        if (!watched->isWidgetType() || !static_cast<QWidget*>(watched)->isWindow())
+            return false;
+        const QString name = watched->property("qtspyName").toString();
+        if (name.startsWith(QLatin1String("Folio")) || watched->inherits("QMainWindow")) {
+            if (!windows.contains(name))
+                windows << name;
+        }
+        return false;
     }
 };
 
@@ -67,6 +91,8 @@ private slots:
     void incrementalMessagesNameTheOutput();
     void incrementalTakesTheLongestFileName();
     void leavesOpenRecentAlone();
+    void runsWithoutAWindow_data();
+    void runsWithoutAWindow();
 
 private:
     struct Run
@@ -659,6 +685,40 @@ void tst_FolioRun::leavesOpenRecentAlone()
                        QSettings::IniFormat);
     const QStringList recent = settings.value(QStringLiteral("folio/recentFiles")).toStringList();
     QVERIFY2(!recent.contains(out) && !recent.contains(numbered(5)), qPrintable(recent.join(',')));
+}
+
+void tst_FolioRun::runsWithoutAWindow_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("firstPage");
+    QTest::newRow("reverse") << QStringList{QStringLiteral("reverse")} << QStringLiteral("Page 5");
+    QTest::newRow("merge") << QStringList{QStringLiteral("merge"), QStringLiteral("--add"),
+                                          numbered(2), QStringLiteral("--at"), QStringLiteral("0")}
+                           << QStringLiteral("Page 1");
+}
+
+// In this process, so the windows it makes can be seen: the module's dialogs, none of folio's.
+void tst_FolioRun::runsWithoutAWindow()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, firstPage);
+    const QString out = m_dir.filePath(QStringLiteral("nowindow-%1.pdf").arg(arguments.first()));
+    QFile::remove(out);
+    WindowRecorder recorder;
+    qApp->installEventFilter(&recorder);
+    QString outText;
+    QString errText;
+    QTextStream outStream(&outText);
+    QTextStream errStream(&errText);
+    const int code = KFolioRun::run(
+        arguments + QStringList{numbered(5), QStringLiteral("-o"), out, QStringLiteral("--module"),
+                                foliotest::binDirectory() + QStringLiteral("/libfolioshift.so")},
+        outStream, errStream);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    qApp->removeEventFilter(&recorder);
+    QVERIFY2(code == KFolioRun::Succeeded, qPrintable(errText));
+    QVERIFY2(recorder.windows.isEmpty(), qPrintable(recorder.windows.join(QLatin1Char(','))));
+    QCOMPARE(pageText(out, 1), firstPage);
 }
 
 FOLIO_TEST_MAIN(tst_FolioRun)
