@@ -447,8 +447,8 @@ void tst_FolioCommands::saveAsWritesAFullFileAndRemembersIt()
     QCOMPARE(pageTitles(out), titles({4, 3, 2, 1}));
 }
 
-// Thumbnails of a changed document are drawn from a copy in the temporary folder; each change
-// replaces the copy. None may stay behind once the window is gone, however soon it goes.
+// Thumbnails of a changed document are drawn from its state in memory: no copy of the document
+// goes to the temporary folder, while it is edited nor once the window is gone.
 void tst_FolioCommands::closingTheWindowLeavesNoCopyOfTheDocument()
 {
     QTemporaryDir temp;
@@ -462,14 +462,14 @@ void tst_FolioCommands::closingTheWindowLeavesNoCopyOfTheDocument()
             qputenv("TMPDIR", oldTemp);
     });
     const auto copies = [&] {
-        return QDir(temp.path()).entryList({QStringLiteral("folio-pages-*")}, QDir::Files);
+        return QDir(temp.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     };
 
     QVERIFY(m_window->openFile(numbered(4)));
     QAction* reverse = m_window->pageAction(KActionReversePages);
     QVERIFY(reverseWith(reverse));
     QVERIFY(reverseWith(reverse));
-    QVERIFY(!copies().isEmpty());
+    QCOMPARE(copies(), QStringList());
     m_window.reset();
     QCOMPARE(copies(), QStringList());
 }
