@@ -827,6 +827,8 @@ void KFolioMainWindow::setRenderSource(const KPageRenderQueue::Source& source)
         thumbnails = new KPageRenderQueue(source, ThumbnailBox * devicePixelRatioF(),
                                           thumbnailWorkers(), ThumbnailQueueCapacity, this);
         pages = new KPageRenderQueue(source, PageBox, 1, 1, this);
+        thumbnails->followVisibility(m_list);
+        pages->followVisibility(m_pageView);
     }
     m_model->setPages(m_document->pageCount(), thumbnails);
     m_pageView->setRenderQueue(pages);

@@ -2,7 +2,9 @@
 
 #include "kpdfpagerenderer.h"
 
+#include <QEvent>
 #include <QMetaObject>
+#include <QWidget>
 
 #include <algorithm>
 #include <chrono>
@@ -109,6 +111,24 @@ bool KPageRenderQueue::isSuspended() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_suspended;
+}
+
+void KPageRenderQueue::followVisibility(QWidget* widget)
+{
+    if (m_followed)
+        m_followed->removeEventFilter(this);
+    m_followed = widget;
+    if (!widget)
+        return;
+    widget->installEventFilter(this);
+    setSuspended(!widget->isVisible());
+}
+
+bool KPageRenderQueue::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_followed && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        setSuspended(event->type() == QEvent::Hide);
+    return QObject::eventFilter(watched, event);
 }
 
 int KPageRenderQueue::requestedCount() const

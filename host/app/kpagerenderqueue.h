@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 
@@ -26,6 +27,8 @@
 #include <thread>
 #include <unordered_set>
 #include <vector>
+
+class QWidget;
 
 class KPageRenderQueue final : public QObject
 {
@@ -55,6 +58,9 @@ public:
     // requests keep queueing, newest first, within the capacity.
     void setSuspended(bool suspended);
     bool isSuspended() const;
+    // Suspended while `widget` is not visible: a window never shown (folio run) draws nothing,
+    // and what it asked for is drawn once it shows.
+    void followVisibility(QWidget* widget);
 
     // Requests accepted since creation (tests: only visible pages are asked for).
     int requestedCount() const;
@@ -62,6 +68,9 @@ public:
 signals:
     void pageRendered(int page, const QImage& image);
     void pageFailed(int page, const QString& error);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void start(int workers);
@@ -72,6 +81,7 @@ private:
 
     const QString m_path;
     const Source m_source;
+    QPointer<QWidget> m_followed;
     const QSize m_box;
     const int m_capacity;
 

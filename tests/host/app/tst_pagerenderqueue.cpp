@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QWidget>
 
 #include <atomic>
 
@@ -30,6 +31,7 @@ private slots:
     void asksItsSourceOnlyWhenAPageIsWanted();
     void waitsForABusySource();
     void failsPagesWithoutASource();
+    void drawsOnlyWhileItsWidgetShows();
 
 private:
     static QString sample() { return foliotest::dataFile(QStringLiteral("sample.pdf")); }
@@ -117,6 +119,30 @@ void tst_PageRenderQueue::failsPagesWithoutASource()
     QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 10000);
     QCOMPARE(failed.first().at(0).toInt(), 2);
     QVERIFY(!failed.first().at(1).toString().isEmpty());
+}
+
+void tst_PageRenderQueue::drawsOnlyWhileItsWidgetShows()
+{
+    std::atomic<int> asked{0};
+    const KPdfStateSnapshotPtr state = sampleInMemory();
+    KPageRenderQueue queue(
+        [&](bool*) {
+            ++asked;
+            return state;
+        },
+        QSize(60, 80), 2, 8);
+    QWidget widget;
+    queue.followVisibility(&widget);
+    QVERIFY(queue.isSuspended());
+    QSignalSpy rendered(&queue, &KPageRenderQueue::pageRendered);
+    queue.request(0);
+    queue.request(1);
+    QVERIFY(queue.isPending(0));
+    widget.show();
+    QVERIFY(!queue.isSuspended());
+    QTRY_COMPARE_WITH_TIMEOUT(rendered.count(), 2, 10000);
+    widget.hide();
+    QVERIFY(queue.isSuspended());
 }
 
 void tst_PageRenderQueue::drawsAnEncryptedFileWithItsPassword_data()
