@@ -139,6 +139,7 @@ private slots:
     void highlightsPagesWithTheirScores();
     void saveAsWritesAFullFileAndRemembersIt();
     void closingTheWindowLeavesNoCopyOfTheDocument();
+    void thumbnailsShowTheChangedPages();
     void asksForThePasswordOfAnEncryptedFile_data();
     void asksForThePasswordOfAnEncryptedFile();
     void damagedFileShowsANoticeAboveThePage();
@@ -472,6 +473,28 @@ void tst_FolioCommands::closingTheWindowLeavesNoCopyOfTheDocument()
     QCOMPARE(copies(), QStringList());
     m_window.reset();
     QCOMPARE(copies(), QStringList());
+}
+
+// Drawn from the state in memory after each change: reversed, then undone.
+void tst_FolioCommands::thumbnailsShowTheChangedPages()
+{
+    QVERIFY(m_window->openFile(numbered(4)));
+    KThumbnailListModel* model = m_window->thumbnailModel();
+    const auto picture = [model](int page) {
+        return model->index(page).data(Qt::DecorationRole).value<QPixmap>().toImage();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(model->hasThumbnail(0) && model->hasThumbnail(3), 10000);
+    const QImage first = picture(0);
+    const QImage last = picture(3);
+    QVERIFY(first != last);
+
+    QVERIFY(reverseWith(m_window->pageAction(KActionReversePages)));
+    QTRY_VERIFY_WITH_TIMEOUT(model->hasThumbnail(0) && model->hasThumbnail(3) &&
+                                 picture(0) == last && picture(3) == first,
+                             10000);
+    QString error;
+    QVERIFY2(m_window->document()->undo(&error), qPrintable(error));
+    QTRY_VERIFY_WITH_TIMEOUT(model->hasThumbnail(0) && picture(0) == first, 10000);
 }
 
 void tst_FolioCommands::asksForThePasswordOfAnEncryptedFile_data()
