@@ -108,13 +108,15 @@ double msSince(QElapsedTimer& timer)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-// engine ops <full|incremental> <none|delete|reverse|insert> <in> <out> <list>
+// engine ops <full|compact|incremental> <none|delete|reverse|insert> <in> <out> <list>
+// (compact: the full, renumbered and compressed file `folio run` writes by default)
 // Prints "load <ms> op <ms> save <ms> pages <n>".
 int engineOps(const QStringList& a)
 {
     if (a.size() != 5)
         return 2;
     const bool incremental = a[0] == QLatin1String("incremental");
+    const bool compact = a[0] == QLatin1String("compact");
     const QString op = a[1];
     QString error;
     QElapsedTimer timer;
@@ -154,7 +156,7 @@ int engineOps(const QStringList& a)
     }
     const double opMs = msSince(timer);
     timer.restart();
-    const bool saved = incremental ? doc->save(&error) : doc->saveAs(a[3], false, &error);
+    const bool saved = incremental ? doc->save(&error) : doc->saveAs(a[3], compact, &error);
     if (!saved) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;

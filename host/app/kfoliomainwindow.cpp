@@ -41,7 +41,6 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTemporaryFile>
 #include <QTimer>
 #include <QThread>
 #include <QToolBar>
@@ -599,7 +598,7 @@ void KFolioMainWindow::installDocument(KComPtr<KPdfHostDocument> document, const
     const QString file =
         m_host->document()->filePath().isEmpty() ? path : m_host->document()->filePath();
     m_model->setDevicePixelRatio(devicePixelRatioF());
-    setRenderSource(file);
+    setRenderSource(currentRenderSource());
     bindDocument();
     addRecentFile(file);
 
@@ -705,7 +704,6 @@ void KFolioMainWindow::closeDocument()
     m_thumbnailQueue = nullptr;
     delete m_pageQueue;
     m_pageQueue = nullptr;
-    m_renderCopy.reset();
     m_host->closeDocument();
     m_noticeBar->hide();
     updateTitle();
@@ -727,50 +725,24 @@ void KFolioMainWindow::scheduleRefresh()
     });
 }
 
-// What the render queues read: the file itself while the pages are as saved; else a copy of the
-// document's current state, or nothing (placeholders) when the document cannot give one.
-QString KFolioMainWindow::currentRenderFile()
+// What the render queues read: the document's current state in memory, asked for only when a
+// page is first drawn. The queue holds the document while it lives.
+KPageRenderQueue::Source KFolioMainWindow::currentRenderSource()
 {
-    if (!m_host->document()->isModified())
-        return m_host->document()->filePath();
-    QString error;
-    const QByteArray bytes = m_host->document()->currentStateBytes(&error);
-    if (bytes.isEmpty()) {
-        statusBar()->showMessage(tr("Thumbnails of changed pages appear after saving"), 5000);
-        return QString();
-    }
-    auto copy = std::make_unique<QTemporaryFile>(
-        QDir(QDir::tempPath()).filePath(QStringLiteral("folio-pages-XXXXXX.pdf")));
-    if (!copy->open() || copy->write(bytes) != bytes.size() || !copy->flush()) {
-        statusBar()->showMessage(tr("Cannot draw the changed pages: %1").arg(copy->errorString()),
-                                 5000);
-        return QString();
-    }
-    const QString path = copy->fileName();
-    copy->close();
-    // The old copy stays until the queues reading it are gone. As a child it also goes with the
-    // window: a queued delete would be dropped if the window went first, and the copy of the
-    // document would stay behind in the temporary folder.
-    std::swap(m_renderCopy, copy);
-    if (copy) {
-        QTemporaryFile* old = copy.release();
-        old->setParent(this);
-        old->deleteLater();
-    }
-    return path;
+    KComPtr<KPdfHostDocument> document(m_host->document());
+    return [document](bool* busy) { return document->stateSnapshot(busy); };
 }
 
-void KFolioMainWindow::setRenderSource(const QString& file)
+void KFolioMainWindow::setRenderSource(const KPageRenderQueue::Source& source)
 {
     KPageRenderQueue* thumbnails = nullptr;
     KPageRenderQueue* pages = nullptr;
-    if (!file.isEmpty()) {
-        // The copy of an edited state may keep the file's encryption.
-        const QByteArray password = m_host->document()->password();
-        thumbnails =
-            new KPageRenderQueue(file, ThumbnailBox * devicePixelRatioF(), thumbnailWorkers(),
-                                 ThumbnailQueueCapacity, this, password);
-        pages = new KPageRenderQueue(file, PageBox, 1, 1, this, password);
+    if (source) {
+        thumbnails = new KPageRenderQueue(source, ThumbnailBox * devicePixelRatioF(),
+                                          thumbnailWorkers(), ThumbnailQueueCapacity, this);
+        pages = new KPageRenderQueue(source, PageBox, 1, 1, this);
+        thumbnails->followVisibility(m_list);
+        pages->followVisibility(m_pageView);
     }
     m_model->setPages(m_host->document()->pageCount(), thumbnails);
     m_pageView->setRenderQueue(pages);
@@ -788,7 +760,7 @@ void KFolioMainWindow::refreshPages()
         return;
     const int current = currentPage();
     const QVector<int> selected = selectedPages();
-    setRenderSource(currentRenderFile());
+    setRenderSource(currentRenderSource());
     const int count = m_host->document()->pageCount();
     QVector<int> kept;
     for (int page : selected)

@@ -12,6 +12,7 @@
 
 #include "kcomptr.h"
 #include "kpageactions.h"
+#include "kpagerenderqueue.h"
 #include "kpdfhostdocument.h"
 
 #include <QMainWindow>
@@ -42,7 +43,6 @@ class QLabel;
 class QListView;
 class QMenu;
 class QSplitter;
-class QTemporaryFile;
 class QToolBar;
 
 class KFolioMainWindow final : public QMainWindow
@@ -201,8 +201,8 @@ private:
     void bindDocument();
     void refreshPages();
     void scheduleRefresh();
-    void setRenderSource(const QString& file);
-    QString currentRenderFile();
+    void setRenderSource(const KPageRenderQueue::Source& source);
+    KPageRenderQueue::Source currentRenderSource();
     SaveChoice askToSave(const QString& question);
     KComPtr<KPdfHostDocument> readDocument(const QString& path, const QByteArray& password,
                                            bool* cancelled);
@@ -244,7 +244,6 @@ private:
     KPageRenderQueue* m_thumbnailQueue = nullptr;
     KPageRenderQueue* m_pageQueue = nullptr;
     // The edited document's pages as a file for the render queues; replaced on every change.
-    std::unique_ptr<QTemporaryFile> m_renderCopy;
 
     QSplitter* m_splitter = nullptr;
     QListView* m_list = nullptr;

@@ -2,16 +2,49 @@
 
 #include "kpdfpagerenderer.h"
 
+#include <QEvent>
 #include <QMetaObject>
+#include <QWidget>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+
+namespace {
+
+KPageRenderQueue::Source fileSource(const QString& path, const QByteArray& password)
+{
+    auto file = std::make_shared<KPdfStateSnapshot>();
+    file->path = path;
+    file->password = password;
+    KPdfStateSnapshotPtr state = std::move(file);
+    return [state](bool*) { return state; };
+}
+
+// How long a worker waits before asking a busy source again.
+constexpr std::chrono::milliseconds kBusyRetry(20);
+
+} // namespace
 
 KPageRenderQueue::KPageRenderQueue(const QString& path, const QSize& box, int workers, int capacity,
                                    QObject* parent, const QByteArray& password)
-    : QObject(parent), m_path(path), m_password(password),
+    : QObject(parent), m_path(path), m_source(fileSource(path, password)),
       m_box(std::clamp(box.width(), 1, 8192), std::clamp(box.height(), 1, 8192)),
       m_capacity(std::max(1, capacity))
+{
+    start(workers);
+}
+
+KPageRenderQueue::KPageRenderQueue(Source source, const QSize& box, int workers, int capacity,
+                                   QObject* parent)
+    : QObject(parent), m_source(std::move(source)),
+      m_box(std::clamp(box.width(), 1, 8192), std::clamp(box.height(), 1, 8192)),
+      m_capacity(std::max(1, capacity))
+{
+    start(workers);
+}
+
+void KPageRenderQueue::start(int workers)
 {
     const int count = std::max(1, workers);
     m_threads.reserve(size_t(count));
@@ -80,10 +113,47 @@ bool KPageRenderQueue::isSuspended() const
     return m_suspended;
 }
 
+void KPageRenderQueue::followVisibility(QWidget* widget)
+{
+    if (m_followed)
+        m_followed->removeEventFilter(this);
+    m_followed = widget;
+    if (!widget)
+        return;
+    widget->installEventFilter(this);
+    setSuspended(!widget->isVisible());
+}
+
+bool KPageRenderQueue::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_followed && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        setSuspended(event->type() == QEvent::Hide);
+    return QObject::eventFilter(watched, event);
+}
+
 int KPageRenderQueue::requestedCount() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_requested;
+}
+
+KPdfStateSnapshotPtr KPageRenderQueue::state()
+{
+    std::lock_guard<std::mutex> asking(m_stateLock);
+    if (m_stateAsked)
+        return m_state;
+    for (;;) {
+        bool busy = false;
+        KPdfStateSnapshotPtr state = m_source ? m_source(&busy) : nullptr;
+        if (state || !busy) {
+            m_state = std::move(state);
+            m_stateAsked = true;
+            return m_state;
+        }
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (m_wake.wait_for(lock, kBusyRetry, [this] { return m_stop; }))
+            return nullptr;
+    }
 }
 
 void KPageRenderQueue::work()
@@ -100,8 +170,15 @@ void KPageRenderQueue::work()
             page = m_queue.front();
             m_queue.pop_front();
         }
-        if (!renderer)
-            renderer = std::make_unique<KPdfPageRenderer>(m_path, m_password);
+        if (!renderer) {
+            KPdfStateSnapshotPtr snapshot = state();
+            {
+                std::lock_guard<std::mutex> lock(m_lock);
+                if (m_stop)
+                    return;
+            }
+            renderer = std::make_unique<KPdfPageRenderer>(snapshot);
+        }
         QImage image =
             renderer->isValid()
                 ? renderer->render(page, std::max(m_box.width(), m_box.height())).toQImage()

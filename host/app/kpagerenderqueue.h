@@ -1,8 +1,9 @@
 #pragma once
 
-// Draws pages of one PDF file on worker threads, newest request first. Each worker opens its
-// own KPdfPageRenderer (its own copy of the file and MuPDF context), so drawing never waits for
-// the GUI or for the host document.
+// Draws pages of one PDF file or one state of a document on worker threads, newest request
+// first. Each worker opens its own KPdfPageRenderer (its own instance of the state's bytes and
+// MuPDF context), so drawing never waits for the GUI or for the host document. The state is
+// asked for when the first page is requested: a queue nothing asks of costs nothing.
 //
 // Requests come from the GUI thread; results come back to it as queued calls, emitted as
 // pageRendered / pageFailed on the GUI thread. Beyond `capacity` waiting requests the oldest
@@ -10,18 +11,24 @@
 // page is simply requested again when it is painted again. Destroying the queue stops and joins
 // the workers; results not yet delivered are discarded with it.
 
+#include "kpdfstatesnapshot.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <unordered_set>
 #include <vector>
+
+class QWidget;
 
 class KPageRenderQueue final : public QObject
 {
@@ -31,6 +38,11 @@ public:
     // encrypted file (held in memory only, like the document's).
     KPageRenderQueue(const QString& path, const QSize& box, int workers, int capacity,
                      QObject* parent = nullptr, const QByteArray& password = QByteArray());
+    // Where a state comes from, called on a worker: null with `busy` set when it cannot be had
+    // yet (asked again a little later), null without it when it cannot be had at all.
+    using Source = std::function<KPdfStateSnapshotPtr(bool* busy)>;
+    KPageRenderQueue(Source source, const QSize& box, int workers, int capacity,
+                     QObject* parent = nullptr);
     ~KPageRenderQueue() override;
 
     QString filePath() const { return m_path; }
@@ -46,6 +58,9 @@ public:
     // requests keep queueing, newest first, within the capacity.
     void setSuspended(bool suspended);
     bool isSuspended() const;
+    // Suspended while `widget` is not visible: a window never shown (folio run) draws nothing,
+    // and what it asked for is drawn once it shows.
+    void followVisibility(QWidget* widget);
 
     // Requests accepted since creation (tests: only visible pages are asked for).
     int requestedCount() const;
@@ -54,12 +69,19 @@ signals:
     void pageRendered(int page, const QImage& image);
     void pageFailed(int page, const QString& error);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void start(int workers);
     void work();
+    // The state, asked for once for all workers; null when stopping or when there is none.
+    KPdfStateSnapshotPtr state();
     void deliver(int page, const QImage& image, const QString& error);
 
     const QString m_path;
-    const QByteArray m_password;
+    const Source m_source;
+    QPointer<QWidget> m_followed;
     const QSize m_box;
     const int m_capacity;
 
@@ -70,5 +92,8 @@ private:
     int m_requested = 0;
     bool m_stop = false;
     bool m_suspended = false;
+    std::mutex m_stateLock; // held by the worker asking the source
+    bool m_stateAsked = false;
+    KPdfStateSnapshotPtr m_state;
     std::vector<std::thread> m_threads;
 };

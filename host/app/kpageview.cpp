@@ -23,6 +23,7 @@ void KPageView::setRenderQueue(KPageRenderQueue* queue)
     disconnect(m_failedConnection);
     m_queue = queue;
     m_page = -1;
+    m_asked = false;
     m_image = QImage();
     m_error.clear();
     if (queue) {
@@ -41,12 +42,10 @@ void KPageView::setCurrentPage(int page)
     m_page = page;
     m_image = QImage();
     m_error.clear();
-    if (m_queue) {
-        // Only the page asked for last matters.
+    m_asked = false;
+    // Only the page asked for last matters; it is asked for when it is painted.
+    if (m_queue)
         m_queue->clear();
-        if (page >= 0)
-            m_queue->request(page);
-    }
     update();
 }
 
@@ -61,6 +60,11 @@ void KPageView::paintEvent(QPaintEvent*)
     const QRect area = rect().adjusted(12, 12, -12, -12);
     if (m_page < 0 || area.isEmpty())
         return;
+    // Drawn only once seen: a window never shown (folio run) draws nothing.
+    if (m_image.isNull() && m_error.isEmpty() && m_queue && !m_asked) {
+        m_asked = true;
+        m_queue->request(m_page);
+    }
     if (m_image.isNull()) {
         p.setPen(Qt::white);
         p.drawText(area, Qt::AlignCenter,

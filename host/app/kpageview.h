@@ -39,6 +39,7 @@ private:
     QMetaObject::Connection m_renderedConnection;
     QMetaObject::Connection m_failedConnection;
     int m_page = -1;
+    bool m_asked = false; // m_page requested from m_queue
     QImage m_image;
     QString m_error;
 };

@@ -202,6 +202,7 @@ KComPtr<KPdfHostDocument> KPdfHostDocument::open(const QString& path, const QByt
     KComPtr<KPdfHostDocument> doc = KComPtr<KPdfHostDocument>::adopt(new KPdfHostDocument);
     KPdfHostDocumentPrivate* d = doc->d.get();
     d->m_path = path;
+    d->m_openedPath = path;
     if (!integrity.isEmpty())
         std::call_once(d->m_integrityOnce, [d, &integrity] { d->m_integrity = integrity; });
 
@@ -699,6 +700,22 @@ HRESULT KPdfHostDocument::mergePages(const QStringList& files, int position,
 QByteArray KPdfHostDocument::currentStateBytes(QString* error) const
 {
     return d->currentStateBytes(error);
+}
+
+KPdfStateSnapshotPtr KPdfHostDocument::stateSnapshot(bool* busy, QString* error) const
+{
+    if (busy)
+        *busy = false;
+    if (KPdfStateSnapshotPtr ready = d->snapshot().state)
+        return ready;
+    // A page operation holds the document for long; the caller asks again later.
+    std::unique_lock<std::mutex> lock(d->m_docMutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        if (busy)
+            *busy = true;
+        return nullptr;
+    }
+    return d->lockedStateSnapshot(error);
 }
 
 QVector<double> KPdfHostDocument::blankPageScores() const

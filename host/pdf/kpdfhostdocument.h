@@ -14,6 +14,7 @@
 // Files: opening only reads the file; nothing writes it until save() or saveAs(), which replace
 // their target atomically.
 
+#include "kpdfstatesnapshot.h"
 #include "pdf_global.h"
 
 #include "ikdocument.h"
@@ -197,6 +198,12 @@ public:
     // The bytes of a PDF file of the current, edited state (for drawing what the user sees);
     // empty with `error` while an operation runs or when it cannot be written.
     QByteArray currentStateBytes(QString* error = nullptr) const;
+    // The current state for threads that draw or scan pages: made once per state (after each
+    // operation, undo or redo) and shared until the next change; while nothing has changed since
+    // opening, the bytes the file was read from (the path of a file too large to hold). Any
+    // thread; never waits for a page operation: null with `busy` set while one holds the
+    // document, null with `error` when the state cannot be written.
+    KPdfStateSnapshotPtr stateSnapshot(bool* busy = nullptr, QString* error = nullptr) const;
 
     // Of the last blank-page detection: per page, ink in parts per million of the page's inner
     // area (0 = nothing painted), or -1 for a page not examined. Empty before the first.

@@ -106,6 +106,8 @@ public:
         const bool detected = m_d->m_detectionDone;
         m_d->m_pagesTouched = false;
         m_d->m_detectionDone = false;
+        if (pages)
+            now.state.reset();
         m_d->setSnapshot(now);
         m_d->m_docMutex.unlock();
         m_d->m_state.store(KDocStateIdle);
@@ -308,6 +310,40 @@ QByteArray KPdfHostDocumentPrivate::currentStateBytes(QString* error)
     return writer.bytes();
 }
 
+KPdfStateSnapshotPtr KPdfHostDocumentPrivate::lockedStateSnapshot(QString* error)
+{
+    if (KPdfStateSnapshotPtr ready = snapshot().state)
+        return ready;
+    auto state = std::make_shared<KPdfStateSnapshot>();
+    state->password = m_fz->password();
+    if (!m_hasPageList) {
+        // Nothing changed since opening: the file's own bytes draw the same pages.
+        state->bytes = m_fz->sourceBytes();
+        if (state->bytes.isEmpty())
+            state->path = m_openedPath;
+        state->pageObjects = m_openedPageObjects;
+    } else {
+        KFzWarningCapture quiet;
+        KFzWriter writer(*m_fz);
+        QString why;
+        if (!writer.write(&why)) {
+            qCWarning(lcDocument, "cannot take a snapshot of the document: %s", qPrintable(why));
+            if (error)
+                *error = why;
+            return nullptr;
+        }
+        state->bytes = writer.bytes();
+        // The incremental form keeps the document's object numbers.
+        state->pageObjects.reserve(std::size_t(m_pages.size()));
+        for (const KPdfPageList::Entry& e : m_pages.entries())
+            state->pageObjects.push_back(e.num);
+    }
+    KPdfStateSnapshotPtr shared = std::move(state);
+    std::lock_guard<std::mutex> lock(m_snapshotMutex);
+    m_snapshot.state = shared;
+    return shared;
+}
+
 HRESULT KPdfHostDocumentPrivate::restoreCancelledReversal()
 {
     Operation operation(this);
@@ -345,14 +381,24 @@ HRESULT KPdfHostDocumentPrivate::detectEmptyPages(QVector<int>* pages,
     if (!operation)
         return kBusy;
     m_cancelDetection.store(false);
-    KFzWriter snapshotWriter(*m_fz);
     QString why;
-    if (!snapshotWriter.write(&why)) {
+    const KPdfStateSnapshotPtr state = lockedStateSnapshot(&why);
+    if (!state) {
         qCWarning(lcDocument, "cannot take a snapshot for blank-page detection: %s",
                   qPrintable(why));
         return E_FAIL;
     }
-    const QByteArray bytes = snapshotWriter.bytes();
+    QByteArray bytes = state->bytes;
+    if (bytes.isEmpty()) {
+        // A file too large to hold, unchanged: the detector's workers read it from memory.
+        KFzWriter writer(*m_fz);
+        if (!writer.write(&why)) {
+            qCWarning(lcDocument, "cannot take a snapshot for blank-page detection: %s",
+                      qPrintable(why));
+            return E_FAIL;
+        }
+        bytes = writer.bytes();
+    }
     KPdfBlankDetector::Settings settings = KPdfBlankDetector::Settings::fromSettingsStore();
     settings.password = m_fz->password();
     int lastPercent = -1;
@@ -369,16 +415,8 @@ HRESULT KPdfHostDocumentPrivate::detectEmptyPages(QVector<int>* pages,
         return m_cancelDetection.load() || (callback && callback->isCanceled());
     };
     // The snapshot keeps the document's object numbers: the detector need not look for pages.
-    std::vector<int> pageObjects;
-    if (m_hasPageList) {
-        pageObjects.reserve(std::size_t(m_pages.size()));
-        for (const KPdfPageList::Entry& e : m_pages.entries())
-            pageObjects.push_back(e.num);
-    } else {
-        pageObjects = m_openedPageObjects;
-    }
     const KPdfBlankDetector::Result result =
-        KPdfBlankDetector::detect(bytes, settings, progress, canceled, pageObjects);
+        KPdfBlankDetector::detect(bytes, settings, progress, canceled, state->pageObjects);
     m_blankScores = result.scores;
     m_detectionDone = true;
     *pages = result.blankPages;

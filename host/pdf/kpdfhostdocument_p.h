@@ -18,6 +18,7 @@
 #include "kpdfhostframe.h"
 #include "kpdfhostview.h"
 #include "kpdfpagelist.h"
+#include "kpdfstatesnapshot.h"
 
 #include <QRectF>
 #include <QVector>
@@ -40,6 +41,9 @@ public:
         QString redoText;
         bool modified = false;
         QVector<double> blankScores;
+        // What the threads that draw the pages read, made when first asked for; reset when the
+        // pages change.
+        KPdfStateSnapshotPtr state;
     };
     Snapshot snapshot() const;
     void setSnapshot(Snapshot snapshot);
@@ -64,6 +68,8 @@ public:
     HRESULT restoreCancelledReversal();
     HRESULT mergePages(const QStringList& files, int position, IKPagesOperaCallback* callback);
     QByteArray currentStateBytes(QString* error);
+    // Under m_docMutex: the snapshot of the current state, made once (see stateSnapshot()).
+    KPdfStateSnapshotPtr lockedStateSnapshot(QString* error);
     HRESULT detectEmptyPages(QVector<int>* pages, IKPagesOperaCallback* callback);
     bool undo(QString* error);
     bool redo(QString* error);
@@ -91,6 +97,7 @@ public:
 
     KPdfHostDocument* const q;
     QString m_path;
+    QString m_openedPath;
     QStringList m_warnings;
     bool m_repaired = false;
     QString m_fileId;

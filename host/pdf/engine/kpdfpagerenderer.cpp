@@ -18,24 +18,46 @@ public:
     std::unique_ptr<KFzDocument> document;
     int pageCount = 0;
     QString error;
+    // Holds the bytes the document reads from.
+    KPdfStateSnapshotPtr snapshot;
+
+    template <class Open> void open(Open&& openDocument, const QString& name)
+    {
+        // Damaged files warn while opening; the document already reported that.
+        KFzWarningCapture quiet;
+        try {
+            document = openDocument();
+            pageCount = document->pageCount();
+        } catch (const KFzError& e) {
+            document.reset();
+            error = QStringLiteral("cannot open %1: %2").arg(name, e.message());
+        } catch (const std::bad_alloc&) {
+            document.reset();
+            error = QStringLiteral("cannot open %1: out of memory").arg(name);
+        }
+    }
 };
 
 KPdfPageRenderer::KPdfPageRenderer(const QString& path, const QByteArray& password)
     : d(std::make_unique<KPdfPageRendererPrivate>())
 {
-    // Damaged files warn while opening; the document already reported that.
-    KFzWarningCapture quiet;
-    try {
-        d->document = KFzDocument::open(path, password);
-        d->pageCount = d->document->pageCount();
-    } catch (const KFzError& e) {
-        d->document.reset();
-        d->error =
-            QStringLiteral("cannot open %1: %2").arg(QFileInfo(path).fileName(), e.message());
-    } catch (const std::bad_alloc&) {
-        d->document.reset();
-        d->error = QStringLiteral("cannot open %1: out of memory").arg(QFileInfo(path).fileName());
+    d->open([&] { return KFzDocument::open(path, password); }, QFileInfo(path).fileName());
+}
+
+KPdfPageRenderer::KPdfPageRenderer(const KPdfStateSnapshotPtr& snapshot)
+    : d(std::make_unique<KPdfPageRendererPrivate>())
+{
+    if (!snapshot || snapshot->isNull()) {
+        d->error = QStringLiteral("no document to draw");
+        return;
     }
+    d->snapshot = snapshot;
+    if (snapshot->bytes.isEmpty())
+        d->open([&] { return KFzDocument::open(snapshot->path, snapshot->password); },
+                QFileInfo(snapshot->path).fileName());
+    else
+        d->open([&] { return KFzDocument::openMemory(snapshot->bytes, snapshot->password); },
+                QStringLiteral("the document"));
 }
 
 KPdfPageRenderer::~KPdfPageRenderer()

@@ -1,11 +1,12 @@
 #pragma once
 
-// Draws pages of a PDF file for thumbnails, on a worker thread. It opens its own instance of the
-// file, so drawing never waits for the GUI's KPdfHostDocument or a page operation on it, and it
-// uses the calling thread's own MuPDF context. Meant to be owned by one worker thread; calls from
-// several threads are serialised.
+// Draws pages of a PDF file or of a document's state snapshot for thumbnails, on a worker thread.
+// It opens its own instance of it (a snapshot from memory), so drawing never waits for the GUI's
+// KPdfHostDocument or a page operation on it, and it uses the calling thread's own MuPDF context.
+// Meant to be owned by one worker thread; calls from several threads are serialised.
 
 #include "kpdfrgbimage.h"
+#include "kpdfstatesnapshot.h"
 #include "pdf_global.h"
 
 #include <QByteArray>
@@ -21,6 +22,8 @@ class HOST_PDF_EXPORT KPdfPageRenderer final
 public:
     // `password` opens an encrypted file (kept in memory only).
     explicit KPdfPageRenderer(const QString& path, const QByteArray& password = QByteArray());
+    // Opens the snapshot's bytes (kept alive while the renderer lives) with its password.
+    explicit KPdfPageRenderer(const KPdfStateSnapshotPtr& snapshot);
     ~KPdfPageRenderer();
     KPdfPageRenderer(const KPdfPageRenderer&) = delete;
     KPdfPageRenderer& operator=(const KPdfPageRenderer&) = delete;

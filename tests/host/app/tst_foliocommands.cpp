@@ -139,6 +139,7 @@ private slots:
     void highlightsPagesWithTheirScores();
     void saveAsWritesAFullFileAndRemembersIt();
     void closingTheWindowLeavesNoCopyOfTheDocument();
+    void thumbnailsShowTheChangedPages();
     void asksForThePasswordOfAnEncryptedFile_data();
     void asksForThePasswordOfAnEncryptedFile();
     void damagedFileShowsANoticeAboveThePage();
@@ -447,8 +448,8 @@ void tst_FolioCommands::saveAsWritesAFullFileAndRemembersIt()
     QCOMPARE(pageTitles(out), titles({4, 3, 2, 1}));
 }
 
-// Thumbnails of a changed document are drawn from a copy in the temporary folder; each change
-// replaces the copy. None may stay behind once the window is gone, however soon it goes.
+// Thumbnails of a changed document are drawn from its state in memory: no copy of the document
+// goes to the temporary folder, while it is edited nor once the window is gone.
 void tst_FolioCommands::closingTheWindowLeavesNoCopyOfTheDocument()
 {
     QTemporaryDir temp;
@@ -462,16 +463,38 @@ void tst_FolioCommands::closingTheWindowLeavesNoCopyOfTheDocument()
             qputenv("TMPDIR", oldTemp);
     });
     const auto copies = [&] {
-        return QDir(temp.path()).entryList({QStringLiteral("folio-pages-*")}, QDir::Files);
+        return QDir(temp.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     };
 
     QVERIFY(m_window->openFile(numbered(4)));
     QAction* reverse = m_window->pageAction(KActionReversePages);
     QVERIFY(reverseWith(reverse));
     QVERIFY(reverseWith(reverse));
-    QVERIFY(!copies().isEmpty());
+    QCOMPARE(copies(), QStringList());
     m_window.reset();
     QCOMPARE(copies(), QStringList());
+}
+
+// Drawn from the state in memory after each change: reversed, then undone.
+void tst_FolioCommands::thumbnailsShowTheChangedPages()
+{
+    QVERIFY(m_window->openFile(numbered(4)));
+    KThumbnailListModel* model = m_window->thumbnailModel();
+    const auto picture = [model](int page) {
+        return model->index(page).data(Qt::DecorationRole).value<QPixmap>().toImage();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(model->hasThumbnail(0) && model->hasThumbnail(3), 10000);
+    const QImage first = picture(0);
+    const QImage last = picture(3);
+    QVERIFY(first != last);
+
+    QVERIFY(reverseWith(m_window->pageAction(KActionReversePages)));
+    QTRY_VERIFY_WITH_TIMEOUT(model->hasThumbnail(0) && model->hasThumbnail(3) &&
+                                 picture(0) == last && picture(3) == first,
+                             10000);
+    QString error;
+    QVERIFY2(m_window->document()->undo(&error), qPrintable(error));
+    QTRY_VERIFY_WITH_TIMEOUT(model->hasThumbnail(0) && picture(0) == first, 10000);
 }
 
 void tst_FolioCommands::asksForThePasswordOfAnEncryptedFile_data()

@@ -2,10 +2,14 @@
 
 #include "foliotest.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QWidget>
+
+#include <atomic>
 
 // The worker-thread page drawing behind the thumbnails and the page view.
 class tst_PageRenderQueue : public QObject
@@ -24,10 +28,122 @@ private slots:
     void stopsWithRequestsWaiting();
     void drawsAnEncryptedFileWithItsPassword_data();
     void drawsAnEncryptedFileWithItsPassword();
+    void asksItsSourceOnlyWhenAPageIsWanted();
+    void waitsForABusySource();
+    void failsPagesWithoutASource();
+    void drawsOnlyWhileItsWidgetShows();
 
 private:
     static QString sample() { return foliotest::dataFile(QStringLiteral("sample.pdf")); }
 };
+
+namespace {
+
+KPdfStateSnapshotPtr sampleInMemory()
+{
+    QFile file(foliotest::dataFile(QStringLiteral("sample.pdf")));
+    auto state = std::make_shared<KPdfStateSnapshot>();
+    if (file.open(QIODevice::ReadOnly))
+        state->bytes = file.readAll();
+    return state;
+}
+
+} // namespace
+
+// Headless runs make queues no one draws from: they must not make the document write its state.
+void tst_PageRenderQueue::asksItsSourceOnlyWhenAPageIsWanted()
+{
+    const KPdfStateSnapshotPtr state = sampleInMemory();
+    QVERIFY(!state->bytes.isEmpty());
+    std::atomic<int> asked{0};
+    {
+        KPageRenderQueue idle(
+            [&](bool*) {
+                ++asked;
+                return state;
+            },
+            QSize(60, 80), 3, 8);
+    }
+    QCOMPARE(asked.load(), 0);
+
+    KPageRenderQueue queue(
+        [&](bool*) {
+            ++asked;
+            return state;
+        },
+        QSize(60, 80), 3, 8);
+    QSignalSpy rendered(&queue, &KPageRenderQueue::pageRendered);
+    for (int page = 0; page < 6; ++page)
+        queue.request(page);
+    QTRY_COMPARE_WITH_TIMEOUT(rendered.count(), 6, 10000);
+    // One state for all workers.
+    QCOMPARE(asked.load(), 1);
+}
+
+void tst_PageRenderQueue::waitsForABusySource()
+{
+    const KPdfStateSnapshotPtr state = sampleInMemory();
+    std::atomic<int> asked{0};
+    KPageRenderQueue queue(
+        [&](bool* busy) {
+            if (++asked < 3) {
+                *busy = true;
+                return KPdfStateSnapshotPtr();
+            }
+            return state;
+        },
+        QSize(60, 80), 2, 8);
+    QSignalSpy rendered(&queue, &KPageRenderQueue::pageRendered);
+    QSignalSpy failed(&queue, &KPageRenderQueue::pageFailed);
+    queue.request(0);
+    queue.request(1);
+    QTRY_COMPARE_WITH_TIMEOUT(rendered.count(), 2, 10000);
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(asked.load(), 3);
+
+    // A source that stays busy does not hold up the queue's end.
+    KPageRenderQueue stuck(
+        [](bool* busy) {
+            *busy = true;
+            return KPdfStateSnapshotPtr();
+        },
+        QSize(60, 80), 2, 8);
+    stuck.request(0);
+}
+
+void tst_PageRenderQueue::failsPagesWithoutASource()
+{
+    KPageRenderQueue queue([](bool*) { return KPdfStateSnapshotPtr(); }, QSize(60, 80), 1, 8);
+    QSignalSpy failed(&queue, &KPageRenderQueue::pageFailed);
+    queue.request(2);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 10000);
+    QCOMPARE(failed.first().at(0).toInt(), 2);
+    QVERIFY(!failed.first().at(1).toString().isEmpty());
+}
+
+void tst_PageRenderQueue::drawsOnlyWhileItsWidgetShows()
+{
+    std::atomic<int> asked{0};
+    const KPdfStateSnapshotPtr state = sampleInMemory();
+    KPageRenderQueue queue(
+        [&](bool*) {
+            ++asked;
+            return state;
+        },
+        QSize(60, 80), 2, 8);
+    QWidget widget;
+    queue.followVisibility(&widget);
+    QVERIFY(queue.isSuspended());
+    QSignalSpy rendered(&queue, &KPageRenderQueue::pageRendered);
+    queue.request(0);
+    queue.request(1);
+    QVERIFY(queue.isPending(0));
+    widget.show();
+    QVERIFY(!queue.isSuspended());
+    QTRY_COMPARE_WITH_TIMEOUT(rendered.count(), 2, 10000);
+    widget.hide();
+    QVERIFY(queue.isSuspended());
+}
 
 void tst_PageRenderQueue::drawsAnEncryptedFileWithItsPassword_data()
 {
