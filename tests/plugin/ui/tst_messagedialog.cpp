@@ -5,7 +5,7 @@
 #include "foliotest.h"
 #include "kapplication.h"
 #include "kdrawhelper.h"
-#include "kmodalcloser.h"
+#include "kmodaldialoghelper.h"
 #include "kshadowborder.h"
 #include "kxdialogmanager.h"
 #include "kxshelldialogfactory.h"
@@ -467,10 +467,8 @@ void tst_MessageDialog::ignoresKeysWhenAskedTo()
 void tst_MessageDialog::modalShowReturnsTheResult()
 {
     Configured c({"Tips", "Delete?", "ShowCancel", "true"});
-    KModalCloser closer([](QDialog* d) {
-        for (QPushButton* b : d->findChildren<QPushButton*>())
-            if (b->property("qtspyName").toString() == QLatin1String("btnYesOK"))
-                b->click();
+    KModalDialogHelper closer(QString(), [](QWidget* d, KUiDriver& driver) {
+        driver.click(d, QStringLiteral("btnYesOK"));
     });
     std::int32_t result = 0;
     QCOMPARE(c.dialog->ShowModal(&result), S_OK);
@@ -552,7 +550,8 @@ void tst_MessageDialog::comesFromTheDialogManagerWhenRegistered()
     QCOMPARE(dialog->contentLabel()->text(), QStringLiteral("from the manager"));
     QVERIFY(!dialog->cancelButton()->isHidden());
     QCOMPARE(shell->Get_PluginFlag(), 1);
-    KModalCloser closer([](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); });
+    KModalDialogHelper closer(QString(),
+                              [](QWidget* d, KUiDriver&) { QTest::keyClick(d, Qt::Key_Escape); });
     std::int32_t result = 0;
     shell->ShowModal(&result);
     QCOMPARE(result, 2);

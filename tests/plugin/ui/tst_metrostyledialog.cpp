@@ -2,7 +2,7 @@
 #include "ui/kxpdfradiusshadowborder.h"
 
 #include "foliotest.h"
-#include "kmodalcloser.h"
+#include "kmodaldialoghelper.h"
 #include "kshadowborder.h"
 #include "ktoolbutton.h"
 
@@ -142,7 +142,8 @@ void tst_MetroStyleDialog::escapeEndsTheModalShowWithEight()
 {
     TestDialog dialog;
     std::int32_t result = -1;
-    KModalCloser closer([](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); });
+    KModalDialogHelper closer(QString(),
+                              [](QWidget* d, KUiDriver&) { QTest::keyClick(d, Qt::Key_Escape); });
     QCOMPARE(dialog.ShowModal(&result), S_OK);
     QCOMPARE(result, 8);
 }
