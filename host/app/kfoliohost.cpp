@@ -57,6 +57,12 @@ void KFolioHost::setupUsageLog()
         QDir(directory).absoluteFilePath(QStringLiteral("usage-events.jsonl")));
 }
 
+void KFolioHost::keepUsageEventsInMemory()
+{
+    if (auto* core = KCoreApplication::instance())
+        core->getDcInfo()->setLogFile(QString());
+}
+
 // Teardown order matters: the module's objects go first, then the pool threads running its
 // code, then the host application, and only then is the module's code unloaded.
 KFolioHost::~KFolioHost()

@@ -77,8 +77,11 @@ public:
     KMainWindowObject* mainWindowObject() const { return m_windowObject.get(); }
     KxDialogManager* dialogManager() const { return m_dialogs.get(); }
 
+    // The module's usage events stay in memory only (a headless run writes nothing but its
+    // output); by default they also go to usage-events.jsonl in the settings store.
+    void keepUsageEventsInMemory();
+
 private:
-    // Usage events go to usage-events.jsonl in the settings store.
     void setupUsageLog();
 
     KComPtr<KHostApplication> m_app;

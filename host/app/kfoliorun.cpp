@@ -687,6 +687,7 @@ int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& 
     }
 
     KFolioHost host;
+    host.keepUsageEventsInMemory();
     RunContext context{out,
                        err,
                        host,

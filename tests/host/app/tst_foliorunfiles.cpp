@@ -142,9 +142,9 @@ void tst_FolioRunFiles::reverseWritesOnlyItsOutput()
              qPrintable(temporaries.first()));
     QCOMPARE(QDir(work).entryList(QDir::Files | QDir::Hidden),
              (QStringList{QStringLiteral("big.pdf"), QStringLiteral("out.pdf")}));
+    // Not even the usage log: the run's events stay in memory.
     settingsFiles.removeDuplicates();
-    if (!settingsFiles.isEmpty())
-        qInfo("written in the settings folder: %s", qPrintable(settingsFiles.join(", ")));
+    QCOMPARE(settingsFiles, QStringList());
 
     // The output is the reversed file.
     const QByteArray first =
