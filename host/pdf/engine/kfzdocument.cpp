@@ -83,6 +83,20 @@ int authenticate(fz_context* ctx, pdf_document* doc, const char* password)
 
 } // namespace
 
+std::unique_ptr<KFzDocument> KFzDocument::adoptOpened(pdf_document* doc, bool locked,
+                                                      const QByteArray& password)
+{
+    fz_context* ctx = KFzContext::get();
+    if (locked) {
+        pdf_drop_document(ctx, doc);
+        throw KFzPasswordError(!password.isEmpty());
+    }
+    correctImplausiblePageCount(ctx, doc);
+    std::unique_ptr<KFzDocument> out(new KFzDocument(doc));
+    out->m_password = password;
+    return out;
+}
+
 std::unique_ptr<KFzDocument> KFzDocument::open(const QString& path, const QByteArray& password)
 {
     fz_context* ctx = KFzContext::get();
@@ -102,14 +116,7 @@ std::unique_ptr<KFzDocument> KFzDocument::open(const QString& path, const QByteA
         pdf_drop_document(ctx, doc);
         KFzError::throwCaught(ctx);
     }
-    if (locked) {
-        pdf_drop_document(ctx, doc);
-        throw KFzPasswordError(!password.isEmpty());
-    }
-    correctImplausiblePageCount(ctx, doc);
-    std::unique_ptr<KFzDocument> out(new KFzDocument(doc));
-    out->m_password = password;
-    return out;
+    return adoptOpened(doc, locked != 0, password);
 }
 
 std::unique_ptr<KFzDocument> KFzDocument::openMemory(const QByteArray& bytes,
@@ -139,14 +146,8 @@ std::unique_ptr<KFzDocument> KFzDocument::openMemory(const QByteArray& bytes,
         pdf_drop_document(ctx, doc);
         KFzError::throwCaught(ctx);
     }
-    if (locked) {
-        pdf_drop_document(ctx, doc);
-        throw KFzPasswordError(!password.isEmpty());
-    }
-    correctImplausiblePageCount(ctx, doc);
-    std::unique_ptr<KFzDocument> out(new KFzDocument(doc));
+    std::unique_ptr<KFzDocument> out = adoptOpened(doc, locked != 0, password);
     out->m_bytes = bytes;
-    out->m_password = password;
     return out;
 }
 

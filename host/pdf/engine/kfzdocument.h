@@ -135,6 +135,9 @@ private:
     void writeCollected(const QString& path, bool compact, int pages,
                         Security security = Security::Keep);
 
+    // Takes a document just opened: refused (dropped, KFzPasswordError) while `locked`.
+    static std::unique_ptr<KFzDocument> adoptOpened(pdf_document* doc, bool locked,
+                                                    const QByteArray& password);
     explicit KFzDocument(pdf_document* doc) : m_doc(doc) {}
     pdf_document* m_doc;
     QByteArray m_bytes; // what an in-memory document reads from
