@@ -161,46 +161,30 @@ struct InstalledPageMap
 
 // MuPDF 1.21 loads a page through the page map with one reference too many, so every page a
 // worker drew stayed in memory after its copy was dropped (megabytes per detection of a large
-// file). The page object's count is compared around the page's life and the extra one given
-// back; a MuPDF without the fault leaves the count as it was, and nothing is dropped.
-class PageObjectHold
+// file). Once the page is loaded, its object is held by the page and by the document's cache of
+// parsed objects, and by nothing else; a count above that is the extra one, given back. A MuPDF
+// without the fault leaves nothing to give back. The count is read after the load, since the
+// object may only be parsed (or found again by a repair) while the page loads.
+void giveBackMappedPageReference(fz_context* ctx, pdf_document* doc, int index, fz_page* page)
 {
-public:
-    PageObjectHold(fz_context* ctx, pdf_document* doc, int index) : m_ctx(ctx)
+    if (!page || !doc->fwd_page_map || index < 0 || index >= doc->map_page_count ||
+        doc->fwd_page_map[index] <= 0)
+        return;
+    pdf_obj* obj = reinterpret_cast<pdf_page*>(page)->obj;
+    if (!obj)
+        return;
+    int expected = 1; // the page's own
+    fz_try(ctx)
     {
-        if (!doc->fwd_page_map || index < 0 || index >= doc->map_page_count ||
-            doc->fwd_page_map[index] <= 0)
-            return;
-        pdf_obj* obj = nullptr;
-        fz_var(obj);
-        fz_try(ctx)
-        {
-            obj = pdf_load_object(ctx, doc, doc->fwd_page_map[index]);
-        }
-        fz_catch(ctx)
-        {
-            obj = nullptr;
-        }
-        m_obj = obj;
-        if (m_obj)
-            m_refs = pdf_obj_refs(ctx, m_obj);
+        const pdf_xref_entry* entry =
+            pdf_get_xref_entry_no_null(ctx, doc, doc->fwd_page_map[index]);
+        if (entry->obj == obj)
+            ++expected;
     }
-    ~PageObjectHold()
-    {
-        if (!m_obj)
-            return;
-        if (pdf_obj_refs(m_ctx, m_obj) == m_refs + 1)
-            pdf_drop_obj(m_ctx, m_obj);
-        pdf_drop_obj(m_ctx, m_obj);
-    }
-    PageObjectHold(const PageObjectHold&) = delete;
-    PageObjectHold& operator=(const PageObjectHold&) = delete;
-
-private:
-    fz_context* m_ctx;
-    pdf_obj* m_obj = nullptr;
-    int m_refs = 0;
-};
+    fz_catch(ctx) {}
+    if (pdf_obj_refs(ctx, obj) == expected + 1)
+        pdf_drop_obj(ctx, obj);
+}
 
 // A worker's copy keeps every object it has parsed until it is dropped: on 20,000 pages that is
 // most of the file, parsed, per worker. What the first page needed (the page tree's root, shared
@@ -261,8 +245,8 @@ void worker(const QByteArray& pdf, const KPdfBlankDetector::Settings& settings, 
                 break;
             double score = -1;
             try {
-                const PageObjectHold hold(ctx, doc->get(), index);
                 std::unique_ptr<KFzPage> page = KFzPage::load(*doc, index);
+                giveBackMappedPageReference(ctx, doc->get(), index, page->get());
                 score = scan.inkOf(ctx, page->get());
             } catch (const KFzError&) {
                 score = -1;
