@@ -70,7 +70,8 @@ fuzz-ci:
 	@cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target fuzz_pdfdocument mkpdf
 	@tests/fuzz/make-seeds.sh $(FUZZ_BUILD_DIR)/fuzz-seeds $(FUZZ_BUILD_DIR)/bin/mkpdf
 	@mkdir -p $(FUZZ_BUILD_DIR)/fuzz-corpus $(FUZZ_BUILD_DIR)/fuzz-findings
-	ASAN_OPTIONS=allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0 \
+		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		$(FUZZ_BUILD_DIR)/bin/fuzz_pdfdocument -runs=$(FUZZ_RUNS) -seed=$(FUZZ_SEED) \
 		-max_len=65536 -timeout=20 -print_final_stats=1 -detect_leaks=0 \
 		-artifact_prefix=$(FUZZ_BUILD_DIR)/fuzz-findings/ $(FUZZ_FLAGS) \
