@@ -40,9 +40,28 @@ KPdfPagesOperaParam deleteRange(int first, int last)
 int pageObjects(const QString& path)
 {
     const QByteArray json =
-        pdftest::runTool(QStringLiteral("qpdf"), {QStringLiteral("--json=2"),
-                                                  QStringLiteral("--json-key=qpdf"), path});
+        pdftest::runTool(QStringLiteral("qpdf"),
+                         {QStringLiteral("--json=2"), QStringLiteral("--json-key=qpdf"), path});
     return json.count("\"/Type\": \"/Page\"");
+}
+
+// Subsections of the file's last classic xref table (the newest update's); -1 when the last
+// startxref names no table.
+int lastXrefSubsections(const QByteArray& bytes)
+{
+    const int start = bytes.lastIndexOf("startxref");
+    if (start < 0)
+        return -1;
+    const int xref = bytes.mid(start + 9, 32).simplified().split(' ').value(0).toInt();
+    const int trailer = bytes.indexOf("trailer", xref);
+    if (!bytes.mid(xref).startsWith("xref") || trailer < 0)
+        return -1;
+    int subsections = 0;
+    for (const QByteArray& line : bytes.mid(xref + 4, trailer - xref - 4).split('\n')) {
+        if (line.simplified().split(' ').size() == 2)
+            ++subsections;
+    }
+    return subsections;
 }
 
 // Limits the size of files this process writes, for as long as it lives; a write past the limit
@@ -66,7 +85,6 @@ struct FileSizeLimit
     void (*m_handler)(int);
 };
 
-
 // A small PDF file written by hand, to put the writer in front of what generators rarely make:
 // an indirect stream length, stream data and strings holding the words that end objects,
 // comments between objects, and an object nothing refers to. `contentLength` overrides the
@@ -76,8 +94,7 @@ QByteArray handMadePdf(int contentLength = -1)
     const QByteArray first = "BT /F1 24 Tf 72 700 Td (Page 1) Tj ET\n";
     const QByteArray second =
         "BT /F1 24 Tf 72 700 Td (Page 2) Tj ET\n% endstream\nendobj\n9 0 obj\n";
-    const QByteArray length = QByteArray::number(contentLength >= 0 ? contentLength
-                                                                     : first.size());
+    const QByteArray length = QByteArray::number(contentLength >= 0 ? contentLength : first.size());
     const QList<QByteArray> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
@@ -129,6 +146,8 @@ private slots:
     void saveAsWritesAFullCollectedFile();
     void fullSaveKeepsEveryObjectItNeeds_data();
     void fullSaveKeepsEveryObjectItNeeds();
+    void commandOnNestedTreeKeepsPagesInFewXrefSubsections_data();
+    void commandOnNestedTreeKeepsPagesInFewXrefSubsections();
     void fullSaveSurvivesDamagedObjects();
     void unreadableObjectLeavesTheDocumentWhole();
     void historySurvivesSaving();
@@ -172,8 +191,8 @@ void TestPdfSaving::cleanup()
 {
     m_doc.reset();
     QDir work(m_dir.filePath(QStringLiteral("work")));
-    QFile(work.path()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                      QFileDevice::ExeOwner);
+    QFile(work.path())
+        .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     work.removeRecursively();
 }
 
@@ -279,7 +298,8 @@ void TestPdfSaving::fullSaveKeepsEveryObjectItNeeds_data()
     KPdfFixtures::writeNestedPdf(nested, 12, 3, QSizeF(300, 400));
     QTest::addRow("nested tree") << nested << 12 << QByteArray() << QString();
     QTest::addRow("hand-made")
-        << write(QStringLiteral("hand.pdf"), handMadePdf()) << 2
+        << write(QStringLiteral("hand.pdf"), handMadePdf())
+        << 2
         // As written, spaces included: copied, not printed anew.
         << QByteArray("(Tricky \\) endobj 5 0 R \\(nested\\) %not a comment)   /Keep [10 0 R] >>")
         << QString();
@@ -351,6 +371,57 @@ void TestPdfSaving::integrityValueStaysThatOfTheFileOpened()
     QCOMPARE(m_doc->GetIntegrityCheckValue(&value), S_OK);
     QCOMPARE(value, QString::fromLatin1(
                         QCryptographicHash::hash(m_original, QCryptographicHash::Sha256).toHex()));
+}
+
+// A command on a nested tree changes every page (each now hangs under the root), and the pages
+// lie between their content streams: the update still lists them in a few xref subsections
+// (MuPDF's reader looks objects up through them one by one), and every page keeps its content,
+// in the update and in the compact rewrite made from it.
+void TestPdfSaving::commandOnNestedTreeKeepsPagesInFewXrefSubsections_data()
+{
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("fanout");
+    QTest::addColumn<bool>("compact");
+    QTest::addRow("update, 3 kids per node") << 60 << 3 << false;
+    QTest::addRow("update, 10 kids per node") << 45 << 10 << false;
+    QTest::addRow("compact, 3 kids per node") << 60 << 3 << true;
+}
+
+void TestPdfSaving::commandOnNestedTreeKeepsPagesInFewXrefSubsections()
+{
+    QFETCH(int, pages);
+    QFETCH(int, fanout);
+    QFETCH(bool, compact);
+    const QString source = m_dir.filePath(QStringLiteral("work/nested.pdf"));
+    QString error;
+    QVERIFY2(KPdfFixtures::writeNestedPdf(source, pages, fanout, QSizeF(300, 400), &error),
+             qPrintable(error));
+    const QByteArray original = readAll(source);
+    QStringList expected;
+    for (int i = pages; i >= 1; --i)
+        expected << QString::number(i);
+
+    KComPtr<KPdfHostDocument> doc = KPdfHostDocument::open(source, &error);
+    QVERIFY2(doc, qPrintable(error));
+    Callback callback;
+    QCOMPARE(doc->ReversePages(0, pages - 1, pages / 2, &callback), S_OK);
+    const QString out = m_dir.filePath(QStringLiteral("work/out.pdf"));
+    if (compact)
+        QVERIFY2(doc->saveAs(out, true, &error), qPrintable(error));
+    else
+        QVERIFY2(doc->saveIncrementalAs(out, {}, &error), qPrintable(error));
+
+    QByteArray check;
+    QCOMPARE(pdftest::qpdfCheck(out, &check), 0);
+    QVERIFY2(!check.contains("WARNING"), check.constData());
+    QCOMPARE(pdftest::pageLabels(out, pages), expected.join(QLatin1Char(' ')));
+    QCOMPARE(readAll(source), original);
+    if (!compact) {
+        const QByteArray bytes = readAll(out);
+        QVERIFY(bytes.startsWith(original));
+        const int subsections = lastXrefSubsections(bytes);
+        QVERIFY2(subsections >= 1 && subsections <= 3, qPrintable(QString::number(subsections)));
+    }
 }
 
 // Bytes changed inside the objects while the table still points at them: the copy reads them
@@ -450,12 +521,10 @@ void TestPdfSaving::historySurvivesSaving()
     QVERIFY(m_doc->undo());
     QVERIFY(m_doc->isModified());
     QVERIFY2(m_doc->save(&error), qPrintable(error));
-    QCOMPARE(pdftest::pageLabels(m_doc->filePath(), 10),
-             QStringLiteral("1 2 3 4 5 6 7 8 9 10"));
+    QCOMPARE(pdftest::pageLabels(m_doc->filePath(), 10), QStringLiteral("1 2 3 4 5 6 7 8 9 10"));
     QVERIFY(m_doc->redo());
     QVERIFY2(m_doc->save(&error), qPrintable(error));
-    QCOMPARE(pdftest::pageLabels(m_doc->filePath(), 10),
-             QStringLiteral("10 9 8 7 6 5 4 3 2 1"));
+    QCOMPARE(pdftest::pageLabels(m_doc->filePath(), 10), QStringLiteral("10 9 8 7 6 5 4 3 2 1"));
 }
 
 void TestPdfSaving::isModifiedUntilSaved()
@@ -539,8 +608,8 @@ void TestPdfSaving::savesEncryptedFileKeepingItsEncryption()
         const QString full = m_dir.filePath(QStringLiteral("work/encrypted-full.pdf"));
         QVERIFY2(doc->saveAs(full, compact, &error), qPrintable(error));
         QCOMPARE(pdftest::qpdfCheck(full), 0);
-        const QByteArray show = pdftest::runTool(QStringLiteral("qpdf"),
-                                                 {QStringLiteral("--show-encryption"), full});
+        const QByteArray show =
+            pdftest::runTool(QStringLiteral("qpdf"), {QStringLiteral("--show-encryption"), full});
         QVERIFY2(show.contains("modify document assembly: not allowed"), show.constData());
         QCOMPARE(pdftest::pageLabels(full, 10), QStringLiteral("10 9 8 7 6 5 4 3 2 1"));
     }
