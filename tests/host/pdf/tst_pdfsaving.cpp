@@ -40,8 +40,8 @@ KPdfPagesOperaParam deleteRange(int first, int last)
 int pageObjects(const QString& path)
 {
     const QByteArray json =
-        pdftest::runTool(QStringLiteral("qpdf"),
-                         {QStringLiteral("--json=2"), QStringLiteral("--json-key=qpdf"), path});
+        pdftest::runTool(QStringLiteral("qpdf"), {QStringLiteral("--json=2"),
+                                                  QStringLiteral("--json-key=qpdf"), path});
     return json.count("\"/Type\": \"/Page\"");
 }
 
@@ -85,6 +85,7 @@ struct FileSizeLimit
     void (*m_handler)(int);
 };
 
+
 // A small PDF file written by hand, to put the writer in front of what generators rarely make:
 // an indirect stream length, stream data and strings holding the words that end objects,
 // comments between objects, and an object nothing refers to. `contentLength` overrides the
@@ -94,7 +95,8 @@ QByteArray handMadePdf(int contentLength = -1)
     const QByteArray first = "BT /F1 24 Tf 72 700 Td (Page 1) Tj ET\n";
     const QByteArray second =
         "BT /F1 24 Tf 72 700 Td (Page 2) Tj ET\n% endstream\nendobj\n9 0 obj\n";
-    const QByteArray length = QByteArray::number(contentLength >= 0 ? contentLength : first.size());
+    const QByteArray length = QByteArray::number(contentLength >= 0 ? contentLength
+                                                                     : first.size());
     const QList<QByteArray> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
@@ -191,8 +193,8 @@ void TestPdfSaving::cleanup()
 {
     m_doc.reset();
     QDir work(m_dir.filePath(QStringLiteral("work")));
-    QFile(work.path())
-        .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile(work.path()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                      QFileDevice::ExeOwner);
     work.removeRecursively();
 }
 
@@ -298,8 +300,7 @@ void TestPdfSaving::fullSaveKeepsEveryObjectItNeeds_data()
     KPdfFixtures::writeNestedPdf(nested, 12, 3, QSizeF(300, 400));
     QTest::addRow("nested tree") << nested << 12 << QByteArray() << QString();
     QTest::addRow("hand-made")
-        << write(QStringLiteral("hand.pdf"), handMadePdf())
-        << 2
+        << write(QStringLiteral("hand.pdf"), handMadePdf()) << 2
         // As written, spaces included: copied, not printed anew.
         << QByteArray("(Tricky \\) endobj 5 0 R \\(nested\\) %not a comment)   /Keep [10 0 R] >>")
         << QString();
@@ -521,10 +522,12 @@ void TestPdfSaving::historySurvivesSaving()
     QVERIFY(m_doc->undo());
     QVERIFY(m_doc->isModified());
     QVERIFY2(m_doc->save(&error), qPrintable(error));
-    QCOMPARE(pdftest::pageLabels(m_doc->filePath(), 10), QStringLiteral("1 2 3 4 5 6 7 8 9 10"));
+    QCOMPARE(pdftest::pageLabels(m_doc->filePath(), 10),
+             QStringLiteral("1 2 3 4 5 6 7 8 9 10"));
     QVERIFY(m_doc->redo());
     QVERIFY2(m_doc->save(&error), qPrintable(error));
-    QCOMPARE(pdftest::pageLabels(m_doc->filePath(), 10), QStringLiteral("10 9 8 7 6 5 4 3 2 1"));
+    QCOMPARE(pdftest::pageLabels(m_doc->filePath(), 10),
+             QStringLiteral("10 9 8 7 6 5 4 3 2 1"));
 }
 
 void TestPdfSaving::isModifiedUntilSaved()
@@ -608,8 +611,8 @@ void TestPdfSaving::savesEncryptedFileKeepingItsEncryption()
         const QString full = m_dir.filePath(QStringLiteral("work/encrypted-full.pdf"));
         QVERIFY2(doc->saveAs(full, compact, &error), qPrintable(error));
         QCOMPARE(pdftest::qpdfCheck(full), 0);
-        const QByteArray show =
-            pdftest::runTool(QStringLiteral("qpdf"), {QStringLiteral("--show-encryption"), full});
+        const QByteArray show = pdftest::runTool(QStringLiteral("qpdf"),
+                                                 {QStringLiteral("--show-encryption"), full});
         QVERIFY2(show.contains("modify document assembly: not allowed"), show.constData());
         QCOMPARE(pdftest::pageLabels(full, 10), QStringLiteral("10 9 8 7 6 5 4 3 2 1"));
     }
