@@ -68,7 +68,12 @@ int main(int argc, char** argv)
                                   QStringLiteral("size"), QStringLiteral("a4"));
     const QCommandLineOption id(QStringLiteral("id"), QStringLiteral("First /ID string, in hex."),
                                 QStringLiteral("hex"));
-    parser.addOptions({sample, pages, size, id});
+    const QCommandLineOption fanout(
+        QStringLiteral("fanout"),
+        QStringLiteral("Nest the page tree: /Pages nodes of n kids each (default: all pages under "
+                       "the root)."),
+        QStringLiteral("n"));
+    parser.addOptions({sample, pages, size, id, fanout});
     parser.addPositionalArgument(QStringLiteral("output"),
                                  QStringLiteral("The PDF file to write."));
     parser.process(app);
@@ -97,6 +102,19 @@ int main(int argc, char** argv)
         if (!parseSize(parser.value(size), &points)) {
             err << "mkpdf: bad page size " << parser.value(size) << '\n';
             return 2;
+        }
+        if (parser.isSet(fanout)) {
+            const int kids = parser.value(fanout).toInt(&ok);
+            if (!ok || kids < 2) {
+                err << "mkpdf: bad fanout " << parser.value(fanout) << '\n';
+                return 2;
+            }
+            QString error;
+            if (!KPdfFixtures::writeNestedPdf(out, n, kids, points, &error)) {
+                err << "mkpdf: " << error << '\n';
+                return 1;
+            }
+            return 0;
         }
         list.resize(n);
         for (int i = 0; i < n; ++i) {

@@ -556,10 +556,186 @@ pdf_write_options incrementalSnapshotOptions()
     return options;
 }
 
+// Where `text` last occurs in bytes[from, to); -1 when it does not.
+int lastIndexOf(const QByteArray& bytes, int from, int to, const char* text)
+{
+    const int n = int(strlen(text));
+    const char* data = bytes.constData();
+    for (int i = to - n; i >= from; --i) {
+        if (memcmp(data + i, text, size_t(n)) == 0)
+            return i;
+    }
+    return -1;
+}
+
+bool isPdfSpace(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == 0;
+}
+
+// A decimal number at bytes[*at, end), after white space; false when there is none.
+bool readNumber(const QByteArray& bytes, int* at, int end, qint64* value)
+{
+    const char* data = bytes.constData();
+    int i = *at;
+    while (i < end && isPdfSpace(data[i]))
+        ++i;
+    if (i >= end || data[i] < '0' || data[i] > '9')
+        return false;
+    qint64 v = 0;
+    while (i < end && data[i] >= '0' && data[i] <= '9' && v < (qint64(1) << 50))
+        v = v * 10 + (data[i++] - '0');
+    *at = i;
+    *value = v;
+    return true;
+}
+
+struct XrefRow
+{
+    qint64 num;
+    qint64 ofs;
+    qint64 gen;
+    char type;
+};
+
+// The entry the tables before the update give object `num`, when it is a plain object there
+// (none changed since opening, none in an object stream).
+bool earlierPlainEntry(fz_context* ctx, pdf_document* doc, int num, XrefRow* row)
+{
+    int found = 0;
+    int64_t ofs = 0;
+    int gen = 0;
+    fz_var(found);
+    fz_var(ofs);
+    fz_var(gen);
+    fz_try(ctx)
+    {
+        if (num > 0 && num < pdf_xref_len(ctx, doc) && !pdf_xref_is_incremental(ctx, doc, num)) {
+            const pdf_xref_entry* entry = pdf_get_xref_entry_no_null(ctx, doc, num);
+            if (entry->type == 'n' && entry->ofs > 0) {
+                ofs = entry->ofs;
+                gen = entry->gen;
+                found = 1;
+            }
+        }
+    }
+    fz_catch(ctx)
+    {
+        if (fz_caught(ctx) == FZ_ERROR_MEMORY)
+            KFzError::throwCaught(ctx);
+        found = 0;
+    }
+    if (found)
+        *row = XrefRow{num, ofs, gen, 'n'};
+    return found != 0;
+}
+
+// MuPDF's writer gives every run of consecutive changed objects a subsection of its own, and its
+// reader looks each object up through the subsections one by one: after a change to every page
+// of a nested tree (pages lie between their content streams) every lookup in the file costs the
+// page count. The update's table (the last one, after `original` bytes) is written again with
+// the runs joined where a few unchanged objects lie between them, listed with the entries the
+// earlier tables give them. Objects in object streams cannot be listed in a table and stay gaps.
+// The trailer and the table's offset stay as they are. Left alone when the update is no table.
+void joinXrefSubsections(fz_context* ctx, pdf_document* doc, QByteArray* bytes, int original)
+{
+    const QByteArray& data = *bytes;
+    const int len = data.size();
+    const int start = lastIndexOf(data, original, len, "startxref");
+    qint64 xref64 = -1;
+    int pos = start + 9;
+    if (start < 0 || !readNumber(data, &pos, len, &xref64) || xref64 < original || xref64 + 4 > len)
+        return;
+    const int xref = int(xref64);
+    if (memcmp(data.constData() + xref, "xref", 4) != 0)
+        return;
+    const int trailer = lastIndexOf(data, xref, start, "trailer");
+    if (trailer < 0)
+        return;
+    std::vector<XrefRow> rows;
+    int subsections = 0;
+    int at = xref + 4;
+    for (;;) {
+        qint64 first = 0;
+        qint64 count = 0;
+        const int here = at;
+        if (!readNumber(data, &at, trailer, &first)) {
+            at = here;
+            break;
+        }
+        if (!readNumber(data, &at, trailer, &count))
+            return;
+        ++subsections;
+        for (qint64 k = 0; k < count; ++k) {
+            XrefRow row{first + k, 0, 0, 0};
+            if (!readNumber(data, &at, trailer, &row.ofs) ||
+                !readNumber(data, &at, trailer, &row.gen))
+                return;
+            while (at < trailer && isPdfSpace(data[at]))
+                ++at;
+            if (at >= trailer || (data[at] != 'n' && data[at] != 'f'))
+                return;
+            row.type = data[at++];
+            rows.push_back(row);
+        }
+    }
+    while (at < trailer && isPdfSpace(data[at]))
+        ++at;
+    if (at != trailer || subsections < 2)
+        return;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        if (rows[i].num <= rows[i - 1].num)
+            return;
+    }
+
+    // Short gaps only: an update of two objects far apart keeps two subsections.
+    const qint64 longestGap = 64;
+    std::vector<XrefRow> joined;
+    std::vector<std::size_t> heads; // where each subsection starts in `joined`
+    joined.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        bool head = i == 0;
+        if (!head && rows[i].num != rows[i - 1].num + 1) {
+            const std::size_t before = joined.size();
+            head = rows[i].num - rows[i - 1].num - 1 > longestGap;
+            for (qint64 num = rows[i - 1].num + 1; !head && num < rows[i].num; ++num) {
+                XrefRow row{};
+                head = !earlierPlainEntry(ctx, doc, int(num), &row);
+                if (!head)
+                    joined.push_back(row);
+            }
+            if (head)
+                joined.resize(before);
+        }
+        if (head)
+            heads.push_back(joined.size());
+        joined.push_back(rows[i]);
+    }
+    if (int(heads.size()) >= subsections)
+        return;
+    heads.push_back(joined.size());
+
+    QByteArray table;
+    table.reserve(int(joined.size()) * 20 + 64);
+    table += "xref\n";
+    char line[48];
+    for (std::size_t h = 0; h + 1 < heads.size(); ++h) {
+        snprintf(line, sizeof line, "%lld %lld\n", static_cast<long long>(joined[heads[h]].num),
+                 static_cast<long long>(heads[h + 1] - heads[h]));
+        table += line;
+        for (std::size_t i = heads[h]; i < heads[h + 1]; ++i) {
+            snprintf(line, sizeof line, "%010lld %05d %c \n", static_cast<long long>(joined[i].ofs),
+                     int(joined[i].gen), joined[i].type);
+            table += line;
+        }
+    }
+    bytes->replace(xref, trailer - xref, table);
+}
+
 // The original bytes (when `incremental`) and the document's state onto `out`, which the caller
 // closes and drops.
 void writeState(fz_context* ctx, pdf_document* doc, fz_output* out, bool incremental,
-                unsigned char* buffer, size_t capacity)
+                unsigned char* buffer, size_t capacity, int64_t* copied)
 {
     pdf_write_options options = incrementalSnapshotOptions();
     if (!incremental) {
@@ -579,9 +755,42 @@ void writeState(fz_context* ctx, pdf_document* doc, fz_output* out, bool increme
             if (n == 0)
                 break;
             fz_write_data(ctx, out, buffer, n);
+            *copied += int64_t(n);
         }
     }
     pdf_write_document(ctx, doc, out, &options);
+}
+
+} // namespace
+
+namespace {
+
+// `bytes` into the file at `path`, through the same buffered output as MuPDF's writer.
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    fz_context* ctx = KFzContext::get();
+    const QByteArray name = QFile::encodeName(path);
+    const char* cname = name.constData();
+    const char* data = bytes.constData();
+    const size_t size = size_t(bytes.size());
+    const size_t piece = 16 * 1024;
+    fz_output* out = nullptr;
+    fz_var(out);
+    fz_try(ctx)
+    {
+        out = KFileOutput::open(ctx, cname);
+        for (size_t at = 0; at < size; at += piece)
+            fz_write_data(ctx, out, data + at, size - at < piece ? size - at : piece);
+        fz_close_output(ctx, out);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_output(ctx, out);
+    }
+    fz_catch(ctx)
+    {
+        KFzError::throwCaught(ctx);
+    }
 }
 
 } // namespace
@@ -614,18 +823,27 @@ void KFzDocument::writeCurrentState(const QString& path, int pages)
     const bool checked = pages >= 0;
     const KFzPageDigest::Sample expected =
         checked ? KFzPageDigest::sample(*this) : KFzPageDigest::Sample();
+    if (incremental) {
+        // Made in memory, where the update's table is rewritten (see joinXrefSubsections).
+        const QByteArray bytes = currentStateBytes();
+        writeBytes(path, bytes);
+        if (checked)
+            verifyWritten(path, pages, false, -1, m_password, &expected);
+        return;
+    }
     fz_context* ctx = KFzContext::get();
     const QByteArray name = QFile::encodeName(path);
     const char* cname = name.constData();
     std::vector<unsigned char> chunk(256 * 1024);
     unsigned char* buffer = chunk.data();
     const size_t capacity = chunk.size();
+    int64_t copied = 0;
     fz_output* out = nullptr;
     fz_var(out);
     fz_try(ctx)
     {
         out = KFileOutput::open(ctx, cname);
-        writeState(ctx, m_doc, out, incremental, buffer, capacity);
+        writeState(ctx, m_doc, out, incremental, buffer, capacity, &copied);
         fz_close_output(ctx, out);
     }
     fz_always(ctx)
@@ -654,6 +872,7 @@ QByteArray KFzDocument::currentStateBytes()
     fz_buffer* bytes = nullptr;
     fz_output* out = nullptr;
     BufferOutput state{nullptr, 0};
+    int64_t copied = 0;
     fz_var(bytes);
     fz_var(out);
     fz_try(ctx)
@@ -661,7 +880,7 @@ QByteArray KFzDocument::currentStateBytes()
         bytes = fz_new_buffer(ctx, 1024 * 1024);
         state.buffer = bytes;
         out = newBufferOutput(ctx, &state);
-        writeState(ctx, m_doc, out, incremental, buffer, capacity);
+        writeState(ctx, m_doc, out, incremental, buffer, capacity, &copied);
         fz_close_output(ctx, out);
     }
     fz_always(ctx)
@@ -681,6 +900,8 @@ QByteArray KFzDocument::currentStateBytes()
         throw;
     }
     fz_drop_buffer(ctx, bytes);
+    if (incremental)
+        joinXrefSubsections(ctx, m_doc, &result, int(copied));
     return result;
 }
 

@@ -45,6 +45,25 @@ int pageObjects(const QString& path)
     return json.count("\"/Type\": \"/Page\"");
 }
 
+// Subsections of the file's last classic xref table (the newest update's); -1 when the last
+// startxref names no table.
+int lastXrefSubsections(const QByteArray& bytes)
+{
+    const int start = bytes.lastIndexOf("startxref");
+    if (start < 0)
+        return -1;
+    const int xref = bytes.mid(start + 9, 32).simplified().split(' ').value(0).toInt();
+    const int trailer = bytes.indexOf("trailer", xref);
+    if (!bytes.mid(xref).startsWith("xref") || trailer < 0)
+        return -1;
+    int subsections = 0;
+    for (const QByteArray& line : bytes.mid(xref + 4, trailer - xref - 4).split('\n')) {
+        if (line.simplified().split(' ').size() == 2)
+            ++subsections;
+    }
+    return subsections;
+}
+
 // Limits the size of files this process writes, for as long as it lives; a write past the limit
 // fails (EFBIG) instead of raising SIGXFSZ. Works for root too, unlike a read-only folder.
 struct FileSizeLimit
@@ -129,6 +148,8 @@ private slots:
     void saveAsWritesAFullCollectedFile();
     void fullSaveKeepsEveryObjectItNeeds_data();
     void fullSaveKeepsEveryObjectItNeeds();
+    void commandOnNestedTreeKeepsPagesInFewXrefSubsections_data();
+    void commandOnNestedTreeKeepsPagesInFewXrefSubsections();
     void fullSaveSurvivesDamagedObjects();
     void unreadableObjectLeavesTheDocumentWhole();
     void historySurvivesSaving();
@@ -351,6 +372,57 @@ void TestPdfSaving::integrityValueStaysThatOfTheFileOpened()
     QCOMPARE(m_doc->GetIntegrityCheckValue(&value), S_OK);
     QCOMPARE(value, QString::fromLatin1(
                         QCryptographicHash::hash(m_original, QCryptographicHash::Sha256).toHex()));
+}
+
+// A command on a nested tree changes every page (each now hangs under the root), and the pages
+// lie between their content streams: the update still lists them in a few xref subsections
+// (MuPDF's reader looks objects up through them one by one), and every page keeps its content,
+// in the update and in the compact rewrite made from it.
+void TestPdfSaving::commandOnNestedTreeKeepsPagesInFewXrefSubsections_data()
+{
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("fanout");
+    QTest::addColumn<bool>("compact");
+    QTest::addRow("update, 3 kids per node") << 60 << 3 << false;
+    QTest::addRow("update, 10 kids per node") << 45 << 10 << false;
+    QTest::addRow("compact, 3 kids per node") << 60 << 3 << true;
+}
+
+void TestPdfSaving::commandOnNestedTreeKeepsPagesInFewXrefSubsections()
+{
+    QFETCH(int, pages);
+    QFETCH(int, fanout);
+    QFETCH(bool, compact);
+    const QString source = m_dir.filePath(QStringLiteral("work/nested.pdf"));
+    QString error;
+    QVERIFY2(KPdfFixtures::writeNestedPdf(source, pages, fanout, QSizeF(300, 400), &error),
+             qPrintable(error));
+    const QByteArray original = readAll(source);
+    QStringList expected;
+    for (int i = pages; i >= 1; --i)
+        expected << QString::number(i);
+
+    KComPtr<KPdfHostDocument> doc = KPdfHostDocument::open(source, &error);
+    QVERIFY2(doc, qPrintable(error));
+    Callback callback;
+    QCOMPARE(doc->ReversePages(0, pages - 1, pages / 2, &callback), S_OK);
+    const QString out = m_dir.filePath(QStringLiteral("work/out.pdf"));
+    if (compact)
+        QVERIFY2(doc->saveAs(out, true, &error), qPrintable(error));
+    else
+        QVERIFY2(doc->saveIncrementalAs(out, {}, &error), qPrintable(error));
+
+    QByteArray check;
+    QCOMPARE(pdftest::qpdfCheck(out, &check), 0);
+    QVERIFY2(!check.contains("WARNING"), check.constData());
+    QCOMPARE(pdftest::pageLabels(out, pages), expected.join(QLatin1Char(' ')));
+    QCOMPARE(readAll(source), original);
+    if (!compact) {
+        const QByteArray bytes = readAll(out);
+        QVERIFY(bytes.startsWith(original));
+        const int subsections = lastXrefSubsections(bytes);
+        QVERIFY2(subsections >= 1 && subsections <= 3, qPrintable(QString::number(subsections)));
+    }
 }
 
 // Bytes changed inside the objects while the table still points at them: the copy reads them
