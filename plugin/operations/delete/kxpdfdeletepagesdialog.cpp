@@ -79,8 +79,7 @@ HRESULT KxPdfDeletePagesDialog::CancelHandler::QueryInterface(const KIID&, void*
 }
 
 KxPdfDeletePagesDialog::KxPdfDeletePagesDialog(QWidget* parent)
-    : KxPdfMetroStyleDialog(parent, true, 0), m_task(new KxPdfDeletePagesTask),
-      m_progress(this)
+    : KxPdfMetroStyleDialog(parent, true, 0), m_task(new KxPdfDeletePagesTask), m_progress(this)
 {
     setObjectName(QStringLiteral("KxPdfDeletePagesDialog"));
     buildLayout();
@@ -164,8 +163,8 @@ void KxPdfDeletePagesDialog::buildLayout()
     modeRow->addWidget(m_inputPagesButton);
     modeRow->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     m_mainLayout->addLayout(modeRow);
-    m_mainLayout->addItem(new QSpacerItem(20, dpiScaledInt(6), QSizePolicy::Minimum,
-                                          QSizePolicy::Fixed));
+    m_mainLayout->addItem(
+        new QSpacerItem(20, dpiScaledInt(6), QSizePolicy::Minimum, QSizePolicy::Fixed));
 
     m_rangeRow = new QHBoxLayout;
     m_rangeRow->setContentsMargins(dpiScaledInt(28), 0, 0, 0);
@@ -180,8 +179,8 @@ void KxPdfDeletePagesDialog::buildLayout()
     m_rangeRow->addWidget(m_pageCountLabel);
     m_rangeRow->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     m_mainLayout->addLayout(m_rangeRow);
-    m_mainLayout->addItem(new QSpacerItem(20, dpiScaledInt(6), QSizePolicy::Minimum,
-                                          QSizePolicy::Fixed));
+    m_mainLayout->addItem(
+        new QSpacerItem(20, dpiScaledInt(6), QSizePolicy::Minimum, QSizePolicy::Fixed));
 
     m_hintRow = new QHBoxLayout;
     m_hintRow->setContentsMargins(dpiScaledInt(83), 0, 0, 0);
@@ -202,8 +201,8 @@ void KxPdfDeletePagesDialog::buildLayout()
     m_tipButton->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;}"));
     m_tipButton->setToolTip(
         tr("input 1,3, means extract page 1 and 3\ninput 5-9,means extract page 5 to 9"));
-    m_tipButton->setIcon(
-        KApplication::loadIcon(QStringLiteral("pdf_replacepage_tip_normal; pdf_replacepage_tip_hover")));
+    m_tipButton->setIcon(KApplication::loadIcon(
+        QStringLiteral("pdf_replacepage_tip_normal; pdf_replacepage_tip_hover")));
     m_hintRow->addWidget(m_iconButton);
     m_hintRow->addWidget(m_errorLabel);
     m_hintRow->addWidget(m_emptyLabel);
@@ -211,8 +210,8 @@ void KxPdfDeletePagesDialog::buildLayout()
     m_hintRow->addWidget(m_tipButton);
     m_hintRow->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     m_mainLayout->addLayout(m_hintRow);
-    m_mainLayout->addItem(new QSpacerItem(20, dpiScaledInt(28), QSizePolicy::Minimum,
-                                          QSizePolicy::Fixed));
+    m_mainLayout->addItem(
+        new QSpacerItem(20, dpiScaledInt(28), QSizePolicy::Minimum, QSizePolicy::Fixed));
 
     auto* buttonRow = new QHBoxLayout;
     buttonRow->setSpacing(dpiScaledInt(6));
@@ -407,15 +406,15 @@ void KxPdfDeletePagesDialog::onInputPagesChanged(const QString& text)
 {
     const KDeletePagesRange::Verdict verdict =
         KDeletePagesRange::validate(text, viewPageCount(), &m_typedPages);
-    const bool valid =
-        verdict == KDeletePagesRange::Verdict::Valid || verdict == KDeletePagesRange::Verdict::Empty;
+    const bool valid = verdict == KDeletePagesRange::Verdict::Valid ||
+                       verdict == KDeletePagesRange::Verdict::Empty;
     if (valid) {
         m_emptyLabel->hide();
         m_errorLabel->hide();
         m_iconButton->hide();
-        const QString border = themeColorRgba(QStringLiteral("KxPdfDialogCommon"),
-                                              QStringLiteral("lineEdit-border"),
-                                              QColor(54, 66, 90, 77));
+        const QString border =
+            themeColorRgba(QStringLiteral("KxPdfDialogCommon"), QStringLiteral("lineEdit-border"),
+                           QColor(54, 66, 90, 77));
         m_rangeEdit->setStyleSheet(
             QStringLiteral("QLineEdit {border-radius:%1px;border:%2px solid %4;font: %3px;}")
                 .arg(dpiScaledInt(2))
@@ -429,7 +428,7 @@ void KxPdfDeletePagesDialog::onInputPagesChanged(const QString& text)
         m_okButton->setEnabled(false);
         m_rangeEdit->setStyleSheet(
             QStringLiteral("QLineEdit {background:rgba(251,67,56,10%);border-radius:%1px;"
-                           "border:%2px solid rgba(251,67,56);}")
+                           "border:%2px solid rgb(251,67,56);}")
                 .arg(dpiScaledInt(2))
                 .arg(dpiScaledInt(1)));
     }
@@ -450,8 +449,7 @@ void KxPdfDeletePagesDialog::postSettingsEvents(const QString& winOperate, bool 
         operate();
 }
 
-void KxPdfDeletePagesDialog::showMessage(const QString& tips, std::int32_t* result,
-                                         bool withCancel)
+void KxPdfDeletePagesDialog::showMessage(const QString& tips, std::int32_t* result, bool withCancel)
 {
     KROStringsMapImpl params;
     params.setValue(QStringLiteral("Tips"), tips);
@@ -474,8 +472,8 @@ void KxPdfDeletePagesDialog::onConfirm()
     } busyGuard{m_confirmBusy};
 
     postSettingsEvents(QStringLiteral("0"), false);
-    const int tryCount =
-        inRangeMode() ? m_typedPages.size() : (m_request ? pageSelectionCount(m_request->range) : 0);
+    const int tryCount = inRangeMode() ? m_typedPages.size()
+                                       : (m_request ? pageSelectionCount(m_request->range) : 0);
     postUsageEventWithUserType(QStringLiteral("pdf_addevalue_deletepage_trydelete"),
                                {{QStringLiteral("num"), number(tryCount)}});
 
@@ -541,6 +539,7 @@ void KxPdfDeletePagesDialog::startDeletion()
         m_progress.setTexts(tr("Is Deleting"), tr("Is Deleting"));
         m_progress.setRange(0, 100);
     }
+    m_progress.setPrepareFlag(1);
     m_task->setDocument(m_host);
     if (!m_task->start(*m_request)) {
         // Nothing was posted (no pool to take it): no end signal will come.
