@@ -194,6 +194,10 @@ void tst_DeleteCommand::deletesExactlyTheChosenPages()
     QCOMPARE(pageTitles(), titlesExcept(pages, deleted));
     QVERIFY(m_document->canUndo());
     QCOMPARE(m_document->undoText(), QStringLiteral("Delete pages"));
+    // One step: a single undo brings every page back.
+    QVERIFY(m_document->undo());
+    QCOMPARE(m_document->pageCount(), pages);
+    QVERIFY(!m_document->canUndo());
     QCOMPARE(
         eventNames(),
         (QStringList{"pdf_addevalue_deletepage_enter", "pdf_addevalue_deletepage_settings",
