@@ -8,12 +8,18 @@
 #include "kappcontext.h"
 #include "kcoreapplication.h"
 #include "kdcinfoc.h"
+#include "kfeatureconfig.h"
+#include "ktriggerroutinesinfosender.h"
 #include "khostapplication.h"
 #include "khostdialogs.h"
 #include "kpageactions.h"
 #include "kpdffixtures.h"
 #include "kpdfhostview.h"
 #include "kxdialogmanager.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
 
 using namespace deletetest;
 
@@ -27,10 +33,30 @@ private slots:
     void cleanup();
     void cleanupTestCase();
 
+    void switchingModesRestoresTheSelection_data();
+    void switchingModesRestoresTheSelection();
+    void withoutSelectionOnlyTheRangeModeIsOffered();
+    void keysActOnlyWhereTheyMay();
+    void adjustedLayoutPutsTheCountsOnTheirOwnRow();
     void cancelWhileQueuedHolds();
     void pauseWhileQueuedHolds();
 
 private:
+    // A dialog as the dialog manager makes it, with `request` as its user data.
+    KComPtr<KxPdfDeletePagesDialog> makeDialog(KPdfPagesOperaParam* request)
+    {
+        auto dialog =
+            KComPtr<KxPdfDeletePagesDialog>::adopt(new KxPdfDeletePagesDialog(m_window.get()));
+        dialog->Set_UserData(request);
+        return dialog;
+    }
+    static QLabel* labelStartingWith(QWidget* dialog, const QString& start)
+    {
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            if (label->text().startsWith(start))
+                return label;
+        return nullptr;
+    }
     bool openFixture(int pages, const KPdfPageSelection& selection);
     QStringList pageTitles()
     {
@@ -92,6 +118,7 @@ bool tst_DeletePagesDialog::openFixture(int pages, const KPdfPageSelection& sele
                        m_document->frame());
     static_cast<KxApplication*>(qApp)->setCoreApplication(m_app.get());
     KCoreApplication::instance()->getDcInfo()->clear();
+    KTriggerRoutinesInfoSender::clear();
     return true;
 }
 
@@ -111,6 +138,124 @@ void tst_DeletePagesDialog::cleanupTestCase()
     m_dialogs.reset();
     m_mainWindow.reset();
     m_window.reset();
+}
+
+void tst_DeletePagesDialog::switchingModesRestoresTheSelection_data()
+{
+    QTest::addColumn<KPdfPageSelection>("selection");
+    QTest::addColumn<QString>("checked");
+    QTest::addColumn<QString>("total");
+    QTest::addRow("list") << listSelection({4, 1, 2}) << "has checked 2-3,5"
+                          << "total 3 pages";
+    QTest::addRow("range") << rangeSelection(1, 3) << "has checked 2-4"
+                           << "total 3 pages";
+    QTest::addRow("one page as a range") << rangeSelection(5, 5) << "has checked 6-6"
+                                         << "total 1 pages";
+}
+
+void tst_DeletePagesDialog::switchingModesRestoresTheSelection()
+{
+    QFETCH(KPdfPageSelection, selection);
+    QFETCH(QString, checked);
+    QFETCH(QString, total);
+    QVERIFY(openFixture(8, selection));
+    KPdfPagesOperaParam request;
+    request.kind = KPdfOperaDeletePages;
+    request.range = selection;
+    KComPtr<KxPdfDeletePagesDialog> dialog = makeDialog(&request);
+    auto* selectMode = qobject_cast<QRadioButton*>(
+        KUiDriver::findChild(dialog.get(), QStringLiteral("QRadioBtn_checkPagesBtn")));
+    auto* rangeMode = qobject_cast<QRadioButton*>(
+        KUiDriver::findChild(dialog.get(), QStringLiteral("QRadioBtn_inputPagesBtn")));
+    QVERIFY(selectMode && rangeMode);
+    QVERIFY(selectMode->isChecked());
+    QVERIFY(labelStartingWith(dialog.get(), checked));
+    QVERIFY(labelStartingWith(dialog.get(), total));
+    QVERIFY(
+        !KUiDriver::findChild(dialog.get(), QStringLiteral("QTextEdit_inputPage"))->isEnabled());
+
+    rangeMode->setChecked(true);
+    QVERIFY(KUiDriver::findChild(dialog.get(), QStringLiteral("QTextEdit_inputPage"))->isEnabled());
+    const int current = m_document->view()->GetCurrentPage();
+    QVERIFY(request.range.isList);
+    QCOMPARE(request.range.pages, std::vector<std::int32_t>{current});
+    QVERIFY(KTriggerRoutinesInfoSender::sentRoutines().contains(
+        QStringLiteral("DeletepageSet|customdeletepage")));
+
+    selectMode->setChecked(true);
+    QCOMPARE(request.range, selection);
+    QCOMPARE(request.kind, std::int32_t(KPdfOperaDeletePages));
+}
+
+void tst_DeletePagesDialog::withoutSelectionOnlyTheRangeModeIsOffered()
+{
+    QVERIFY(openFixture(4, listSelection({0})));
+    KPdfPagesOperaParam request;
+    request.kind = KPdfOperaDeletePages;
+    request.range.isList = true; // no pages
+    KComPtr<KxPdfDeletePagesDialog> dialog = makeDialog(&request);
+    QWidget* selectMode =
+        KUiDriver::findChild(dialog.get(), QStringLiteral("QRadioBtn_checkPagesBtn"));
+    auto* rangeMode = qobject_cast<QRadioButton*>(
+        KUiDriver::findChild(dialog.get(), QStringLiteral("QRadioBtn_inputPagesBtn")));
+    QVERIFY(!selectMode->isEnabled());
+    QVERIFY(rangeMode->isChecked());
+    QVERIFY(labelStartingWith(dialog.get(), QStringLiteral("has no checked pages")));
+    QVERIFY(labelStartingWith(dialog.get(), QStringLiteral("/4pages")));
+    QVERIFY(KUiDriver::findChild(dialog.get(), QStringLiteral("QTextEdit_inputPage"))->isEnabled());
+}
+
+// F confirms only while OK is enabled; C cancels.
+void tst_DeletePagesDialog::keysActOnlyWhereTheyMay()
+{
+    QVERIFY(openFixture(4, listSelection({0})));
+    KPdfPagesOperaParam request;
+    request.kind = KPdfOperaDeletePages;
+    request.range = listSelection({0});
+    KComPtr<KxPdfDeletePagesDialog> dialog = makeDialog(&request);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    qobject_cast<QRadioButton*>(
+        KUiDriver::findChild(dialog.get(), QStringLiteral("QRadioBtn_inputPagesBtn")))
+        ->setChecked(true);
+    qobject_cast<QLineEdit*>(
+        KUiDriver::findChild(dialog.get(), QStringLiteral("QTextEdit_inputPage")))
+        ->setText(QStringLiteral("a"));
+    QVERIFY(!KUiDriver::findChild(dialog.get(), QStringLiteral("QPushBtn_btnOk"))->isEnabled());
+
+    QTest::keyClick(dialog.get(), Qt::Key_F);
+    QVERIFY(eventNames().isEmpty());
+    QVERIFY(dialog->isVisible());
+
+    QTest::keyClick(dialog.get(), Qt::Key_C);
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(eventNames(), (QStringList{"pdf_addevalue_deletepage_winoperate",
+                                        "pdf_addevalue_deletepage_settings"}));
+    QCOMPARE(m_document->pageCount(), 4);
+}
+
+void tst_DeletePagesDialog::adjustedLayoutPutsTheCountsOnTheirOwnRow()
+{
+    QVERIFY(openFixture(4, listSelection({1})));
+    KFeatureConfig::setValue(QStringLiteral("PdfDeletePage"), QStringLiteral("adjustLayout"), true);
+    KPdfPagesOperaParam request;
+    request.kind = KPdfOperaDeletePages;
+    request.range = listSelection({1});
+    KComPtr<KxPdfDeletePagesDialog> dialog = makeDialog(&request);
+    KFeatureConfig::setValue(QStringLiteral("PdfDeletePage"), QStringLiteral("adjustLayout"),
+                             false);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QWidget* selectMode =
+        KUiDriver::findChild(dialog.get(), QStringLiteral("QRadioBtn_checkPagesBtn"));
+    QLabel* checked = labelStartingWith(dialog.get(), QStringLiteral("has checked 2"));
+    QVERIFY(checked);
+    QVERIFY(checked->geometry().top() >= selectMode->geometry().bottom());
+    QCOMPARE(KUiDriver::findChild(dialog.get(), QStringLiteral("QTextEdit_inputPage"))->width() +
+                 labelStartingWith(dialog.get(), QStringLiteral("Page Range:"))->width() +
+                 labelStartingWith(dialog.get(), QStringLiteral("/4pages"))->width(),
+             300);
+    dialog->reject();
 }
 
 // The progress dialog shows while the deletion waits in the queue; the user cancels and
