@@ -506,6 +506,12 @@ void KxPdfDeletePagesDialog::onConfirm()
             showMessage(allPages);
         return;
     }
+    // OK is disabled for a refused text; a confirm reaching here anyway deletes nothing.
+    if (KDeletePagesRange::validate(m_rangeEdit->text(), pageCount, &m_typedPages) !=
+        KDeletePagesRange::Verdict::Valid) {
+        m_okButton->setEnabled(false);
+        return;
+    }
     m_request->range.isList = true;
     m_request->range.pages.clear();
     for (int page : qAsConst(m_typedPages))

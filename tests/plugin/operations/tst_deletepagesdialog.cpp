@@ -38,6 +38,7 @@ private slots:
     void withoutSelectionOnlyTheRangeModeIsOffered();
     void keysActOnlyWhereTheyMay();
     void adjustedLayoutPutsTheCountsOnTheirOwnRow();
+    void confirmWithARefusedTextDeletesNothing();
     void cancelWhileQueuedHolds();
     void pauseWhileQueuedHolds();
 
@@ -256,6 +257,26 @@ void tst_DeletePagesDialog::adjustedLayoutPutsTheCountsOnTheirOwnRow()
                  labelStartingWith(dialog.get(), QStringLiteral("/4pages"))->width(),
              300);
     dialog->reject();
+}
+
+// The slot called by name, past the disabled OK: a refused text still deletes nothing.
+void tst_DeletePagesDialog::confirmWithARefusedTextDeletesNothing()
+{
+    QVERIFY(openFixture(6, listSelection({0})));
+    KPdfPagesOperaParam request;
+    request.kind = KPdfOperaDeletePages;
+    request.range = listSelection({0});
+    KComPtr<KxPdfDeletePagesDialog> dialog = makeDialog(&request);
+    qobject_cast<QRadioButton*>(
+        KUiDriver::findChild(dialog.get(), QStringLiteral("QRadioBtn_inputPagesBtn")))
+        ->setChecked(true);
+    qobject_cast<QLineEdit*>(
+        KUiDriver::findChild(dialog.get(), QStringLiteral("QTextEdit_inputPage")))
+        ->setText(QStringLiteral("1-3,9")); // past the end: the parse took 1-3 first
+    QVERIFY(QMetaObject::invokeMethod(dialog.get(), "onConfirm"));
+    QVERIFY(!dialog->isDeleting());
+    QCOMPARE(m_document->pageCount(), 6);
+    QVERIFY(!KUiDriver::findChild(dialog.get(), QStringLiteral("QPushBtn_btnOk"))->isEnabled());
 }
 
 // The progress dialog shows while the deletion waits in the queue; the user cancels and
