@@ -122,7 +122,16 @@ void KxPdfDeletePagesDialog::buildLayout()
     m_mainLayout = new QVBoxLayout(this);
     m_mainLayout->setContentsMargins(scaleMarginsForDpi(QMargins(20, 26, 24, 24)));
     m_mainLayout->setSpacing(0);
+    buildTitleBar();
+    buildChoiceRows();
+    buildHintRow();
+    buildButtonRow();
+    setMinimumSize(scaleSizeForDpi(QSize(415, 284)));
+    setRangeRowEnabled(false);
+}
 
+void KxPdfDeletePagesDialog::buildTitleBar()
+{
     m_titleBar = new QWidget(this);
     auto* titleLayout = new QHBoxLayout(m_titleBar);
     titleLayout->setContentsMargins(scaleMarginsForDpi(QMargins(10, 0, 6, 0)));
@@ -139,7 +148,10 @@ void KxPdfDeletePagesDialog::buildLayout()
     titleLayout->addWidget(m_closeButton);
     m_mainLayout->addWidget(m_titleBar);
     m_mainLayout->addItem(new QSpacerItem(40, 18, QSizePolicy::Fixed, QSizePolicy::Fixed));
+}
 
+void KxPdfDeletePagesDialog::buildChoiceRows()
+{
     m_selectRow = new QHBoxLayout;
     m_selectRow->setContentsMargins(0, 0, 0, 0);
     m_selectRow->setSpacing(0);
@@ -181,7 +193,10 @@ void KxPdfDeletePagesDialog::buildLayout()
     m_mainLayout->addLayout(m_rangeRow);
     m_mainLayout->addItem(
         new QSpacerItem(20, dpiScaledInt(6), QSizePolicy::Minimum, QSizePolicy::Fixed));
+}
 
+void KxPdfDeletePagesDialog::buildHintRow()
+{
     m_hintRow = new QHBoxLayout;
     m_hintRow->setContentsMargins(dpiScaledInt(83), 0, 0, 0);
     m_hintRow->setSpacing(dpiScaledInt(5));
@@ -212,7 +227,10 @@ void KxPdfDeletePagesDialog::buildLayout()
     m_mainLayout->addLayout(m_hintRow);
     m_mainLayout->addItem(
         new QSpacerItem(20, dpiScaledInt(28), QSizePolicy::Minimum, QSizePolicy::Fixed));
+}
 
+void KxPdfDeletePagesDialog::buildButtonRow()
+{
     auto* buttonRow = new QHBoxLayout;
     buttonRow->setSpacing(dpiScaledInt(6));
     buttonRow->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
@@ -227,9 +245,6 @@ void KxPdfDeletePagesDialog::buildLayout()
     buttonRow->addWidget(m_okButton);
     buttonRow->addWidget(m_cancelButton);
     m_mainLayout->addLayout(buttonRow);
-
-    setMinimumSize(scaleSizeForDpi(QSize(415, 284)));
-    setRangeRowEnabled(false);
 }
 
 void KxPdfDeletePagesDialog::applyAdjustedLayout()
