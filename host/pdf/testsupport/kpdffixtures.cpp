@@ -303,3 +303,34 @@ bool KPdfFixtures::writeNestedPdf(const QString& path, int pageCount, int fanout
         return refuse(f.errorString());
     return true;
 }
+
+QVector<KPdfFixtures::LabelledPage> KPdfFixtures::labelledBlankKinds()
+{
+    using A = Page::Annotation;
+    const auto page = [](const QByteArray& marks, const QString& title = QString(),
+                         A annotation = A::None) {
+        Page p;
+        p.marks = marks;
+        p.title = title;
+        p.annotation = annotation;
+        return p;
+    };
+    const QByteArray image = QByteArray("q 40 0 0 40 280 400 cm BI /W 2 /H 2 /CS /G /BPC 8 ID ") +
+                             QByteArray("\x00\x40\x80\x20", 4) + " EI Q";
+    return {
+        {"nothing", true, page({})},
+        {"text", false, page({}, QStringLiteral("Page 2"))},
+        {"white rectangle", true, page("1 g 50 50 495 742 re f")},
+        {"white text", true, page("1 g BT /F1 36 Tf 100 400 Td (Invisible) Tj ET")},
+        {"faint speck", true, page("0.95 g 300 420 3 3 re f")},
+        {"faint patch", true, page("0.93 g 200 300 150 150 re f")},
+        {"mark in the margin", true, page("0 g 5 5 8 8 re f")},
+        {"page number", false, page("0 g BT /F1 10 Tf 292 30 Td (8) Tj ET")},
+        {"thin line", false, page("0 G 0.5 w 100 421 m 495 421 l S")},
+        {"dark dot", false, page("0 g 297 420 2 2 re f")},
+        {"visible annotation", false, page({}, {}, A::Visible)},
+        {"hidden annotation", true, page({}, {}, A::Hidden)},
+        {"image", false, page(image)},
+        {"grey scribble", false, page("0.5 G 2 w 100 100 m 400 600 l S")},
+    };
+}

@@ -39,6 +39,18 @@ public:
     static bool writeNestedPdf(const QString& path, int pageCount, int fanout,
                                const QSizeF& pointsSize, QString* errorMessage = nullptr);
 
+    // The labelled kinds of page of the blank-page tests, one page each, in a fixed order:
+    // what must count as blank (nothing, white paint, white text, a faint speck or patch, a mark
+    // in the margin, a hidden annotation) and what must not (text, a page number, a thin line, a
+    // small dark dot, a visible annotation, an image, a grey stroke).
+    struct LabelledPage
+    {
+        const char* label;
+        bool blank;
+        Page page;
+    };
+    static QVector<LabelledPage> labelledBlankKinds();
+
     // The content stream of one page (exposed for tests of the writer itself).
     static QByteArray pageContent(const Page& page);
 
