@@ -388,6 +388,8 @@ HRESULT KPdfHostDocumentPrivate::detectEmptyPages(QVector<int>* pages,
         std::atomic<bool>& flag;
         ~ClearCancel() { flag.store(false); }
     } clearCancel{m_cancelDetection};
+    if (m_cancelDetection.load() || (callback && callback->isCanceled()))
+        return E_ABORT;
     QString why;
     const KPdfStateSnapshotPtr state = lockedStateSnapshot(&why);
     if (!state) {
