@@ -5,6 +5,7 @@
 #include "kpdffixtures.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QTextStream>
@@ -73,7 +74,12 @@ int main(int argc, char** argv)
         QStringLiteral("Nest the page tree: /Pages nodes of n kids each (default: all pages under "
                        "the root)."),
         QStringLiteral("n"));
-    parser.addOptions({sample, pages, size, id, fanout});
+    const QCommandLineOption labelled(
+        QStringLiteral("labelled"),
+        QStringLiteral("Every 20th page is one of the labelled blank-page kinds (in turn); the "
+                       "one-based numbers of the blank ones go to file (one a line)."),
+        QStringLiteral("file"));
+    parser.addOptions({sample, pages, size, id, fanout, labelled});
     parser.addPositionalArgument(QStringLiteral("output"),
                                  QStringLiteral("The PDF file to write."));
     parser.process(app);
@@ -120,6 +126,21 @@ int main(int argc, char** argv)
         for (int i = 0; i < n; ++i) {
             list[i].size = points;
             list[i].title = QStringLiteral("Page %1").arg(i + 1);
+        }
+        if (parser.isSet(labelled)) {
+            const QVector<KPdfFixtures::LabelledPage> kinds = KPdfFixtures::labelledBlankKinds();
+            QFile labels(parser.value(labelled));
+            if (!labels.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                err << "mkpdf: cannot write " << labels.fileName() << '\n';
+                return 1;
+            }
+            for (int i = 10, k = 0; i < n; i += 20, ++k) {
+                const KPdfFixtures::LabelledPage& kind = kinds[k % kinds.size()];
+                list[i] = kind.page;
+                list[i].size = points;
+                if (kind.blank)
+                    labels.write(QByteArray::number(i + 1) + '\n');
+            }
         }
     }
 
