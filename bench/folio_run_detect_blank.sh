@@ -1,6 +1,7 @@
 #!/bin/sh
 # folio run detect-blank (the whole process) on a 2,000- and a 20,000-page mixed file (mkpdf
-# --labelled: numbered pages, every 20th one of the labelled kinds) beside pdftoppm -r 20,
+# --mixed: bench_pdfengine's corpus, text, graphics and images, every 20th page one of the
+# labelled kinds) beside pdftoppm -r 20,
 # mutool draw -r 20 and gs inkcov on the same cores: one core (taskset -c 0; folio --threads 1,
 # the peers as one process) and all cores (folio --threads 0, the peers as one process per core
 # on page ranges). Each cell is the median of ROUNDS interleaved rounds (default 3). The peers'
@@ -81,7 +82,7 @@ peers_all() { # tool file pages outdir
 
 for pages in 2000 20000; do
     file="$work/mixed$pages.pdf"
-    "$bin/mkpdf" --pages "$pages" --labelled "$work/labels$pages.txt" "$file"
+    "$bin/mkpdf" --pages "$pages" --mixed "$work/labels$pages.txt" "$file"
     rm -f "$work"/t.*
     for r in $(seq "$rounds"); do
         run_timed folio1 taskset -c 0 "$bin/folio" run detect-blank "$file" --threads 1 > "$work/folio1.out" 2>/dev/null
@@ -101,7 +102,7 @@ for pages in 2000 20000; do
         fi
         run_timed gsN peers_all gs "$file" "$pages" "$work/gN"
         if [ "$r" = 1 ]; then
-            cat $(ls "$work"/gN/ink-*.txt | sort -t- -k2 -n) |
+            (cd "$work/gN" && cat $(ls ink-*.txt | sort -t- -k2 -n)) |
                 awk '{ if ($1 + $2 + $3 + $4 < 1e-5) print NR }' > "$work/gs.blank"
         fi
     done

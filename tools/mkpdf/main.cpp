@@ -74,12 +74,13 @@ int main(int argc, char** argv)
         QStringLiteral("Nest the page tree: /Pages nodes of n kids each (default: all pages under "
                        "the root)."),
         QStringLiteral("n"));
-    const QCommandLineOption labelled(
-        QStringLiteral("labelled"),
-        QStringLiteral("Every 20th page is one of the labelled blank-page kinds (in turn); the "
-                       "one-based numbers of the blank ones go to file (one a line)."),
+    const QCommandLineOption mixed(
+        QStringLiteral("mixed"),
+        QStringLiteral("Letter pages with text, graphics and images, every 20th one of the "
+                       "labelled blank-page kinds; the one-based numbers of the blank ones go to "
+                       "file, one a line."),
         QStringLiteral("file"));
-    parser.addOptions({sample, pages, size, id, fanout, labelled});
+    parser.addOptions({sample, pages, size, id, fanout, mixed});
     parser.addPositionalArgument(QStringLiteral("output"),
                                  QStringLiteral("The PDF file to write."));
     parser.process(app);
@@ -127,20 +128,16 @@ int main(int argc, char** argv)
             list[i].size = points;
             list[i].title = QStringLiteral("Page %1").arg(i + 1);
         }
-        if (parser.isSet(labelled)) {
-            const QVector<KPdfFixtures::LabelledPage> kinds = KPdfFixtures::labelledBlankKinds();
-            QFile labels(parser.value(labelled));
+        if (parser.isSet(mixed)) {
+            QVector<int> blank;
+            list = KPdfFixtures::mixedPages(n, &blank);
+            QFile labels(parser.value(mixed));
             if (!labels.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
                 err << "mkpdf: cannot write " << labels.fileName() << '\n';
                 return 1;
             }
-            for (int i = 10, k = 0; i < n; i += 20, ++k) {
-                const KPdfFixtures::LabelledPage& kind = kinds[k % kinds.size()];
-                list[i] = kind.page;
-                list[i].size = points;
-                if (kind.blank)
-                    labels.write(QByteArray::number(i + 1) + '\n');
-            }
+            for (int page : qAsConst(blank))
+                labels.write(QByteArray::number(page + 1) + '\n');
         }
     }
 

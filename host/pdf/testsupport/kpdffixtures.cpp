@@ -334,3 +334,46 @@ QVector<KPdfFixtures::LabelledPage> KPdfFixtures::labelledBlankKinds()
         {"grey scribble", false, page("0.5 G 2 w 100 100 m 400 600 l S")},
     };
 }
+
+QVector<KPdfFixtures::Page> KPdfFixtures::mixedPages(int pageCount, QVector<int>* blank)
+{
+    const QVector<LabelledPage> kinds = labelledBlankKinds();
+    const QByteArray graphics =
+        "q 0 0 0.6 RG 2 w 72 560 m 300 700 l 540 560 l S 0.8 0.2 0.2 rg 120 470 200 70 re f "
+        "0.1 0.5 0.1 RG 1 w 300 260 m 350 400 420 180 520 330 c S 0.4 g 80 200 m 180 200 l "
+        "130 290 l h f Q";
+    QByteArray hex;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            hex += QByteArray::number(0x40 + ((x * 3 + y * 2) & 0xbf), 16).rightJustified(2, '0');
+    const QByteArray image =
+        "q 180 0 0 180 216 470 cm BI /W 32 /H 32 /CS /G /BPC 8 /F /AHx ID " + hex + "> EI Q";
+    const QString text = QStringLiteral("A benchmark document of %1 pages, made for timing page "
+                                        "operations.\nEvery page shows its number in large type "
+                                        "and three lines of small text.\nSome pages also carry "
+                                        "vector graphics or an image.")
+                             .arg(pageCount);
+    QVector<Page> pages(std::max(pageCount, 0));
+    if (blank)
+        blank->clear();
+    for (int i = 0; i < pages.size(); ++i) {
+        Page& p = pages[i];
+        if (i % 20 == 11) {
+            const LabelledPage& kind = kinds[(i / 20) % kinds.size()];
+            p = kind.page;
+            if (!p.title.isEmpty())
+                p.title = QStringLiteral("Page %1").arg(i + 1);
+            if (kind.blank && blank)
+                *blank << i;
+        } else {
+            p.title = QStringLiteral("Page %1").arg(i + 1);
+            p.text = text;
+            if (i % 10 == 3)
+                p.marks = graphics;
+            else if (i % 10 == 6)
+                p.marks = image;
+        }
+        p.size = QSizeF(612, 792);
+    }
+    return pages;
+}

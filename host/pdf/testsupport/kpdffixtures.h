@@ -51,6 +51,12 @@ public:
     };
     static QVector<LabelledPage> labelledBlankKinds();
 
+    // A mixed document of `pageCount` Letter pages: every 20th page (from the 12th) is one of the
+    // labelled kinds in turn; the others show their number, three lines of text and, every tenth,
+    // vector graphics or, every tenth, an image. `blank` gets the labelled blank pages
+    // (zero-based, ascending).
+    static QVector<Page> mixedPages(int pageCount, QVector<int>* blank);
+
     // The content stream of one page (exposed for tests of the writer itself).
     static QByteArray pageContent(const Page& page);
 
