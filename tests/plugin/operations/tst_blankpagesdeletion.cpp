@@ -1,8 +1,13 @@
 #include "operations/blankpages/kpdfdelemptypagesmgr.h"
 
+#include "operations/blankpages/kpdfdetectemptypagestask.h"
+#include "operations/blankpages/kpdfemptypagesmgr.h"
+
 #include "foliotest.h"
 #include "kcoreapplication.h"
 #include "kdcinfoc.h"
+#include "kmodaldialoghelper.h"
+#include "ksettings.h"
 #include "khostapplication.h"
 #include "khostdialogs.h"
 #include "kpdffixtures.h"
@@ -11,7 +16,17 @@
 #include "kthumbnailpanemodel.h"
 #include "kxdialogmanager.h"
 
-// The request the blank-page deletion hands to the delete task, and its all-pages check.
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <numeric>
+#include <thread>
+
+// The blank-page managers on their own, without the handler's preconditions: the request the
+// deletion hands to the delete task and its all-pages check; a second start while a detection
+// runs; what a failed detection or deletion says.
 class tst_BlankPagesDeletion : public QObject
 {
     Q_OBJECT
@@ -24,8 +39,13 @@ private slots:
     void requestAlwaysListsTheBlankPages_data();
     void requestAlwaysListsTheBlankPages();
     void cancelBeforeTheDetectionStartsHolds();
+    void secondStartWhileDetectingReturnsAtOnce();
+    void failedDetectionSaysSo();
+    void failedDeletionSaysSo();
 
 private:
+    bool open(const QString& name, const QVector<KPdfFixtures::Page>& pages);
+
     KComPtr<KHostApplication> m_app;
     KComPtr<KPdfHostDocument> m_document;
     KComPtr<KxDialogManager> m_dialogs;
@@ -127,6 +147,137 @@ void tst_BlankPagesDeletion::cancelBeforeTheDetectionStartsHolds()
     QCOMPARE(m_document->DetectEmptyPages(&pages, nullptr), S_OK);
     QCOMPARE(m_document->blankPageScores().size(), 3);
     QVERIFY(!m_document->blankPageScores().contains(-1.0));
+}
+
+bool tst_BlankPagesDeletion::open(const QString& name, const QVector<KPdfFixtures::Page>& pages)
+{
+    const QString path = m_dir.filePath(name);
+    QString error;
+    if (!QFileInfo::exists(path) && !KPdfFixtures::writePdf(path, pages, {}, &error))
+        return false;
+    m_document = KPdfHostDocument::open(path, &error);
+    if (!m_document)
+        return false;
+    m_app = KHostApplication::create();
+    m_app->setDialogManager(m_dialogs.get());
+    m_app->setDocument(m_document.get(), static_cast<IKPdfView*>(m_document->view()),
+                       m_document->frame());
+    static_cast<KxApplication*>(qApp)->setCoreApplication(m_app.get());
+    KCoreApplication::instance()->getDcInfo()->clear();
+    return true;
+}
+
+void tst_BlankPagesDeletion::secondStartWhileDetectingReturnsAtOnce()
+{
+    // Blank pages at a fine resolution on one thread: seconds of work.
+    {
+        KSettings store;
+        store.setValue(QStringLiteral("BlankPages/resolution"), 300);
+        store.setValue(QStringLiteral("BlankPages/threads"), 1);
+    }
+    QVERIFY(open(QStringLiteral("blank3000.pdf"), QVector<KPdfFixtures::Page>(3000)));
+    KPdfEmptyPagesmgr manager;
+    manager.setHost(KHostAccess::current());
+    qint64 secondTook = -1;
+    bool wasRunning = false;
+    bool stillRunning = false;
+    KModalDialogHelper progress(
+        QStringLiteral("KxHostProgressDialog"),
+        [&](QWidget* d, KUiDriver& driver) {
+            wasRunning = manager.task()->isRunning();
+            QElapsedTimer clock;
+            clock.start();
+            manager.startDetect();
+            secondTook = clock.elapsed();
+        // ... and leaves the first one running.
+        stillRunning = manager.task()->isRunning();
+            driver.click(d, QStringLiteral("btnCancel"));
+        },
+        20000);
+    manager.startDetect();
+    {
+        KSettings store;
+        store.remove(QStringLiteral("BlankPages"));
+    }
+    QVERIFY(progress.done());
+    QVERIFY(wasRunning);
+    QVERIFY(stillRunning);
+    QVERIFY2(secondTook >= 0 && secondTook < 1000, qPrintable(QString::number(secondTook)));
+    QVERIFY(!manager.task()->isRunning());
+    QCOMPARE(KCoreApplication::instance()->getDcInfo()->events("pdf_func_result").size(), 1);
+}
+
+void tst_BlankPagesDeletion::failedDetectionSaysSo()
+{
+    QVector<KPdfFixtures::Page> pages(4);
+    QVERIFY(open(QStringLiteral("four.pdf"), pages));
+    // Another page operation holds the document, so the detection is refused.
+    std::mutex lock;
+    std::condition_variable released;
+    bool release = false;
+    std::atomic<bool> held{false};
+    m_document->setOperationUnitHookForTesting([&](int, int) {
+        held = true;
+        std::unique_lock<std::mutex> guard(lock);
+        released.wait_for(guard, std::chrono::seconds(10), [&] { return release; });
+    });
+    std::thread deletion([&] {
+        KPdfPagesOperaParam request;
+        request.kind = KPdfOperaDeletePages;
+        request.range.first = request.range.last = 0;
+        m_document->DeletePages(&request, nullptr);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(held.load(), 10000);
+
+    KPdfEmptyPagesmgr manager;
+    manager.setHost(KHostAccess::current());
+    QString said;
+    KModalDialogHelper message(QStringLiteral("KxHostMessageDialog"),
+                               [&](QWidget* d, KUiDriver& driver) {
+                                   said = KUiDriver::text(d, QStringLiteral("TipContent"));
+                                   driver.click(d, QStringLiteral("btnYesOK"));
+                               });
+    manager.startDetect();
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        release = true;
+        released.notify_all();
+    }
+    deletion.join();
+    m_document->setOperationUnitHookForTesting({});
+    QVERIFY(message.done());
+    QCOMPARE(said, QStringLiteral("The blank pages could not be detected."));
+    QVERIFY(!manager.isBusy());
+    QCOMPARE(KCoreApplication::instance()
+                 ->getDcInfo()
+                 ->events("pdf_func_result")
+                 .last()
+                 .fields.value("result"),
+             QStringLiteral("detectimefail"));
+}
+
+void tst_BlankPagesDeletion::failedDeletionSaysSo()
+{
+    QVERIFY(open(QStringLiteral("five.pdf"), QVector<KPdfFixtures::Page>(5)));
+    KPdfDelEmptyPagesmgr manager;
+    manager.setHost(KHostAccess::current());
+    QString said;
+    KModalDialogHelper message(QStringLiteral("KxHostMessageDialog"),
+                               [&](QWidget* d, KUiDriver& driver) {
+                                   said = KUiDriver::text(d, QStringLiteral("TipContent"));
+                                   driver.click(d, QStringLiteral("btnYesOK"));
+                               });
+    // A page the document does not have: it refuses the whole request.
+    manager.deletePages({1, 9});
+    QVERIFY(message.done());
+    QCOMPARE(said, QStringLiteral("The blank pages could not be deleted."));
+    QCOMPARE(m_document->pageCount(), 5);
+    QCOMPARE(KCoreApplication::instance()
+                 ->getDcInfo()
+                 ->events("pdf_func_result")
+                 .last()
+                 .fields.value("result"),
+             QStringLiteral("fail"));
 }
 
 FOLIO_TEST_MAIN(tst_BlankPagesDeletion)
