@@ -8,6 +8,7 @@
 #include "kmodaldialoghelper.h"
 #include "kpageactions.h"
 #include "kpdffixtures.h"
+#include "kpdfdocumentnotifier.h"
 #include "kpdfhostdocument.h"
 #include "kpdfhostview.h"
 #include "kthumbnailpanemodel.h"
@@ -43,6 +44,7 @@ private slots:
     void givenListSkipsTheDetection();
     void cancelDuringDetectionStopsIt();
     void cancelDuringDeletionSaysWhatWasDeleted();
+    void closingTheDocumentDuringDeletionWaitsForIt();
     void secondCommandReusesTheManager();
 
 private:
@@ -459,6 +461,51 @@ void tst_BlankPagesCommand::cancelDuringDeletionSaysWhatWasDeleted()
     // The part deleted is one step.
     QVERIFY(m_document->undo());
     QCOMPARE(m_document->pageCount(), 3000);
+}
+
+// The host lets go of its document while the deletion runs (a file closed or another opened):
+// the command's own reference keeps it until the deletion has ended, then lets it go.
+void tst_BlankPagesCommand::closingTheDocumentDuringDeletionWaitsForIt()
+{
+    QVector<int> blank;
+    for (int i = 0; i < 600; i += 2)
+        blank << i;
+    QVERIFY(openWithBlanks(600, blank));
+    std::mutex lock;
+    std::condition_variable released;
+    bool closed = false;
+    std::atomic<int> heldAt{-1};
+    m_document->setOperationUnitHookForTesting([&](int done, int total) {
+        if (done != 100 || total != blank.size())
+            return;
+        heldAt = done;
+        std::unique_lock<std::mutex> guard(lock);
+        released.wait_for(guard, std::chrono::seconds(10), [&] { return closed; });
+    });
+    QPointer<KPdfDocumentNotifier> alive = m_document->notifier();
+    KModalDialogHelper confirm(
+        QStringLiteral("KLiteContentDlg"),
+        [](QWidget* d, KUiDriver& driver) { driver.click(d, QStringLiteral("liteButton0")); });
+    bool aliveWhileRunning = false;
+    KModalDialogHelper progress(
+        QStringLiteral("KxHostProgressDialog"),
+        [&](QWidget*, KUiDriver& driver) {
+            QVERIFY(driver.waitUntil([&] { return heldAt.load() == 100; }, 10000));
+            m_app->setDocument(nullptr, nullptr, nullptr);
+            m_document.reset();
+            aliveWhileRunning = bool(alive);
+            std::lock_guard<std::mutex> guard(lock);
+            closed = true;
+            released.notify_all();
+        },
+        20000);
+    QVERIFY(ModuleHost::trigger(m_entry.get(), KActionDeleteBlankPages));
+    QVERIFY(confirm.done());
+    QVERIFY(progress.done());
+    QVERIFY(aliveWhileRunning);
+    QCOMPARE(lastFields("pdf_func_result").value("result"), QStringLiteral("success"));
+    // The command has ended: nothing holds the document any more.
+    QTRY_VERIFY_WITH_TIMEOUT(!alive, 5000);
 }
 
 void tst_BlankPagesCommand::secondCommandReusesTheManager()
