@@ -423,18 +423,22 @@ void tst_BlankPagesCommand::cancelDuringDeletionSaysWhatWasDeleted()
         std::unique_lock<std::mutex> guard(lock);
         released.wait_for(guard, std::chrono::seconds(10), [&] { return cancelPressed; });
     });
+    std::unique_ptr<KModalDialogHelper> cancel;
     KModalDialogHelper confirm(
         QStringLiteral("KLiteContentDlg"),
-        [](QWidget* d, KUiDriver& driver) { driver.click(d, QStringLiteral("liteButton0")); },
-        20000);
-    KModalDialogHelper cancel(
-        QStringLiteral("KxHostProgressDialog"),
         [&](QWidget* d, KUiDriver& driver) {
-            QVERIFY(driver.waitUntil([&] { return heldAt.load() == 200; }, 10000));
-            driver.click(d, QStringLiteral("btnCancel"));
-            std::lock_guard<std::mutex> guard(lock);
-            cancelPressed = true;
-            released.notify_all();
+            // The deletion's progress dialog only: a slow detection shows one too.
+            cancel = std::make_unique<KModalDialogHelper>(
+                QStringLiteral("KxHostProgressDialog"),
+                [&](QWidget* d, KUiDriver& driver) {
+                    QVERIFY(driver.waitUntil([&] { return heldAt.load() == 200; }, 10000));
+                    driver.click(d, QStringLiteral("btnCancel"));
+                    std::lock_guard<std::mutex> guard(lock);
+                    cancelPressed = true;
+                    released.notify_all();
+                },
+                20000);
+            driver.click(d, QStringLiteral("liteButton0"));
         },
         20000);
     QString said;
@@ -447,7 +451,7 @@ void tst_BlankPagesCommand::cancelDuringDeletionSaysWhatWasDeleted()
         20000);
     QVERIFY(ModuleHost::trigger(m_entry.get(), KActionDeleteBlankPages));
     QVERIFY(confirm.done());
-    QVERIFY(cancel.done());
+    QVERIFY(cancel && cancel->done());
     QVERIFY(message.done());
     m_document->setOperationUnitHookForTesting({});
     const int deleted = 3000 - m_document->pageCount();
@@ -483,25 +487,29 @@ void tst_BlankPagesCommand::closingTheDocumentDuringDeletionWaitsForIt()
         released.wait_for(guard, std::chrono::seconds(10), [&] { return closed; });
     });
     QPointer<KPdfDocumentNotifier> alive = m_document->notifier();
+    bool aliveWhileRunning = false;
+    std::unique_ptr<KModalDialogHelper> progress;
     KModalDialogHelper confirm(
         QStringLiteral("KLiteContentDlg"),
-        [](QWidget* d, KUiDriver& driver) { driver.click(d, QStringLiteral("liteButton0")); });
-    bool aliveWhileRunning = false;
-    KModalDialogHelper progress(
-        QStringLiteral("KxHostProgressDialog"),
-        [&](QWidget*, KUiDriver& driver) {
-            QVERIFY(driver.waitUntil([&] { return heldAt.load() == 100; }, 10000));
-            m_app->setDocument(nullptr, nullptr, nullptr);
-            m_document.reset();
-            aliveWhileRunning = bool(alive);
-            std::lock_guard<std::mutex> guard(lock);
-            closed = true;
-            released.notify_all();
+        [&](QWidget* d, KUiDriver& driver) {
+            progress = std::make_unique<KModalDialogHelper>(
+                QStringLiteral("KxHostProgressDialog"),
+                [&](QWidget*, KUiDriver& driver) {
+                    QVERIFY(driver.waitUntil([&] { return heldAt.load() == 100; }, 10000));
+                    m_app->setDocument(nullptr, nullptr, nullptr);
+                    m_document.reset();
+                    aliveWhileRunning = bool(alive);
+                    std::lock_guard<std::mutex> guard(lock);
+                    closed = true;
+                    released.notify_all();
+                },
+                20000);
+            driver.click(d, QStringLiteral("liteButton0"));
         },
         20000);
     QVERIFY(ModuleHost::trigger(m_entry.get(), KActionDeleteBlankPages));
     QVERIFY(confirm.done());
-    QVERIFY(progress.done());
+    QVERIFY(progress && progress->done());
     QVERIFY(aliveWhileRunning);
     QCOMPARE(lastFields("pdf_func_result").value("result"), QStringLiteral("success"));
     // The command has ended: nothing holds the document any more.
