@@ -8,6 +8,7 @@
 #include "kfoliohost.h"
 #include "khostapplication.h"
 #include "kmergepaneldock.h"
+#include "kpageactions.h"
 #include "kmergepanelmodel.h"
 #include "kmoduleloader.h"
 #include "kpagerenderqueue.h"
@@ -677,6 +678,10 @@ void KFolioMainWindow::bindDocument()
                                          updateTitle();
                                          updateActions();
                                      })
+                          // The pages a detection found stay marked, with their scores, while
+                          // the command asks about them; it clears them when it returns.
+                          << connect(notifier, &KPdfDocumentNotifier::blankDetectionFinished, this,
+                                     &KFolioMainWindow::showDetectedBlankPages)
                           << connect(notifier, &KPdfDocumentNotifier::saved, this,
                                      [this](const QString& path) {
                                          updateTitle();
@@ -1009,11 +1014,28 @@ QVector<int> KFolioMainWindow::highlightedPages() const
     return pages;
 }
 
+void KFolioMainWindow::showDetectedBlankPages()
+{
+    KPdfHostDocument* document = m_host->document();
+    if (!document || m_host->commandDepth() == 0)
+        return;
+    const QVector<int> pages = document->blankPages();
+    const QVector<double> all = document->blankPageScores();
+    QVector<double> scores;
+    for (int page : pages)
+        scores << all.value(page, -1.0);
+    highlightPages(pages, scores);
+}
+
 bool KFolioMainWindow::triggerCommand(int command, int index, const QVariantMap& extra)
 {
     const int commits = m_host->editState()->commitCount();
     QString error;
-    if (!m_host->triggerCommand(command, index, extra, &error)) {
+    const bool triggered = m_host->triggerCommand(command, index, extra, &error);
+    // The detected pages were marked for the command's question only.
+    if (command == KActionDeleteBlankPages)
+        clearHighlightedPages();
+    if (!triggered) {
         m_lastError = error;
         statusBar()->showMessage(m_lastError, 5000);
         return false;

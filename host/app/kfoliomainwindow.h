@@ -194,6 +194,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // After a detection during a command: its blank pages marked with their scores.
+    void showDetectedBlankPages();
     void createWidgets();
     void createNoticeBar(QWidget* parent);
     void createActions();

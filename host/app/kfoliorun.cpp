@@ -11,6 +11,7 @@
 #include "kpdfhostdocument.h"
 #include "kpdfhostview.h"
 #include "kpdfmergeoperation.h"
+#include "ksettings.h"
 #include "kuidriver.h"
 
 #include <QCommandLineParser>
@@ -21,6 +22,7 @@
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <algorithm>
@@ -43,6 +45,7 @@ struct RunContext
     QString inputName;
     QStringList adds; // merge: the files, in order
     int position = -1;
+    bool scores = false; // detect-blank: every page's score too
 
     int fail(int code, const QString& line) const
     {
@@ -54,6 +57,7 @@ struct RunContext
 // How one dialog of the module is answered while its command runs.
 enum class Answer {
     Confirm,  // the question: its first button
+    Decline,  // the question: its cancel button when it has one, else its first
     Refusal,  // a message: the command refused; printed, then closed
     Progress, // the progress dialog: its percent goes to stderr
 };
@@ -69,6 +73,7 @@ struct Answers
 {
     bool confirmed = false;
     QString refusal;
+    QString question; // the text of the last question
 };
 
 // One row per action. Adding an action is adding a row.
@@ -81,13 +86,23 @@ struct RunAction
     std::vector<DialogAnswer> dialogs;
     // After the command returned without a refusal: Succeeded, or the failure.
     int (*verdict)(RunContext& context, const Answers& answers);
+    bool writesOutput = true; // false: -o is not taken, nothing is written
 };
 
 int judgeReverse(RunContext& context, const Answers& answers);
 int runMerge(RunContext& context, const Answers& answers);
+int judgeDeleteBlank(RunContext& context, const Answers& answers);
+int printBlankPages(RunContext& context, const Answers& answers);
 
 const std::vector<DialogAnswer> CommandDialogs = {
     {"KLiteContentDlg", Answer::Confirm},
+    {"KxHostMessageDialog", Answer::Refusal},
+    {"KxHostProgressDialog", Answer::Progress},
+};
+
+// Detection only: the question whether to delete is declined.
+const std::vector<DialogAnswer> DetectDialogs = {
+    {"KLiteContentDlg", Answer::Decline},
     {"KxHostMessageDialog", Answer::Refusal},
     {"KxHostProgressDialog", Answer::Progress},
 };
@@ -108,13 +123,12 @@ const std::vector<RunAction>& actions()
          false,
          {},
          nullptr},
-        {"delete-blank", 0, "delete the blank pages (not available yet)", false, {}, nullptr},
-        {"detect-blank",
-         0,
-         "print the blank pages, one-based (not available yet)",
-         false,
-         {},
-         nullptr},
+        {"delete-blank", KActionDeleteBlankPages,
+         "delete the blank pages (confirms the module's question)", false, CommandDialogs,
+         judgeDeleteBlank},
+        {"detect-blank", KActionDeleteBlankPages,
+         "print the blank pages, one-based (with --scores every page's score); no -o", false,
+         DetectDialogs, printBlankPages, false},
     };
     return table;
 }
@@ -183,8 +197,17 @@ private:
         switch (how) {
         case Answer::Confirm:
             m_answers.confirmed = true;
+            m_answers.question = KUiDriver::text(dialog, QStringLiteral("liteContent"));
             driver.click(dialog, QStringLiteral("liteButton0"), ButtonWait);
             break;
+        case Answer::Decline: {
+            m_answers.question = KUiDriver::text(dialog, QStringLiteral("liteContent"));
+            const bool cancel = KUiDriver::isVisible(dialog, QStringLiteral("liteButton2"));
+            driver.click(dialog,
+                         cancel ? QStringLiteral("liteButton2") : QStringLiteral("liteButton0"),
+                         ButtonWait);
+            break;
+        }
         case Answer::Refusal: {
             m_answers.refusal = KUiDriver::text(dialog, QStringLiteral("TipContent")).simplified();
             m_err << "folio: " << m_action << ": " << m_answers.refusal << Qt::endl;
@@ -326,6 +349,61 @@ int judgeReverse(RunContext& context, const Answers& answers)
     return KFolioRun::Succeeded;
 }
 
+// One-based pages as a range list: "2,4-6".
+QString rangeList(const QVector<int>& pages)
+{
+    QStringList parts;
+    for (int i = 0; i < pages.size();) {
+        int j = i;
+        while (j + 1 < pages.size() && pages[j + 1] == pages[j] + 1)
+            ++j;
+        parts << (j == i ? QString::number(pages[i] + 1)
+                         : QStringLiteral("%1-%2").arg(pages[i] + 1).arg(pages[j] + 1));
+        i = j + 1;
+    }
+    return parts.join(QLatin1Char(','));
+}
+
+// detect-blank: the detection's verdict; the pages on the first line (or "none"), then with
+// --scores one line per page: its number and its ink in parts per million (-1: not examined).
+int printBlankPages(RunContext& context, const Answers&)
+{
+    if (lastFuncResult(QStringLiteral("deleteblankpage")) != QLatin1String("detectimesuccess"))
+        return context.fail(KFolioRun::Refused,
+                            QStringLiteral("detect-blank: the blank pages could not be found"));
+    KPdfHostDocument* document = context.host.document();
+    const QVector<int> pages = document->blankPages();
+    context.out << (pages.isEmpty() ? QStringLiteral("none") : rangeList(pages)) << Qt::endl;
+    if (context.scores) {
+        const QVector<double> scores = document->blankPageScores();
+        for (int i = 0; i < scores.size(); ++i)
+            context.out << (i + 1) << '\t' << QString::number(scores[i], 'g', 6) << '\n';
+        context.out.flush();
+    }
+    context.err << "folio: detect-blank: " << pagesText(pages.size()) << " of "
+                << document->pageCount() << " blank" << Qt::endl;
+    return KFolioRun::Succeeded;
+}
+
+// delete-blank: the blank pages went, or there was none to delete.
+int judgeDeleteBlank(RunContext& context, const Answers& answers)
+{
+    const QString result = lastFuncResult(QStringLiteral("deleteblankpage"));
+    if (result == QLatin1String("detectimesuccess")) {
+        if (!context.host.document()->blankPages().isEmpty())
+            return context.fail(KFolioRun::Refused,
+                                QStringLiteral("delete-blank: the pages were not deleted"));
+        context.err << "folio: delete-blank: " << answers.question << Qt::endl;
+        return KFolioRun::Succeeded;
+    }
+    if (result != QLatin1String("success"))
+        return context.fail(KFolioRun::Refused,
+                            result.isEmpty() ? QStringLiteral("delete-blank: refused")
+                                             : QStringLiteral("delete-blank: the blank pages were "
+                                                              "not deleted"));
+    return KFolioRun::Succeeded;
+}
+
 // merge: the module's command opened the panel; the files go in, and the merge runs to its end.
 int runMerge(RunContext& context, const Answers&)
 {
@@ -394,6 +472,10 @@ QString KFolioRun::helpText()
         "  --strict              refuse an IN that is damaged (MuPDF repaired it when opening)\n"
         "                        instead of going on with a warning\n"
         "  --force               replace OUT even when it is read-only\n"
+        "  --scores              detect-blank: after the pages, every page's number and ink\n"
+        "                        (parts per million of its inner area; -1: not examined)\n"
+        "  --threads N           detect-blank, delete-blank: threads of the detection (0: every\n"
+        "                        processor)\n"
         "  --module PATH         the page-commands module (default: libfolioshift.so beside\n"
         "                        folio, or $FOLIO_MODULE_PATH)\n"
         "  -h, --help            this text\n"
@@ -461,6 +543,8 @@ struct RunOptions
     QString module;
     QByteArray password;
     bool help = false;
+    bool scores = false;
+    int threads = -1; // -1: as the settings say
 };
 
 // Succeeded with `options`, or the failure (its line already on `err`).
@@ -487,8 +571,10 @@ int parseCommandLine(const QStringList& arguments, RunOptions* options, QTextStr
                                           QStringLiteral("FILE"));
     const QCommandLineOption strict(QStringLiteral("strict"), QString());
     const QCommandLineOption force(QStringLiteral("force"), QString());
+    const QCommandLineOption scores(QStringLiteral("scores"), QString());
+    const QCommandLineOption threads(QStringLiteral("threads"), QString(), QStringLiteral("N"));
     parser.addOptions({help, output, pagesOption, add, at, incremental, module, passwordOption,
-                       passwordFile, strict, force});
+                       passwordFile, strict, force, scores, threads});
     if (!parser.parse(QStringList{QStringLiteral("folio run")} + arguments))
         return failWith(KFolioRun::BadUsage,
                         parser.errorText() + QStringLiteral(" (see folio run --help)"));
@@ -512,9 +598,29 @@ int parseCommandLine(const QStringList& arguments, RunOptions* options, QTextStr
                         QStringLiteral("'%1' is not available in this build yet").arg(actionName));
     options->action = action;
     options->input = positional.at(1);
-    if (!parser.isSet(output))
+    if (action->writesOutput && !parser.isSet(output))
         return failWith(KFolioRun::BadUsage, QStringLiteral("-o OUT.pdf is missing"));
-    options->target = QFileInfo(parser.value(output)).absoluteFilePath();
+    if (!action->writesOutput && parser.isSet(output))
+        return failWith(
+            KFolioRun::BadUsage,
+            QStringLiteral("%1 writes nothing: -o does not belong to it").arg(actionName));
+    if (action->writesOutput)
+        options->target = QFileInfo(parser.value(output)).absoluteFilePath();
+    const bool blankAction = action->command == KActionDeleteBlankPages;
+    if (parser.isSet(scores) && action->writesOutput)
+        return failWith(KFolioRun::BadUsage, QStringLiteral("--scores belongs to detect-blank"));
+    options->scores = parser.isSet(scores);
+    if (parser.isSet(threads)) {
+        bool ok = false;
+        options->threads = parser.value(threads).toInt(&ok);
+        if (!blankAction)
+            return failWith(KFolioRun::BadUsage,
+                            QStringLiteral("--threads belongs to detect-blank and delete-blank"));
+        if (!ok || options->threads < 0 || options->threads > 256)
+            return failWith(KFolioRun::BadUsage,
+                            QStringLiteral("--threads needs a number from 0 (every processor) "
+                                           "to 256"));
+    }
     options->adds = parser.values(add);
     if (action->takesFiles && options->adds.isEmpty())
         return failWith(KFolioRun::BadUsage,
@@ -549,6 +655,8 @@ int parseCommandLine(const QStringList& arguments, RunOptions* options, QTextStr
 // Checked before anything is opened, so nothing is written on these failures.
 int checkFiles(const RunOptions& options, QString* error)
 {
+    if (!options.action->writesOutput)
+        return KFolioRun::Succeeded;
     const QFileInfo inputInfo(options.input);
     const QString targetName = QFileInfo(options.target).fileName();
     if (inputInfo.exists() && (inputInfo.absoluteFilePath() == options.target ||
@@ -686,6 +794,23 @@ int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& 
         return code;
     }
 
+    // --threads: the detection reads its settings from the store; a private copy of the store
+    // carries the number, and the user's own store stays as it is.
+    QTemporaryDir settingsCopy;
+    if (options.threads >= 0) {
+        const QString own = KSettings::storeFile();
+        if (!settingsCopy.isValid()) {
+            err << "folio: cannot make a settings folder for --threads" << Qt::endl;
+            return CannotWrite;
+        }
+        KSettings::setStoreDirectory(settingsCopy.path());
+        if (QFileInfo::exists(own))
+            QFile::copy(own, KSettings::storeFile());
+        KSettings store;
+        store.setValue(QStringLiteral("BlankPages/threads"), options.threads);
+        store.sync();
+    }
+
     KFolioHost host;
     host.keepUsageEventsInMemory();
     RunContext context{out,
@@ -694,11 +819,12 @@ int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& 
                        QLatin1String(options.action->name),
                        QFileInfo(options.input).fileName(),
                        options.adds,
-                       options.position};
+                       options.position,
+                       options.scores};
     code = openInput(options, context);
     if (code == Succeeded)
         code = triggerAndJudge(options, context);
-    if (code == Succeeded)
+    if (code == Succeeded && options.action->writesOutput)
         code = writeOutput(options, context);
     return code;
 }

@@ -723,6 +723,11 @@ QVector<double> KPdfHostDocument::blankPageScores() const
     return d->snapshot().blankScores;
 }
 
+QVector<int> KPdfHostDocument::blankPages() const
+{
+    return d->snapshot().blankPages;
+}
+
 KPdfDocumentNotifier* KPdfHostDocument::notifier() const
 {
     return &d->m_notifier;

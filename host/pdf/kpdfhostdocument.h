@@ -108,7 +108,10 @@ public:
 
     // IKPdfDocument. The detection reports onProgress(percent, 100), answers exactly 0 when it
     // examined every page (E_ABORT once CancelDetectEmptyPages() stopped it) and leaves a score
-    // per page in blankPageScores(); see KPdfBlankDetector for what counts as blank.
+    // per page in blankPageScores(); see KPdfBlankDetector for what counts as blank. A cancel
+    // made while no detection runs stops the next one at its start (a task still queued is
+    // cancelled so); every detection clears it when it ends. The unit hook hears of every
+    // page examined.
     HRESULT DetectEmptyPages(QVector<int>* pages, IKPagesOperaCallback* callback) override;
     HRESULT CancelDetectEmptyPages() override;
     HRESULT GetPageSelectionProvider(IKPageSelectionProvider** provider) override;
@@ -208,6 +211,9 @@ public:
     // Of the last blank-page detection: per page, ink in parts per million of the page's inner
     // area (0 = nothing painted), or -1 for a page not examined. Empty before the first.
     QVector<double> blankPageScores() const;
+    // The blank pages the last detection found, in its order; empty after a detection that
+    // failed or was cancelled.
+    QVector<int> blankPages() const;
 
     // Lent: lives as long as the document, on the thread that opened it.
     KPdfDocumentNotifier* notifier() const;

@@ -191,6 +191,7 @@ KPdfHostDocumentPrivate::Snapshot KPdfHostDocumentPrivate::makeSnapshot() const
     s.redoText = s.canRedo ? m_history[m_historyIndex].text : QString();
     s.modified = m_savedIndex != long(m_historyIndex);
     s.blankScores = m_blankScores;
+    s.blankPages = m_blankPages;
     return s;
 }
 
@@ -380,7 +381,15 @@ HRESULT KPdfHostDocumentPrivate::detectEmptyPages(QVector<int>* pages,
     Operation operation(this);
     if (!operation)
         return kBusy;
-    m_cancelDetection.store(false);
+    // A cancel made before the run started (the task still queued) holds for this run; the
+    // flag is cleared when the run ends, on every path.
+    struct ClearCancel
+    {
+        std::atomic<bool>& flag;
+        ~ClearCancel() { flag.store(false); }
+    } clearCancel{m_cancelDetection};
+    if (m_cancelDetection.load() || (callback && callback->isCanceled()))
+        return E_ABORT;
     QString why;
     const KPdfStateSnapshotPtr state = lockedStateSnapshot(&why);
     if (!state) {
@@ -401,8 +410,15 @@ HRESULT KPdfHostDocumentPrivate::detectEmptyPages(QVector<int>* pages,
     }
     KPdfBlankDetector::Settings settings = KPdfBlankDetector::Settings::fromSettingsStore();
     settings.password = m_fz->password();
+    std::function<void(int, int)> hook;
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        hook = m_unitHook;
+    }
     int lastPercent = -1;
-    const auto progress = [callback, &lastPercent](int done, int total) {
+    const auto progress = [callback, &lastPercent, &hook](int done, int total) {
+        if (hook)
+            hook(done, total);
         if (!callback || total <= 0)
             return;
         const int percent = int(qint64(done) * 100 / total);
@@ -418,6 +434,7 @@ HRESULT KPdfHostDocumentPrivate::detectEmptyPages(QVector<int>* pages,
     const KPdfBlankDetector::Result result =
         KPdfBlankDetector::detect(bytes, settings, progress, canceled, state->pageObjects);
     m_blankScores = result.scores;
+    m_blankPages = result.error.isEmpty() && !result.canceled ? result.blankPages : QVector<int>();
     m_detectionDone = true;
     *pages = result.blankPages;
     if (!result.error.isEmpty()) {

@@ -41,6 +41,7 @@ public:
         QString redoText;
         bool modified = false;
         QVector<double> blankScores;
+        QVector<int> blankPages;
         // What the threads that draw the pages read, made when first asked for; reset when the
         // pages change.
         KPdfStateSnapshotPtr state;
@@ -61,8 +62,7 @@ public:
     class Operation;
 
     HRESULT deletePages(const KPdfPagesOperaParam* request, IKPagesOperaCallback* callback);
-    HRESULT insertBlankPages(const KPdfInsertPagesRequest* request,
-                             IKPagesOperaCallback* callback);
+    HRESULT insertBlankPages(const KPdfInsertPagesRequest* request, IKPagesOperaCallback* callback);
     HRESULT reversePages(std::int32_t first, std::int32_t last, std::int32_t swaps,
                          IKPagesOperaCallback* callback);
     HRESULT restoreCancelledReversal();
@@ -126,6 +126,7 @@ public:
     std::size_t m_restoreIndex = 0;
     std::atomic<bool> m_cancelDetection{false};
     QVector<double> m_blankScores;
+    QVector<int> m_blankPages;
     // For the signals at the end of an operation.
     bool m_pagesTouched = false;
     bool m_detectionDone = false;

@@ -91,6 +91,8 @@ private slots:
     void incrementalMessagesNameTheOutput();
     void incrementalTakesTheLongestFileName();
     void leavesOpenRecentAlone();
+    void findsAndDeletesTheBlankPages_data();
+    void findsAndDeletesTheBlankPages();
     void runsWithoutAWindow_data();
     void runsWithoutAWindow();
 
@@ -113,6 +115,56 @@ private:
     QTemporaryDir m_dir;
     QTemporaryDir m_runtimeDir;
 };
+
+void tst_FolioRun::findsAndDeletesTheBlankPages_data()
+{
+    QTest::addColumn<QString>("threads");
+    QTest::addRow("one thread") << "1";
+    QTest::addRow("every processor") << "0";
+}
+
+// detect-blank prints the labelled blank pages of a mixed file as a one-based range list;
+// delete-blank leaves exactly the other pages, in order.
+void tst_FolioRun::findsAndDeletesTheBlankPages()
+{
+    QFETCH(QString, threads);
+    QVector<KPdfFixtures::Page> pages(12);
+    QStringList kept;
+    const QVector<int> blank{1, 2, 3, 7};
+    for (int i = 0; i < pages.size(); ++i) {
+        if (blank.contains(i))
+            continue;
+        pages[i].title = QStringLiteral("Page %1").arg(i + 1);
+        kept << pages[i].title;
+    }
+    const QString in = m_dir.filePath(QStringLiteral("blanks.pdf"));
+    QVERIFY(KPdfFixtures::writePdf(in, pages));
+
+    Run detect = folio({QStringLiteral("detect-blank"), in, QStringLiteral("--threads"), threads,
+                        QStringLiteral("--scores")});
+    QCOMPARE(detect.exitCode, 0);
+    QCOMPARE(detect.out.value(0), QStringLiteral("2-4,8"));
+    QCOMPARE(detect.out.size(), 1 + pages.size());
+    QCOMPARE(detect.out.value(2), QStringLiteral("2\t0"));
+
+    const QString out = m_dir.filePath(QStringLiteral("noblanks.pdf"));
+    QFile::remove(out);
+    Run del = folio({QStringLiteral("delete-blank"), in, QStringLiteral("-o"), out,
+                     QStringLiteral("--threads"), threads});
+    QCOMPARE(del.exitCode, 0);
+    QStringList titles;
+    for (int page = 1; page <= kept.size(); ++page)
+        titles << pageText(out, page);
+    QCOMPARE(titles, kept);
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), out});
+    QVERIFY(qpdf.waitForFinished(30000));
+    QCOMPARE(qpdf.readAllStandardOutput().trimmed().toInt(), kept.size());
+
+    Run wrong = folio(
+        {QStringLiteral("detect-blank"), in, QStringLiteral("--threads"), QStringLiteral("x")});
+    QCOMPARE(wrong.exitCode, 1);
+}
 
 void tst_FolioRun::initTestCase()
 {
