@@ -959,9 +959,11 @@ void KFzDocument::writeCollected(const QString& path, bool compact, int pages, S
     // encrypts everything else with the file's own key.
     const bool keepEncryption = isEncrypted() && security == Security::Keep;
     const bool checked = pages >= 0;
-    // Unchanged objects are copied as they are; otherwise garbage collection renumbers and
-    // drops objects, which is done on a copy so that this document keeps them.
-    if (keepEncryption || (!compact && !isEncrypted())) {
+    // Unchanged objects are copied as they are, object streams too, and what nothing reaches is
+    // left out: the fastest sound rewrite, compact or not. Where the copy cannot be made,
+    // garbage collection renumbers and drops objects, on a copy so that this document keeps
+    // them.
+    if (keepEncryption || !isEncrypted()) {
         if (KFzFullWriter::write(*this, path)) {
             if (checked) {
                 const KFzPageDigest::Sample expected = KFzPageDigest::sample(*this);

@@ -40,8 +40,8 @@ KPdfPagesOperaParam deleteRange(int first, int last)
 int pageObjects(const QString& path)
 {
     const QByteArray json =
-        pdftest::runTool(QStringLiteral("qpdf"), {QStringLiteral("--json=2"),
-                                                  QStringLiteral("--json-key=qpdf"), path});
+        pdftest::runTool(QStringLiteral("qpdf"),
+                         {QStringLiteral("--json=2"), QStringLiteral("--json-key=qpdf"), path});
     return json.count("\"/Type\": \"/Page\"");
 }
 
@@ -85,7 +85,6 @@ struct FileSizeLimit
     void (*m_handler)(int);
 };
 
-
 // A small PDF file written by hand, to put the writer in front of what generators rarely make:
 // an indirect stream length, stream data and strings holding the words that end objects,
 // comments between objects, and an object nothing refers to. `contentLength` overrides the
@@ -95,8 +94,7 @@ QByteArray handMadePdf(int contentLength = -1)
     const QByteArray first = "BT /F1 24 Tf 72 700 Td (Page 1) Tj ET\n";
     const QByteArray second =
         "BT /F1 24 Tf 72 700 Td (Page 2) Tj ET\n% endstream\nendobj\n9 0 obj\n";
-    const QByteArray length = QByteArray::number(contentLength >= 0 ? contentLength
-                                                                     : first.size());
+    const QByteArray length = QByteArray::number(contentLength >= 0 ? contentLength : first.size());
     const QList<QByteArray> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
@@ -193,8 +191,8 @@ void TestPdfSaving::cleanup()
 {
     m_doc.reset();
     QDir work(m_dir.filePath(QStringLiteral("work")));
-    QFile(work.path()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                      QFileDevice::ExeOwner);
+    QFile(work.path())
+        .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     work.removeRecursively();
 }
 
@@ -283,6 +281,8 @@ void TestPdfSaving::fullSaveKeepsEveryObjectItNeeds_data()
     QTest::addColumn<QByteArray>("mustContain");
     // The pages' texts in order when the source cannot show them (else read from it).
     QTest::addColumn<QString>("labels");
+    // Whether the source's object streams are kept (unchanged objects stay in them).
+    QTest::addColumn<bool>("objectStreams");
     const auto write = [this](const QString& name, const QByteArray& bytes) {
         const QString path = m_dir.filePath(name);
         QFile f(path);
@@ -291,24 +291,25 @@ void TestPdfSaving::fullSaveKeepsEveryObjectItNeeds_data()
         return path;
     };
     const QString n10 = m_dir.filePath(QStringLiteral("n10.pdf"));
-    QTest::addRow("generated") << n10 << 10 << QByteArray() << QString();
+    QTest::addRow("generated") << n10 << 10 << QByteArray() << QString() << false;
     const QString objstm = m_dir.filePath(QStringLiteral("objstm.pdf"));
     pdftest::runTool(QStringLiteral("qpdf"),
                      {QStringLiteral("--object-streams=generate"), n10, objstm});
-    QTest::addRow("object streams") << objstm << 10 << QByteArray() << QString();
+    QTest::addRow("object streams") << objstm << 10 << QByteArray() << QString() << true;
     const QString nested = m_dir.filePath(QStringLiteral("nested.pdf"));
     KPdfFixtures::writeNestedPdf(nested, 12, 3, QSizeF(300, 400));
-    QTest::addRow("nested tree") << nested << 12 << QByteArray() << QString();
+    QTest::addRow("nested tree") << nested << 12 << QByteArray() << QString() << false;
     QTest::addRow("hand-made")
-        << write(QStringLiteral("hand.pdf"), handMadePdf()) << 2
+        << write(QStringLiteral("hand.pdf"), handMadePdf())
+        << 2
         // As written, spaces included: copied, not printed anew.
         << QByteArray("(Tricky \\) endobj 5 0 R \\(nested\\) %not a comment)   /Keep [10 0 R] >>")
-        << QString();
+        << QString() << false;
     // Readers of the source show the objects after the first page's data on that page; the
     // saved file ends the data where its "endstream" stands.
     QTest::addRow("wrong stream length")
         << write(QStringLiteral("badlength.pdf"), handMadePdf(2000)) << 2 << QByteArray()
-        << QStringLiteral("1 2");
+        << QStringLiteral("1 2") << false;
 }
 
 // A full save of a document changed in memory and on disk (an earlier incremental update):
@@ -319,6 +320,7 @@ void TestPdfSaving::fullSaveKeepsEveryObjectItNeeds()
     QFETCH(int, pages);
     QFETCH(QByteArray, mustContain);
     QFETCH(QString, labels);
+    QFETCH(bool, objectStreams);
     QVERIFY(QFileInfo::exists(source));
     const QString path = m_dir.filePath(QStringLiteral("work/source.pdf"));
     QFile::remove(path);
@@ -350,7 +352,7 @@ void TestPdfSaving::fullSaveKeepsEveryObjectItNeeds()
     QCOMPARE(pageObjects(out), pages);
     const QByteArray bytes = readAll(out);
     QVERIFY(!bytes.contains("ORPHAN"));
-    QVERIFY(!bytes.contains("/ObjStm"));
+    QCOMPARE(bytes.contains("/ObjStm"), objectStreams);
     QVERIFY(bytes.contains(mustContain));
     if (!mustContain.isEmpty())
         QVERIFY(bytes.contains("(kept)"));
@@ -522,12 +524,10 @@ void TestPdfSaving::historySurvivesSaving()
     QVERIFY(m_doc->undo());
     QVERIFY(m_doc->isModified());
     QVERIFY2(m_doc->save(&error), qPrintable(error));
-    QCOMPARE(pdftest::pageLabels(m_doc->filePath(), 10),
-             QStringLiteral("1 2 3 4 5 6 7 8 9 10"));
+    QCOMPARE(pdftest::pageLabels(m_doc->filePath(), 10), QStringLiteral("1 2 3 4 5 6 7 8 9 10"));
     QVERIFY(m_doc->redo());
     QVERIFY2(m_doc->save(&error), qPrintable(error));
-    QCOMPARE(pdftest::pageLabels(m_doc->filePath(), 10),
-             QStringLiteral("10 9 8 7 6 5 4 3 2 1"));
+    QCOMPARE(pdftest::pageLabels(m_doc->filePath(), 10), QStringLiteral("10 9 8 7 6 5 4 3 2 1"));
 }
 
 void TestPdfSaving::isModifiedUntilSaved()
@@ -611,8 +611,8 @@ void TestPdfSaving::savesEncryptedFileKeepingItsEncryption()
         const QString full = m_dir.filePath(QStringLiteral("work/encrypted-full.pdf"));
         QVERIFY2(doc->saveAs(full, compact, &error), qPrintable(error));
         QCOMPARE(pdftest::qpdfCheck(full), 0);
-        const QByteArray show = pdftest::runTool(QStringLiteral("qpdf"),
-                                                 {QStringLiteral("--show-encryption"), full});
+        const QByteArray show =
+            pdftest::runTool(QStringLiteral("qpdf"), {QStringLiteral("--show-encryption"), full});
         QVERIFY2(show.contains("modify document assembly: not allowed"), show.constData());
         QCOMPARE(pdftest::pageLabels(full, 10), QStringLiteral("10 9 8 7 6 5 4 3 2 1"));
     }
