@@ -316,7 +316,8 @@ std::vector<QByteArray> KFzPageDigest::digests(KFzDocument& document, const std:
         wanted.push_back(index >= 0 && index < count ? index : 0);
     std::vector<pdf_obj*> found(pages.size(), nullptr);
     if (!flatTreePages(ctx, doc, count, wanted, &found)) {
-        const std::vector<pdf_obj*> walked = kfzWalkPageTree(ctx, doc, count);
+        // Down to the pages looked at only: a nested tree costs what a flat one does.
+        const std::vector<pdf_obj*> walked = kfzWalkToPages(ctx, doc, count, wanted);
         for (std::size_t i = 0; i < pages.size(); ++i)
             found[i] = count > 0 ? walked[std::size_t(wanted[i])] : nullptr;
     }

@@ -206,6 +206,20 @@ pdf_obj* kfzWalkToPage(fz_context* ctx, pdf_document* doc, int count, int index)
     return walk(ctx, doc, count, {index})[std::size_t(index)];
 }
 
+std::vector<pdf_obj*> kfzWalkToPages(fz_context* ctx, pdf_document* doc, int count,
+                                     const std::vector<int>& indexes)
+{
+    count = std::max(count, 0);
+    std::vector<std::int64_t> wanted;
+    wanted.reserve(indexes.size());
+    for (int i : indexes)
+        if (i >= 0 && i < count)
+            wanted.push_back(i);
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    return walk(ctx, doc, count, wanted);
+}
+
 bool kfzPageTreeIsShallow(fz_context* ctx, pdf_document* doc)
 {
     int objects = 0;
