@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -612,7 +614,10 @@ struct TrailerInfo
     int size = 0;
     int root = 0;
     int info = 0;
-    int encrypt = 0;         // the encryption dictionary's number, when it is indirect
+    int encrypt = 0; // the encryption dictionary's number, when it is indirect
+    int rootGen = 0;
+    int infoGen = 0;
+    int encryptGen = 0;
     std::string id;          // printed /ID array, or empty
     std::string encryptDict; // printed encryption dictionary, when it is direct
 };
@@ -675,15 +680,18 @@ TrailerInfo trailerOf(fz_context* ctx, pdf_document* doc)
         pdf_obj* info = pdf_dict_get(ctx, trailer, PDF_NAME(Info));
         t.root = pdf_is_indirect(ctx, root) ? pdf_to_num(ctx, root) : 0;
         t.info = pdf_is_indirect(ctx, info) ? pdf_to_num(ctx, info) : 0;
+        t.rootGen = pdf_to_gen(ctx, root);
+        t.infoGen = pdf_to_gen(ctx, info);
         pdf_obj* ids = pdf_dict_get(ctx, trailer, PDF_NAME(ID));
         if (pdf_is_array(ctx, ids) && !pdf_is_indirect(ctx, ids))
             id = printDirect(ctx, ids);
         // The key of an encrypted file comes from its encryption dictionary and first /ID:
         // both are written as they are.
         pdf_obj* dict = pdf_dict_get(ctx, trailer, PDF_NAME(Encrypt));
-        if (doc->crypt && pdf_is_indirect(ctx, dict))
+        if (doc->crypt && pdf_is_indirect(ctx, dict)) {
             t.encrypt = pdf_to_num(ctx, dict);
-        else if (doc->crypt && pdf_is_dict(ctx, dict))
+            t.encryptGen = pdf_to_gen(ctx, dict);
+        } else if (doc->crypt && pdf_is_dict(ctx, dict))
             encrypt = printEncryptionDictionary(ctx, doc->crypt, dict);
     }
     fz_catch(ctx)
@@ -776,22 +784,35 @@ void appendRef(std::string* out, const char* key, int num, int gen)
     out->append(" R");
 }
 
-// The trailer's entries (without /Size), as both kinds of cross-reference section carry them.
-std::string trailerEntries(const TrailerInfo& trailer, const std::vector<Kept>& kept)
+// The trailer's entries (without /Size), as both kinds of cross-reference section carry them;
+// /Info only when `withInfo`.
+std::string trailerEntries(const TrailerInfo& trailer, bool withInfo)
 {
-    const int count = int(kept.size());
     std::string out;
-    appendRef(&out, "/Root", trailer.root, kept[std::size_t(trailer.root)].gen);
-    if (trailer.info > 0 && trailer.info < count &&
-        kept[std::size_t(trailer.info)].how != How::Left)
-        appendRef(&out, "/Info", trailer.info, kept[std::size_t(trailer.info)].gen);
+    appendRef(&out, "/Root", trailer.root, trailer.rootGen);
+    if (withInfo && trailer.info > 0)
+        appendRef(&out, "/Info", trailer.info, trailer.infoGen);
     if (trailer.encrypt > 0)
-        appendRef(&out, "/Encrypt", trailer.encrypt, kept[std::size_t(trailer.encrypt)].gen);
+        appendRef(&out, "/Encrypt", trailer.encrypt, trailer.encryptGen);
     else if (!trailer.encryptDict.empty())
         out.append("/Encrypt").append(trailer.encryptDict);
     if (!trailer.id.empty())
         out.append("/ID").append(trailer.id);
     return out;
+}
+
+// The same for a full rewrite: the generations it writes, /Info when it is kept.
+std::string trailerEntries(TrailerInfo trailer, const std::vector<Kept>& kept)
+{
+    const int count = int(kept.size());
+    trailer.rootGen = kept[std::size_t(trailer.root)].gen;
+    const bool withInfo = trailer.info > 0 && trailer.info < count &&
+                          kept[std::size_t(trailer.info)].how != How::Left;
+    if (withInfo)
+        trailer.infoGen = kept[std::size_t(trailer.info)].gen;
+    if (trailer.encrypt > 0 && trailer.encrypt < count)
+        trailer.encryptGen = kept[std::size_t(trailer.encrypt)].gen;
+    return trailerEntries(trailer, withInfo);
 }
 
 // For each number, the next free one after it (0 ends the list): the free entries form one
@@ -1189,4 +1210,302 @@ bool KFzFullWriter::write(KFzDocument& document, const QString& path)
                          : xrefTable(trailer, kept, offsets, xref));
     out.close();
     return true;
+}
+
+namespace {
+
+// Where the bytes of an update go: a file, written as they come, or memory.
+class Sink
+{
+public:
+    virtual ~Sink() = default;
+    virtual void append(const char* data, std::size_t size) = 0;
+    virtual unsigned long long offset() const = 0;
+    void append(const std::string& text) { append(text.data(), text.size()); }
+};
+
+class FileSink final : public Sink
+{
+public:
+    explicit FileSink(const QString& path) : m_file(path) {}
+    void append(const char* data, std::size_t size) override { m_file.append(data, size); }
+    unsigned long long offset() const override { return m_file.offset(); }
+    void close() { m_file.close(); }
+
+private:
+    KFileStream m_file;
+};
+
+class BytesSink final : public Sink
+{
+public:
+    explicit BytesSink(QByteArray* bytes) : m_bytes(bytes) {}
+    void append(const char* data, std::size_t size) override
+    {
+        if (size > std::size_t(std::numeric_limits<int>::max() - m_bytes->size()))
+            throw std::bad_alloc();
+        m_bytes->append(data, int(size));
+    }
+    unsigned long long offset() const override { return (unsigned long long)m_bytes->size(); }
+
+private:
+    QByteArray* m_bytes;
+};
+
+// Up to `capacity` bytes of the document's file from `at`; 0 at its end.
+std::size_t readSource(fz_context* ctx, fz_stream* file, int64_t at, unsigned char* buffer,
+                       std::size_t capacity)
+{
+    std::size_t n = 0;
+    fz_var(n);
+    fz_try(ctx)
+    {
+        fz_seek(ctx, file, at, SEEK_SET);
+        n = fz_read(ctx, file, buffer, capacity);
+    }
+    fz_catch(ctx)
+    {
+        KFzError::throwCaught(ctx);
+    }
+    return n;
+}
+
+// The entry of object `num` in the document's incremental section: 0 when it has none there.
+char updateEntry(fz_context* ctx, pdf_document* doc, int num, int* gen)
+{
+    char type = 0;
+    int g = 0;
+    fz_var(type);
+    fz_var(g);
+    fz_try(ctx)
+    {
+        if (pdf_xref_is_incremental(ctx, doc, num)) {
+            const pdf_xref_entry* e = pdf_get_xref_entry_no_null(ctx, doc, num);
+            // A changed object keeps the type it had, 'o' for one from an object stream.
+            type = e->type == 'n' || e->type == 'o' ? 'n' : 'f';
+            // For such an object the field is its place in the stream; its generation is 0.
+            g = e->type == 'o' ? 0 : e->gen;
+        }
+    }
+    fz_catch(ctx)
+    {
+        if (fz_caught(ctx) == FZ_ERROR_MEMORY)
+            KFzError::throwCaught(ctx);
+        type = 0;
+    }
+    *gen = g;
+    return type;
+}
+
+struct UpdateRow
+{
+    int num = 0;
+    char type = 0; // 'n' at `ofs`, 'o' in object stream `ofs` at `index`, 'f' free
+    unsigned long long ofs = 0;
+    int gen = 0;
+    int index = 0;
+};
+
+// The update's rows joined into few subsections: a short gap between two changed objects is
+// filled with the entries the earlier sections give the objects in it (MuPDF's reader looks an
+// object up through the subsections one by one). A table cannot list objects inside object
+// streams; a stream can.
+std::vector<std::pair<std::size_t, std::size_t>> joinRows(fz_context* ctx, pdf_document* doc,
+                                                          std::vector<UpdateRow>* rows, bool stream)
+{
+    const int longestGap = 64;
+    std::vector<UpdateRow> joined;
+    std::vector<std::pair<std::size_t, std::size_t>> runs; // [first, end) in `joined`
+    joined.reserve(rows->size());
+    for (std::size_t i = 0; i < rows->size(); ++i) {
+        const UpdateRow& row = (*rows)[i];
+        bool head = i == 0;
+        if (!head && row.num != joined.back().num + 1) {
+            const std::size_t before = joined.size();
+            const int from = joined.back().num + 1;
+            head = row.num - from > longestGap;
+            for (int num = from; !head && num < row.num; ++num) {
+                const EntryInfo e = entryOf(ctx, doc, num);
+                if (e.type == 'n' && e.ofs > 0)
+                    joined.push_back(UpdateRow{num, 'n', (unsigned long long)e.ofs, e.gen, 0});
+                else if (stream && e.type == 'o' && e.ofs > 0)
+                    joined.push_back(UpdateRow{num, 'o', (unsigned long long)e.ofs, 0, e.index});
+                else
+                    head = true;
+            }
+            if (head)
+                joined.resize(before);
+        }
+        if (head) {
+            if (!runs.empty())
+                runs.back().second = joined.size();
+            runs.push_back({joined.size(), 0});
+        }
+        joined.push_back(row);
+    }
+    if (!runs.empty())
+        runs.back().second = joined.size();
+    *rows = std::move(joined);
+    return runs;
+}
+
+std::string updateTable(const std::vector<UpdateRow>& rows,
+                        const std::vector<std::pair<std::size_t, std::size_t>>& runs,
+                        const std::string& trailer, unsigned long long xref)
+{
+    std::string out;
+    out.reserve(rows.size() * 20 + runs.size() * 16 + trailer.size() + 64);
+    out.append("xref\n");
+    for (const auto& [first, end] : runs) {
+        out.append(std::to_string(rows[first].num));
+        out.append(" ");
+        out.append(std::to_string(end - first));
+        out.append("\n");
+        for (std::size_t i = first; i < end; ++i) {
+            const UpdateRow& row = rows[i];
+            appendDecimal(&out, row.type == 'n' ? row.ofs : 0, 10);
+            out.push_back(' ');
+            appendDecimal(&out, (unsigned)row.gen, 5);
+            out.append(row.type == 'n' ? " n\r\n" : " f\r\n");
+        }
+    }
+    out.append("trailer\n<<").append(trailer).append(">>\nstartxref\n");
+    out.append(std::to_string(xref));
+    out.append("\n%%EOF\n");
+    return out;
+}
+
+std::string updateStream(fz_context* ctx, int num, std::vector<UpdateRow> rows,
+                         std::vector<std::pair<std::size_t, std::size_t>> runs,
+                         const std::string& trailer, unsigned long long xref)
+{
+    // The stream lists itself.
+    if (!runs.empty() && rows.back().num + 1 == num)
+        runs.back().second += 1;
+    else
+        runs.push_back({rows.size(), rows.size() + 1});
+    rows.push_back(UpdateRow{num, 'n', xref, 0, 0});
+    unsigned long long widest = 1;
+    for (const UpdateRow& row : rows)
+        widest = std::max(widest, row.ofs);
+    int width = 1;
+    while (width < 8 && (widest >> (8 * width)) != 0)
+        ++width;
+    const std::size_t rowSize = std::size_t(1 + width + 2);
+    std::vector<unsigned char> packedRows(rowSize * rows.size(), 0);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const UpdateRow& row = rows[i];
+        unsigned char* r = packedRows.data() + rowSize * i;
+        const unsigned long long f2 = row.type == 'f' ? 0 : row.ofs;
+        const unsigned f3 = unsigned(row.type == 'o' ? row.index : row.gen);
+        r[0] = static_cast<unsigned char>(row.type == 'n' ? 1 : row.type == 'o' ? 2 : 0);
+        for (int k = 0; k < width; ++k)
+            r[1 + k] = static_cast<unsigned char>(f2 >> (8 * (width - 1 - k)));
+        r[1 + width] = static_cast<unsigned char>(f3 >> 8);
+        r[2 + width] = static_cast<unsigned char>(f3);
+    }
+    std::vector<unsigned char> packed(deflateBound(ctx, packedRows.size()));
+    const size_t packedLength =
+        deflateInto(ctx, packed.data(), packed.size(), packedRows.data(), packedRows.size());
+    std::string out;
+    out.append(std::to_string(num));
+    out.append(" 0 obj\n<</Type/XRef");
+    out.append(trailer);
+    out.append("/W[1 ");
+    out.append(std::to_string(width));
+    out.append(" 2]/Index[");
+    for (const auto& [first, end] : runs) {
+        out.append(std::to_string(rows[first].num));
+        out.append(" ");
+        out.append(std::to_string(end - first));
+        out.append(" ");
+    }
+    out.append("]/Filter/FlateDecode/Length ");
+    out.append(std::to_string(packedLength));
+    out.append(">>\nstream\n");
+    out.append(reinterpret_cast<const char*>(packed.data()), packedLength);
+    out.append("\nendstream\nendobj\nstartxref\n");
+    out.append(std::to_string(xref));
+    out.append("\n%%EOF\n");
+    return out;
+}
+
+// The bytes the document was opened from, then one update with every object its incremental
+// section holds, and one cross-reference section of the kind the file ends with.
+void writeUpdate(KFzDocument& document, Sink* sink)
+{
+    fz_context* ctx = KFzContext::get();
+    pdf_document* doc = document.get();
+    const QByteArray& source = document.sourceBytes();
+    if (!source.isEmpty()) {
+        sink->append(source.constData(), std::size_t(source.size()));
+    } else {
+        std::vector<unsigned char> chunk(256 * 1024);
+        int64_t at = 0;
+        for (;;) {
+            const std::size_t n = readSource(ctx, doc->file, at, chunk.data(), chunk.size());
+            if (n == 0)
+                break;
+            sink->append(reinterpret_cast<const char*>(chunk.data()), n);
+            at += int64_t(n);
+        }
+    }
+    sink->append("\n", 1);
+
+    const TrailerInfo trailer = trailerOf(ctx, doc);
+    const int count = trailer.size;
+    pdf_crypt* crypt = doc->crypt;
+    const bool stream = doc->has_xref_streams != 0;
+    std::vector<UpdateRow> rows;
+    std::string text;
+    std::vector<int> ignored;
+    for (int num = 1; num < count; ++num) {
+        int gen = 0;
+        const char type = updateEntry(ctx, doc, num, &gen);
+        if (!type)
+            continue;
+        UpdateRow row{num, type, 0, gen, 0};
+        if (type == 'n') {
+            row.ofs = sink->offset();
+            ignored.clear();
+            // An object that does not load is written as null, as readers take it.
+            if (!printObject(ctx, doc, num, gen, num == trailer.encrypt ? nullptr : crypt, &text,
+                             &ignored))
+                text = std::to_string(num) + " " + std::to_string(gen) + " obj\nnull\nendobj\n";
+            sink->append(text);
+        }
+        rows.push_back(row);
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> runs = joinRows(ctx, doc, &rows, stream);
+
+    std::string entries = "/Size " + std::to_string(stream ? count + 1 : count);
+    entries += "/Prev " + std::to_string(doc->startxref);
+    entries += trailerEntries(trailer, true);
+    const unsigned long long xref = sink->offset();
+    sink->append(stream ? updateStream(ctx, count, std::move(rows), std::move(runs), entries, xref)
+                        : updateTable(rows, runs, entries, xref));
+}
+
+} // namespace
+
+bool KFzFullWriter::canAppendUpdate(KFzDocument& document)
+{
+    pdf_document* doc = document.get();
+    return (doc->file || !document.sourceBytes().isEmpty()) && !doc->repair_attempted &&
+           doc->xref_base == 0 && doc->startxref > 0;
+}
+
+void KFzFullWriter::appendUpdate(KFzDocument& document, const QString& path)
+{
+    FileSink sink(path);
+    writeUpdate(document, &sink);
+    sink.close();
+}
+
+QByteArray KFzFullWriter::updateBytes(KFzDocument& document)
+{
+    QByteArray bytes;
+    BytesSink sink(&bytes);
+    writeUpdate(document, &sink);
+    return bytes;
 }

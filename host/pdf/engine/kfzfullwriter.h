@@ -9,6 +9,7 @@
 // not read back cleanly are printed by MuPDF (and encrypted here, for an encrypted document).
 // The objects go to the file as they are written; the result is not linearized.
 
+#include <QByteArray>
 #include <QString>
 
 class KFzDocument;
@@ -28,6 +29,19 @@ public:
     // an object it reaches cannot be read); the file may then hold a part of it. Throws KFzError
     // (and std::bad_alloc) when writing fails.
     static bool write(KFzDocument& doc, const QString& path);
+
+    // Whether the document's state can be written as the bytes it was opened from followed by
+    // one update (see appendUpdate): read from a file or bytes, not repaired.
+    static bool canAppendUpdate(KFzDocument& doc);
+    // Writes into the file `path` (created or truncated) the bytes `doc` was opened from, then
+    // one incremental update with every object changed since (printed by MuPDF, encrypted with
+    // the file's key for an encrypted document) and one cross-reference section of the kind the
+    // file ends with (a stream after a stream), its subsections joined across short gaps. The
+    // bytes go to the file as they are written. The document is not changed. Throws KFzError
+    // (and std::bad_alloc) when writing fails.
+    static void appendUpdate(KFzDocument& doc, const QString& path);
+    // The same, into memory.
+    static QByteArray updateBytes(KFzDocument& doc);
 
     KFzFullWriter() = delete;
 };
