@@ -584,6 +584,24 @@ long long integerObject(fz_context* ctx, pdf_document* doc, int num)
     return value;
 }
 
+// Objects printed anew go into new object streams of at most this many.
+constexpr std::size_t kPackedObjects = 200;
+
+bool isStreamObject(fz_context* ctx, pdf_document* doc, int num)
+{
+    int stream = 1;
+    fz_var(stream);
+    fz_try(ctx)
+    {
+        stream = pdf_obj_num_is_stream(ctx, doc, num);
+    }
+    fz_catch(ctx)
+    {
+        stream = 1;
+    }
+    return stream != 0;
+}
+
 // The number of objects object stream `num` holds (its /N); -1 when it cannot be read.
 int objectStreamSize(fz_context* ctx, pdf_document* doc, int num)
 {
@@ -1164,7 +1182,33 @@ bool KFzFullWriter::write(KFzDocument& document, const QString& path)
         }
         for (const auto& [container, members] : rebuilt)
             kept[std::size_t(container)].how = How::Rebuilt;
+        // What is printed anew goes into new object streams too (numbered after the rest), so
+        // that the file stays its size: every object but streams, the encryption dictionary
+        // and objects of a later generation.
+        std::vector<int> loose;
+        for (int num = 1; num < count; ++num) {
+            const Kept& k = kept[std::size_t(num)];
+            if (k.how == How::Printed && k.gen == 0 && num != trailer.encrypt &&
+                !isStreamObject(ctx, doc, num))
+                loose.push_back(num);
+        }
+        for (std::size_t first = 0; first < loose.size(); first += kPackedObjects) {
+            const std::size_t end = std::min(loose.size(), first + kPackedObjects);
+            const int container = int(kept.size());
+            Kept stream;
+            stream.how = How::Rebuilt;
+            kept.push_back(stream);
+            std::vector<int>& members = rebuilt[container];
+            for (std::size_t i = first; i < end; ++i) {
+                Kept& k = kept[std::size_t(loose[i])];
+                k.how = How::InStream;
+                k.container = container;
+                k.index = int(i - first);
+                members.push_back(loose[i]);
+            }
+        }
     }
+    const int written = int(kept.size());
 
     // The objects go to the file as they come: the body is never held whole. Pieces are
     // flushed after the header and after the body.
@@ -1175,10 +1219,10 @@ bool KFzFullWriter::write(KFzDocument& document, const QString& path)
                   version % 10);
     out.append(header, std::strlen(header));
     out.flush();
-    std::vector<unsigned long long> offsets(std::size_t(count), 0);
+    std::vector<unsigned long long> offsets(std::size_t(written), 0);
     std::string text;
     std::vector<int> ignored;
-    for (int num = 1; num < count; ++num) {
+    for (int num = 1; num < written; ++num) {
         const Kept& k = kept[std::size_t(num)];
         if (k.how == How::Left || k.how == How::InStream)
             continue;

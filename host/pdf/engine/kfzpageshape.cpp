@@ -146,6 +146,8 @@ public:
         for (int i = 0; i < count; ++i)
             if (nums[i] > 0 && nums[i] < objects)
                 m_isPage[std::size_t(nums[i])] = 1;
+        m_inRoot.assign(m_isPage.size(), 0);
+        readRootKids();
         std::vector<Item> items;
         items.reserve(std::size_t(count));
         for (int i = 0; i < count; ++i) {
@@ -168,16 +170,50 @@ public:
     }
 
 private:
-    // Where an item whose /Parent is `parent` is grouped: the root, a usable node, or none.
+    // Where an item whose /Parent is `parent` is grouped: the root, a usable node, or none. A
+    // page that names the root but is not among its kids is new (added or merged): it goes
+    // where it lands.
     int sourceFor(int parent, int self)
     {
         if (parent == m_root)
-            return m_root;
+            return self > 0 && self < int(m_inRoot.size()) && m_inRoot[std::size_t(self)] ? m_root
+                                                                                          : 0;
         if (parent <= 0 || parent == self || parent >= int(m_isPage.size()) ||
             m_isPage[std::size_t(parent)])
             return 0;
         const Node& node = nodeAt(parent);
         return node.usable ? parent : 0;
+    }
+
+    void readRootKids()
+    {
+        fz_context* ctx = m_ctx;
+        pdf_document* doc = m_doc;
+        char* inRoot = m_inRoot.data();
+        const int size = int(m_inRoot.size());
+        const int root = m_root;
+        pdf_obj* node = nullptr;
+        fz_var(node);
+        fz_try(ctx)
+        {
+            node = pdf_load_object(ctx, doc, root);
+            pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+            const int n = pdf_array_len(ctx, kids);
+            for (int i = 0; i < n; ++i) {
+                const int num = pdf_to_num(ctx, pdf_array_get(ctx, kids, i));
+                if (num > 0 && num < size)
+                    inRoot[num] = 1;
+            }
+        }
+        fz_always(ctx)
+        {
+            pdf_drop_obj(ctx, node);
+        }
+        fz_catch(ctx)
+        {
+            if (fz_caught(ctx) == FZ_ERROR_MEMORY)
+                rethrow(ctx);
+        }
     }
 
     Node& nodeAt(int num)
@@ -457,6 +493,7 @@ private:
     pdf_document* m_doc;
     int m_root;
     std::vector<char> m_isPage;
+    std::vector<char> m_inRoot; // the root's kids as they are
     std::unordered_map<int, Node> m_nodes;
     std::vector<Group> m_groups;
     std::vector<int> m_nums;

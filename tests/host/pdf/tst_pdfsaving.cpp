@@ -11,6 +11,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QMap>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <csignal>
@@ -62,6 +64,98 @@ int lastXrefSubsections(const QByteArray& bytes)
             ++subsections;
     }
     return subsections;
+}
+
+// Each page object of a file as its bytes stand ("N G obj ... endobj"), keyed by number: the
+// dictionaries whose /Type is /Page, outside object streams.
+QMap<int, QByteArray> plainPageObjects(const QByteArray& bytes)
+{
+    QMap<int, QByteArray> out;
+    static const QRegularExpression object(QStringLiteral("(?:^|[\\r\\n])(\\d+) (\\d+) obj\\b"));
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![A-Za-z])"));
+    const QString text = QString::fromLatin1(bytes);
+    QRegularExpressionMatchIterator it = object.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const int begin = m.capturedStart(1);
+        const int end = text.indexOf(QLatin1String("endobj"), begin);
+        if (end < 0)
+            break;
+        const QString body = text.mid(begin, end + 6 - begin);
+        if (page.match(body).hasMatch() && !body.contains(QLatin1String("stream")))
+            out.insert(m.captured(1).toInt(), body.toLatin1());
+    }
+    return out;
+}
+
+// Objects of `path` that qpdf calls object streams.
+int objectStreams(const QString& path)
+{
+    const QByteArray json = pdftest::runTool(
+        QStringLiteral("qpdf"), {QStringLiteral("--json=2"), QStringLiteral("--json-key=qpdf"),
+                                 QStringLiteral("--decode-level=none"), path});
+    return json.count("\"/Type\": \"/ObjStm\"");
+}
+
+// A page command on an open document, and the order of the source's pages it leaves (-1 for a
+// new blank page).
+QVector<int> runCommand(KPdfHostDocument* doc, const QString& command, int pages)
+{
+    Callback callback;
+    QVector<int> order;
+    for (int i = 0; i < pages; ++i)
+        order << i;
+    if (command == QLatin1String("reverse")) {
+        if (doc->ReversePages(0, pages - 1, pages / 2, &callback) != S_OK)
+            return {};
+        std::reverse(order.begin(), order.end());
+    } else if (command == QLatin1String("reverse part")) {
+        const int first = 4;
+        const int last = pages - 8;
+        if (doc->ReversePages(first, last, (last - first + 1) / 2, &callback) != S_OK)
+            return {};
+        std::reverse(order.begin() + first, order.begin() + last + 1);
+    } else if (command == QLatin1String("delete")) {
+        KPdfPagesOperaParam p;
+        p.kind = KPdfOperaDeletePages;
+        p.range.isList = true;
+        for (int i = 3; i < pages; i += 7)
+            p.range.pages.push_back(i);
+        if (doc->DeletePages(&p, &callback) != S_OK)
+            return {};
+        for (auto it = p.range.pages.rbegin(); it != p.range.pages.rend(); ++it)
+            order.remove(*it);
+    } else if (command == QLatin1String("insert")) {
+        KPdfInsertPagesRequest r;
+        r.count = 2;
+        r.param.kind = KPdfOperaBlankPages;
+        r.param.range.isList = true;
+        r.param.range.pages = {0, pages / 2, pages - 1};
+        r.setSizePoints(200, 300);
+        if (doc->InsertBlankPages(&r, &callback) != S_OK)
+            return {};
+        for (int at : {pages - 1, pages / 2, 0})
+            order.insert(at + 1, 2, -1);
+    }
+    return order;
+}
+
+// The decoded content of each of the `pages` pages of `path` (empty for a page without any).
+QList<QByteArray> contentsOf(const QString& path, int pages)
+{
+    QList<QByteArray> out = pdftest::pageContents(path);
+    while (out.size() < pages)
+        out << QByteArray();
+    return out;
+}
+
+// What each page of `order` shows, from the source's decoded contents (empty for a blank page).
+QList<QByteArray> expectedContents(const QList<QByteArray>& source, const QVector<int>& order)
+{
+    QList<QByteArray> out;
+    for (int i : order)
+        out << (i >= 0 ? source.value(i) : QByteArray());
+    return out;
 }
 
 // Limits the size of files this process writes, for as long as it lives; a write past the limit
@@ -148,6 +242,10 @@ private slots:
     void fullSaveKeepsEveryObjectItNeeds();
     void commandOnNestedTreeKeepsPagesInFewXrefSubsections_data();
     void commandOnNestedTreeKeepsPagesInFewXrefSubsections();
+    void commandOnNestedTreeWritesOnlyWhatMoves_data();
+    void commandOnNestedTreeWritesOnlyWhatMoves();
+    void savesKeepObjectStreamsAndTheFileSize_data();
+    void savesKeepObjectStreamsAndTheFileSize();
     void fullSaveSurvivesDamagedObjects();
     void unreadableObjectLeavesTheDocumentWhole();
     void historySurvivesSaving();
@@ -376,10 +474,10 @@ void TestPdfSaving::integrityValueStaysThatOfTheFileOpened()
                         QCryptographicHash::hash(m_original, QCryptographicHash::Sha256).toHex()));
 }
 
-// A command on a nested tree changes every page (each now hangs under the root), and the pages
-// lie between their content streams: the update still lists them in a few xref subsections
-// (MuPDF's reader looks objects up through them one by one), and every page keeps its content,
-// in the update and in the compact rewrite made from it.
+// A command on a nested tree changes its nodes, which lie between the pages and their content
+// streams: the update still lists them in a few xref subsections (MuPDF's reader looks objects
+// up through them one by one), and every page keeps its content, in the update and in the
+// compact rewrite made from it.
 void TestPdfSaving::commandOnNestedTreeKeepsPagesInFewXrefSubsections_data()
 {
     QTest::addColumn<int>("pages");
@@ -424,6 +522,133 @@ void TestPdfSaving::commandOnNestedTreeKeepsPagesInFewXrefSubsections()
         QVERIFY(bytes.startsWith(original));
         const int subsections = lastXrefSubsections(bytes);
         QVERIFY2(subsections >= 1 && subsections <= 3, qPrintable(QString::number(subsections)));
+    }
+}
+
+// A command on a nested tree keeps the tree's shape: the update holds the nodes whose kids
+// changed and only the pages that moved to another node (none for a whole reversal or a
+// deletion), and the full save copies every other page's object as it was. Every page shows
+// what it showed, with what it inherited from its old node.
+void TestPdfSaving::commandOnNestedTreeWritesOnlyWhatMoves_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("fanout");
+    // Page objects that may be written anew (moved, or new).
+    QTest::addColumn<int>("written");
+    QTest::addRow("reverse, 3 kids per node") << "reverse" << 3 << 0;
+    QTest::addRow("reverse, 10 kids per node") << "reverse" << 10 << 0;
+    QTest::addRow("reverse part, 3 kids per node") << "reverse part" << 3 << 6;
+    QTest::addRow("reverse part, 10 kids per node") << "reverse part" << 10 << 20;
+    QTest::addRow("delete, 3 kids per node") << "delete" << 3 << 0;
+    QTest::addRow("insert, 10 kids per node") << "insert" << 10 << 6;
+}
+
+void TestPdfSaving::commandOnNestedTreeWritesOnlyWhatMoves()
+{
+    QFETCH(QString, command);
+    QFETCH(int, fanout);
+    QFETCH(int, written);
+    const int pages = 61;
+    const QString source = m_dir.filePath(QStringLiteral("work/nested.pdf"));
+    QString error;
+    QVERIFY2(KPdfFixtures::writeNestedPdf(source, pages, fanout, QSizeF(300, 400), &error),
+             qPrintable(error));
+    const QByteArray original = readAll(source);
+    const QList<QByteArray> contents = pdftest::pageContents(source);
+    QCOMPARE(contents.size(), pages);
+    const QMap<int, QByteArray> before = plainPageObjects(original);
+    QCOMPARE(before.size(), pages);
+
+    KComPtr<KPdfHostDocument> doc = KPdfHostDocument::open(source, &error);
+    QVERIFY2(doc, qPrintable(error));
+    const QVector<int> order = runCommand(doc.get(), command, pages);
+    QVERIFY(!order.isEmpty());
+    QStringList labels;
+    for (int i : order)
+        labels << (i >= 0 ? QString::number(i + 1) : QStringLiteral("B"));
+
+    const QString update = m_dir.filePath(QStringLiteral("work/update.pdf"));
+    const QString full = m_dir.filePath(QStringLiteral("work/full.pdf"));
+    QVERIFY2(doc->saveIncrementalAs(update, {}, &error), qPrintable(error));
+    QVERIFY2(doc->saveAs(full, true, &error), qPrintable(error));
+    QCOMPARE(readAll(source), original);
+    for (const QString& out : {update, full}) {
+        QByteArray check;
+        QCOMPARE(pdftest::qpdfCheck(out, &check), 0);
+        QVERIFY2(!check.contains("WARNING"), check.constData());
+        QCOMPARE(pdftest::pageLabels(out, order.size()), labels.join(QLatin1Char(' ')));
+        QCOMPARE(contentsOf(out, order.size()), expectedContents(contents, order));
+    }
+
+    const QByteArray updated = readAll(update);
+    QVERIFY(updated.startsWith(original));
+    const int inUpdate = plainPageObjects(updated.mid(original.size())).size();
+    QVERIFY2(inUpdate <= written, qPrintable(QString::number(inUpdate)));
+    // Pages that stay in their node keep their bytes.
+    const QByteArray rewritten = readAll(full);
+    int changed = 0;
+    for (int i : order)
+        changed += i >= 0 && !rewritten.contains(before.values().at(i));
+    QVERIFY2(changed <= written, qPrintable(QString::number(changed)));
+}
+
+// A file with object streams and a cross-reference stream: a full save copies the streams
+// that hold unchanged objects and stays about the input's size; an incremental one appends one
+// cross-reference stream. Every page shows what it did.
+void TestPdfSaving::savesKeepObjectStreamsAndTheFileSize_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("incremental");
+    QTest::addRow("reverse, full") << "reverse" << false;
+    QTest::addRow("reverse part, full") << "reverse part" << false;
+    QTest::addRow("delete, full") << "delete" << false;
+    QTest::addRow("reverse, incremental") << "reverse" << true;
+    QTest::addRow("insert, incremental") << "insert" << true;
+}
+
+void TestPdfSaving::savesKeepObjectStreamsAndTheFileSize()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, incremental);
+    const int pages = 61;
+    const QString nested = m_dir.filePath(QStringLiteral("work/nested.pdf"));
+    const QString source = m_dir.filePath(QStringLiteral("work/objstm.pdf"));
+    QString error;
+    QVERIFY2(KPdfFixtures::writeNestedPdf(nested, pages, 4, QSizeF(300, 400), &error),
+             qPrintable(error));
+    pdftest::runTool(QStringLiteral("qpdf"),
+                     {QStringLiteral("--object-streams=generate"), nested, source});
+    const QByteArray original = readAll(source);
+    const int streams = objectStreams(source);
+    QVERIFY(streams > 0);
+    const QList<QByteArray> contents = pdftest::pageContents(source);
+    QCOMPARE(contents.size(), pages);
+
+    KComPtr<KPdfHostDocument> doc = KPdfHostDocument::open(source, &error);
+    QVERIFY2(doc, qPrintable(error));
+    const QVector<int> order = runCommand(doc.get(), command, pages);
+    QVERIFY(!order.isEmpty());
+    const QString out = m_dir.filePath(QStringLiteral("work/out.pdf"));
+    QVERIFY2(incremental ? doc->saveIncrementalAs(out, {}, &error) : doc->saveAs(out, true, &error),
+             qPrintable(error));
+    QCOMPARE(readAll(source), original);
+    QByteArray check;
+    QCOMPARE(pdftest::qpdfCheck(out, &check), 0);
+    QVERIFY2(!check.contains("WARNING"), check.constData());
+    QCOMPARE(pdftest::qpdfPageCount(out), order.size());
+    QCOMPARE(contentsOf(out, order.size()), expectedContents(contents, order));
+    const QByteArray bytes = readAll(out);
+    if (incremental) {
+        QVERIFY(bytes.startsWith(original));
+        const QByteArray update = bytes.mid(original.size());
+        QCOMPARE(update.count("/Type/XRef"), 1);
+        QVERIFY(!update.contains("\nxref"));
+        QVERIFY(objectStreams(out) >= streams);
+    } else {
+        QVERIFY2(objectStreams(out) > 0, "the object streams are gone");
+        QVERIFY2(
+            bytes.size() <= original.size() * 11 / 10,
+            qPrintable(QStringLiteral("%1 bytes from %2").arg(bytes.size()).arg(original.size())));
     }
 }
 
