@@ -620,8 +620,11 @@ void KFzDocument::writeCurrentState(const QString& path, int pages)
     // Taken before writing: a full rewrite of a repaired document nulls what does not parse,
     // which the sample already reads as null.
     const bool checked = pages >= 0;
+    // The update carries every stream's data as it stands: no need to decode it.
     const KFzPageDigest::Sample expected =
-        checked ? KFzPageDigest::sample(*this) : KFzPageDigest::Sample();
+        checked ? KFzPageDigest::sample(*this, incremental ? KFzPageDigest::Streams::Raw
+                                                           : KFzPageDigest::Streams::Decoded)
+                : KFzPageDigest::Sample();
     if (incremental) {
         // Streamed to the file: the update is never held whole.
         if (m_doc->num_incremental_sections == 0 && !m_bytes.isEmpty())
@@ -758,7 +761,9 @@ void KFzDocument::writeCollected(const QString& path, bool compact, int pages, S
     if (keepEncryption || !isEncrypted()) {
         if (KFzFullWriter::write(*this, path)) {
             if (checked) {
-                const KFzPageDigest::Sample expected = KFzPageDigest::sample(*this);
+                // Every stream's data is copied as it stands (decrypted, still filtered).
+                const KFzPageDigest::Sample expected =
+                    KFzPageDigest::sample(*this, KFzPageDigest::Streams::Raw);
                 verifyWritten(path, pages, false, -1, m_password, &expected);
             }
             return;
@@ -852,7 +857,7 @@ void KFzDocument::verifyWritten(const QString& path, int pages, bool everyPage, 
             wanted.push_back(expected->digests[i]);
         }
     }
-    const std::vector<QByteArray> got = KFzPageDigest::digests(*written, looked);
+    const std::vector<QByteArray> got = KFzPageDigest::digests(*written, looked, expected->streams);
     if (written->wasRepaired())
         throw KFzError(FZ_ERROR_GENERIC, "the file written is damaged");
     for (std::size_t i = 0; i < looked.size(); ++i) {
