@@ -109,6 +109,17 @@ QVector<int> runCommand(KPdfHostDocument* doc, const QString& command, int pages
         if (doc->ReversePages(0, pages - 1, pages / 2, &callback) != S_OK)
             return {};
         std::reverse(order.begin(), order.end());
+    } else if (command == QLatin1String("reverse, undo, delete, redo")) {
+        // The history's lists go back into the tree that later commands reshaped.
+        if (doc->ReversePages(0, pages - 1, pages / 2, &callback) != S_OK || !doc->undo())
+            return {};
+        KPdfPagesOperaParam p;
+        p.kind = KPdfOperaDeletePages;
+        p.range.first = 10;
+        p.range.last = 19;
+        if (doc->DeletePages(&p, &callback) != S_OK || !doc->undo() || !doc->redo())
+            return {};
+        order.remove(10, 10);
     } else if (command == QLatin1String("reverse part")) {
         const int first = 4;
         const int last = pages - 8;
@@ -541,6 +552,7 @@ void TestPdfSaving::commandOnNestedTreeWritesOnlyWhatMoves_data()
     QTest::addRow("reverse part, 10 kids per node") << "reverse part" << 10 << 20;
     QTest::addRow("delete, 3 kids per node") << "delete" << 3 << 0;
     QTest::addRow("insert, 10 kids per node") << "insert" << 10 << 6;
+    QTest::addRow("undo and redo, 3 kids per node") << "reverse, undo, delete, redo" << 3 << 0;
 }
 
 void TestPdfSaving::commandOnNestedTreeWritesOnlyWhatMoves()
