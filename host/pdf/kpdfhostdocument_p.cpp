@@ -160,7 +160,7 @@ void KPdfHostDocumentPrivate::ensurePageList()
 {
     if (m_hasPageList)
         return;
-    m_pages = KFzPageTree::flatten(*m_fz);
+    m_pages = KFzPageTree::list(*m_fz);
     m_openedPageObjects = std::vector<int>();
     m_hasPageList = true;
 }
