@@ -700,9 +700,9 @@ void KFolioMainWindow::closeDocument()
     // The model first, so the list lets go of the pages before the document goes.
     m_model->clear();
     m_pageView->setRenderQueue(nullptr);
-    delete m_thumbnailQueue;
+    // Every queue, the retired ones too, lets go of the document before the host closes it.
+    qDeleteAll(findChildren<KPageRenderQueue*>(QString(), Qt::FindDirectChildrenOnly));
     m_thumbnailQueue = nullptr;
-    delete m_pageQueue;
     m_pageQueue = nullptr;
     m_host->closeDocument();
     m_noticeBar->hide();
@@ -746,8 +746,11 @@ void KFolioMainWindow::setRenderSource(const KPageRenderQueue::Source& source)
     }
     m_model->setPages(m_host->document()->pageCount(), thumbnails);
     m_pageView->setRenderQueue(pages);
-    delete m_thumbnailQueue;
-    delete m_pageQueue;
+    // Their workers may be freeing a parsed state of the whole document: not waited for here.
+    if (m_thumbnailQueue)
+        m_thumbnailQueue->retire();
+    if (m_pageQueue)
+        m_pageQueue->retire();
     m_thumbnailQueue = thumbnails;
     m_pageQueue = pages;
 }
