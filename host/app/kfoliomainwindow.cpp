@@ -15,6 +15,11 @@
 #include "kpdfhostdocument.h"
 #include "kpdfhostview.h"
 #include "kpdfviewnotifier.h"
+#include "ksavejob.h"
+#include "ikpagesoperacallback.h"
+#include "ikpdfprogresshost.h"
+#include "ishelldialog.h"
+#include "kxdialogmanager.h"
 #include "ksettings.h"
 #include "kthumbnaillistmodel.h"
 #include "kthumbnailpanemodel.h"
@@ -26,6 +31,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFocusEvent>
@@ -108,6 +114,30 @@ void setSpyName(QObject* object, const char* name)
 
 // Tries at the password before the window gives up on a file.
 constexpr int PasswordTries = 3;
+
+// How long a save runs before its progress dialog shows.
+constexpr int SaveProgressDelayMs = 500;
+
+// The save's progress dialog asks this when its Cancel, close button or Escape is pressed: a
+// save goes on to its end. Owned by the caller, not reference counted.
+class NoCancel final : public IKPdfCancelExec
+{
+public:
+    HRESULT QueryInterface(const KIID& iid, void** object) override
+    {
+        if (!object)
+            return E_POINTER;
+        if (iid == kiidOf<IUnknown>() || iid == kiidOf<IKPdfCancelExec>()) {
+            *object = static_cast<IKPdfCancelExec*>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    std::int32_t cancel() override { return 1; }
+};
 
 } // namespace
 
@@ -504,7 +534,8 @@ bool KFolioMainWindow::openFile(const QString& path, const QByteArray& password)
 {
     m_lastOpenFailure = KPdfHostDocument::OpenFailure::None;
     if (refusedWhileBusy(
-            tr("Cannot open %1 while a page command is running").arg(QFileInfo(path).fileName())))
+            tr("Cannot open %1 while a page command is running").arg(QFileInfo(path).fileName()),
+            tr("Cannot open %1 while the document is being saved").arg(QFileInfo(path).fileName())))
         return false;
     bool cancelled = false;
     KComPtr<KPdfHostDocument> document = readDocument(path, password, &cancelled);
@@ -521,7 +552,8 @@ void KFolioMainWindow::openAfterAsking(const QString& path)
 {
     m_lastOpenFailure = KPdfHostDocument::OpenFailure::None;
     if (refusedWhileBusy(
-            tr("Cannot open %1 while a page command is running").arg(QFileInfo(path).fileName())))
+            tr("Cannot open %1 while a page command is running").arg(QFileInfo(path).fileName()),
+            tr("Cannot open %1 while the document is being saved").arg(QFileInfo(path).fileName())))
         return;
     bool cancelled = false;
     KComPtr<KPdfHostDocument> document = readDocument(path, QByteArray(), &cancelled);
@@ -636,15 +668,16 @@ QString KFolioMainWindow::noticeText() const
 
 bool KFolioMainWindow::isBusy() const
 {
-    return m_host->isBusy() || m_mergeDock->isMerging();
+    return m_host->isBusy() || m_mergeDock->isMerging() || m_saving > 0;
 }
 
-// Shown in the status bar, not in a box: the command's own progress dialog is up.
-bool KFolioMainWindow::refusedWhileBusy(const QString& message)
+// Shown in the status bar, not in a box: the command's own progress dialog is up, or the save's
+// is about to be.
+bool KFolioMainWindow::refusedWhileBusy(const QString& message, const QString& whileSaving)
 {
     if (!isBusy())
         return false;
-    m_lastError = message;
+    m_lastError = m_saving > 0 ? whileSaving : message;
     statusBar()->showMessage(message, 5000);
     emit errorOccurred(message);
     return true;
@@ -792,14 +825,12 @@ bool KFolioMainWindow::saveAs(const QString& path)
 
 bool KFolioMainWindow::saveTo(const QString& path, bool full)
 {
+    if (refusedWhileSaving())
+        return false;
     KPdfHostDocument::SaveOptions options;
     QString error;
     KPdfHostDocument::SaveFailure failure = KPdfHostDocument::SaveFailure::None;
-    const auto write = [&] {
-        return full ? m_host->document()->saveAs(path, true, options, &error, &failure)
-                    : m_host->document()->save(options, &error, &failure);
-    };
-    bool saved = write();
+    bool saved = runSave(path, full, options, &error, &failure);
     if (!saved && failure == KPdfHostDocument::SaveFailure::ReadOnlyTarget) {
         if (!confirmReplaceReadOnly(path)) {
             m_lastError = tr("Not saved: %1 is read-only").arg(QFileInfo(path).fileName());
@@ -807,7 +838,7 @@ bool KFolioMainWindow::saveTo(const QString& path, bool full)
             return false;
         }
         options.overwriteReadOnly = true;
-        saved = write();
+        saved = runSave(path, full, options, &error, &failure);
     }
     if (!saved) {
         reportError(error);
@@ -820,6 +851,80 @@ bool KFolioMainWindow::saveTo(const QString& path, bool full)
         addRecentFile(m_host->document()->filePath());
     emit documentSaved(m_host->document()->filePath());
     return true;
+}
+
+bool KFolioMainWindow::refusedWhileSaving()
+{
+    if (m_saving == 0)
+        return false;
+    m_lastError = tr("The document is being saved; wait for the save to end");
+    statusBar()->showMessage(m_lastError, 5000);
+    emit errorOccurred(m_lastError);
+    return true;
+}
+
+// The file is written on a worker while the event loop goes on: the window paints and moves,
+// refuses commands, Open, Close, a drop and Quit meanwhile (isBusy()), and shows the host's
+// progress dialog once the save has taken SaveProgressDelayMs. Returns when the save has ended.
+bool KFolioMainWindow::runSave(const QString& path, bool full,
+                               const KPdfHostDocument::SaveOptions& options, QString* error,
+                               KPdfHostDocument::SaveFailure* failure)
+{
+    KSaveJob job;
+    if (!job.start(m_host->document(), path,
+                   full ? KSaveJob::Kind::Full : KSaveJob::Kind::Incremental, options)) {
+        *error = tr("cannot save %1").arg(QFileInfo(path).fileName());
+        *failure = KPdfHostDocument::SaveFailure::Other;
+        return false;
+    }
+    ++m_saving;
+    updateActions();
+    emit saveStarted(path);
+
+    NoCancel noCancel;
+    KComPtr<IShellDialog> dialog;
+    QEventLoop loop;
+    QTimer delay;
+    delay.setSingleShot(true);
+    connect(&delay, &QTimer::timeout, this, [&] {
+        dialog = createSaveProgress(path, &noCancel);
+        std::int32_t result = 0;
+        if (dialog && job.isRunning())
+            dialog->ShowModal(&result);
+    });
+    connect(&job, &KSaveJob::finished, &loop, [&] {
+        delay.stop();
+        if (dialog)
+            dialog->Close();
+        loop.quit();
+    });
+    delay.start(SaveProgressDelayMs);
+    loop.exec();
+
+    --m_saving;
+    updateActions();
+    *error = job.errorString();
+    *failure = job.failure();
+    return job.succeeded();
+}
+
+// The host's progress dialog: the file's name, a bar that only says work goes on (the writer
+// reports no steps), and no Cancel (see KSaveJob).
+KComPtr<IShellDialog> KFolioMainWindow::createSaveProgress(const QString& path,
+                                                           IKPdfCancelExec* cancel)
+{
+    KComPtr<IShellDialog> dialog;
+    if (kFailed(m_host->dialogManager()->CreateShellDialog(KDlgHostProgress, nullptr, 0, 0, cancel,
+                                                           dialog.put())) ||
+        !dialog)
+        return KComPtr<IShellDialog>();
+    if (KComPtr<IKPdfProgressHost> progress = dialog.query<IKPdfProgressHost>()) {
+        progress->SetTitle(tr("Saving"));
+        progress->SetMessage(tr("Saving %1...").arg(QFileInfo(path).fileName()));
+        progress->SetRange(0, 0);
+        progress->SetPrepareFlag(0);
+    }
+    return dialog;
 }
 
 bool KFolioMainWindow::confirmReplaceReadOnly(const QString& path)
@@ -854,7 +959,7 @@ void KFolioMainWindow::onSaveAs()
 
 bool KFolioMainWindow::undo()
 {
-    if (!m_host->document())
+    if (!m_host->document() || refusedWhileSaving())
         return false;
     QString error;
     if (!m_host->document()->undo(&error)) {
@@ -867,7 +972,7 @@ bool KFolioMainWindow::undo()
 
 bool KFolioMainWindow::redo()
 {
-    if (!m_host->document())
+    if (!m_host->document() || refusedWhileSaving())
         return false;
     QString error;
     if (!m_host->document()->redo(&error)) {
@@ -922,7 +1027,8 @@ bool KFolioMainWindow::requestCloseDocument()
 {
     if (!m_host->document())
         return true;
-    if (refusedWhileBusy(tr("Cannot close the document while a page command is running")))
+    if (refusedWhileBusy(tr("Cannot close the document while a page command is running"),
+                         tr("Cannot close the document while it is being saved")))
         return false;
     if (m_host->document()->isModified()) {
         switch (askToSave(tr("Save the changes to %1 before closing?")
@@ -943,7 +1049,8 @@ bool KFolioMainWindow::requestCloseDocument()
 
 void KFolioMainWindow::closeEvent(QCloseEvent* event)
 {
-    if (refusedWhileBusy(tr("Cannot quit while a page command is running"))) {
+    if (refusedWhileBusy(tr("Cannot quit while a page command is running"),
+                         tr("Cannot quit while the document is being saved"))) {
         event->ignore();
         return;
     }
@@ -1014,6 +1121,9 @@ QVector<int> KFolioMainWindow::highlightedPages() const
 
 bool KFolioMainWindow::triggerCommand(int command, int index, const QVariantMap& extra)
 {
+    if (refusedWhileBusy(tr("Cannot start a page command while another one is running"),
+                         tr("Cannot start a page command while the document is being saved")))
+        return false;
     const int commits = m_host->editState()->commitCount();
     QString error;
     if (!m_host->triggerCommand(command, index, extra, &error)) {
@@ -1224,12 +1334,14 @@ void KFolioMainWindow::updateTitle()
 void KFolioMainWindow::updateActions()
 {
     const bool open = bool(m_host->document());
-    const bool commands = open && m_host->moduleLoader()->isLoaded();
+    // While a save runs only what the user may still want to see stays on.
+    const bool idle = open && m_saving == 0;
+    const bool commands = idle && m_host->moduleLoader()->isLoaded();
     m_closeAction->setEnabled(open);
-    m_saveAction->setEnabled(open && m_host->document()->isModified());
-    m_saveAsAction->setEnabled(open);
-    const bool canUndo = open && m_host->document()->canUndo();
-    const bool canRedo = open && m_host->document()->canRedo();
+    m_saveAction->setEnabled(idle && m_host->document()->isModified());
+    m_saveAsAction->setEnabled(idle);
+    const bool canUndo = idle && m_host->document()->canUndo();
+    const bool canRedo = idle && m_host->document()->canRedo();
     m_undoAction->setEnabled(canUndo);
     m_undoAction->setText(canUndo ? tr("&Undo %1").arg(m_host->document()->undoText())
                                   : tr("&Undo"));
@@ -1286,7 +1398,9 @@ void KFolioMainWindow::dropEvent(QDropEvent* event)
         return;
     }
     if (refusedWhileBusy(
-            tr("Cannot open %1 while a page command is running").arg(QFileInfo(path).fileName()))) {
+            tr("Cannot open %1 while a page command is running").arg(QFileInfo(path).fileName()),
+            tr("Cannot open %1 while the document is being saved")
+                .arg(QFileInfo(path).fileName()))) {
         event->ignore();
         return;
     }

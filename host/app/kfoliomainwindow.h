@@ -24,6 +24,8 @@
 #include <array>
 #include <memory>
 
+class IKPdfCancelExec;
+class IShellDialog;
 class KFolioEditState;
 class KFolioHost;
 class KHostApplication;
@@ -85,8 +87,9 @@ public:
     // Closes after the save prompt when the pages were changed; false when the user cancels
     // and while a page command runs.
     bool requestCloseDocument();
-    // A page command runs: the module's command has not returned, a merge is in progress, or
-    // the document's state answers busy. Open, Close, a drop and Quit are refused meanwhile.
+    // A page command runs (the module's command has not returned, a merge is in progress, or
+    // the document's state answers busy), or a save. Open, Close, a drop, Quit and page commands
+    // are refused meanwhile.
     bool isBusy() const;
     // The bar above the page view that says the file was damaged and repaired when opening;
     // hidden otherwise, and closeable.
@@ -100,6 +103,10 @@ public:
 
     // Save: the document's incremental save over its file. Save As: a full, compact file at
     // `path`, written atomically; the document then belongs to `path`. False with lastError().
+    // The file is written on a worker: both return when it has been written (or not), and the
+    // event loop runs meanwhile (the host's progress dialog shows after half a second). While a
+    // save runs, the window is busy: a second save, undo, redo and page commands are refused,
+    // and so are Open, Close, a drop and Quit.
     // A read-only target is replaced only once the user agreed (interactive: a message box
     // "FolioReadOnlyPrompt"; others: replaceReadOnlyAnswer(), no unless set).
     bool save();
@@ -182,6 +189,8 @@ signals:
     // The thumbnails now draw the document's current pages (after a page operation, an undo,
     // a save).
     void pagesRefreshed();
+    // A save has started on its worker (saveStarted) and was written (documentSaved).
+    void saveStarted(const QString& path);
     void documentSaved(const QString& path);
     void documentOpened(const QString& path);
     void documentClosed();
@@ -209,9 +218,13 @@ private:
     KComPtr<KPdfHostDocument> askForPassword(const QString& path, QString* error, bool* cancelled);
     void installDocument(KComPtr<KPdfHostDocument> document, const QString& path);
     void openAfterAsking(const QString& path);
-    bool refusedWhileBusy(const QString& message);
+    bool refusedWhileBusy(const QString& message, const QString& whileSaving);
+    bool refusedWhileSaving();
     bool confirmReplaceReadOnly(const QString& path);
     bool saveTo(const QString& path, bool full);
+    bool runSave(const QString& path, bool full, const KPdfHostDocument::SaveOptions& options,
+                 QString* error, KPdfHostDocument::SaveFailure* failure);
+    KComPtr<IShellDialog> createSaveProgress(const QString& path, IKPdfCancelExec* cancel);
     void showNotice(const QString& text);
     int answerSavePrompt();
     void addRecentFile(const QString& path);
@@ -236,6 +249,7 @@ private:
     KPdfHostDocument::OpenFailure m_lastOpenFailure = KPdfHostDocument::OpenFailure::None;
     bool m_syncingSelection = false;
     bool m_refreshPending = false;
+    int m_saving = 0; // saves running (runSave's event loop)
     SaveChoice m_savePromptAnswer = DiscardChanges;
     QString m_lastError;
 

@@ -733,3 +733,9 @@ void KPdfHostDocument::setOperationUnitHookForTesting(std::function<void(int, in
     std::lock_guard<std::mutex> lock(d->m_stateMutex);
     d->m_unitHook = std::move(hook);
 }
+
+void KPdfHostDocument::setSaveHookForTesting(std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> lock(d->m_stateMutex);
+    d->m_saveHook = std::move(hook);
+}

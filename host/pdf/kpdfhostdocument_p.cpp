@@ -494,6 +494,13 @@ bool KPdfHostDocumentPrivate::save(const QString& target, bool full, bool compac
         Operation operation(this);
         if (!operation)
             return fail(QStringLiteral("a page operation is running"));
+        std::function<void()> hook;
+        {
+            std::lock_guard<std::mutex> lock(m_stateMutex);
+            hook = m_saveHook;
+        }
+        if (hook)
+            hook();
         KFzWarningCapture quiet;
         KFzDocument* fz = m_fz.get();
         // Pages written inside /Kids get numbers of their own: Poppler reads no such page.

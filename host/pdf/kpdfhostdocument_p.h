@@ -61,8 +61,7 @@ public:
     class Operation;
 
     HRESULT deletePages(const KPdfPagesOperaParam* request, IKPagesOperaCallback* callback);
-    HRESULT insertBlankPages(const KPdfInsertPagesRequest* request,
-                             IKPagesOperaCallback* callback);
+    HRESULT insertBlankPages(const KPdfInsertPagesRequest* request, IKPagesOperaCallback* callback);
     HRESULT reversePages(std::int32_t first, std::int32_t last, std::int32_t swaps,
                          IKPagesOperaCallback* callback);
     HRESULT restoreCancelledReversal();
@@ -139,6 +138,7 @@ public:
     KPdfPageSelection m_selection;
     std::function<int()> m_savePrompt;
     std::function<void(int, int)> m_unitHook;
+    std::function<void()> m_saveHook;
 
     std::unique_ptr<SelectionProvider> m_selectionProvider;
     std::unique_ptr<EditAction> m_editAction;

@@ -148,6 +148,8 @@ private slots:
     void savingTheEditorContentCommitsIt();
     void readOnlyTargetIsReplacedOnlyWhenConfirmed_data();
     void readOnlyTargetIsReplacedOnlyWhenConfirmed();
+    void savingKeepsTheWindowResponsiveAndRefusesCommands_data();
+    void savingKeepsTheWindowResponsiveAndRefusesCommands();
 
 private:
     QString numbered(int pages);
@@ -804,6 +806,119 @@ void tst_FolioCommands::readOnlyTargetIsReplacedOnlyWhenConfirmed()
     if (!replace)
         QVERIFY2(m_window->lastError().contains(QLatin1String("read-only")),
                  qPrintable(m_window->lastError()));
+}
+
+void tst_FolioCommands::savingKeepsTheWindowResponsiveAndRefusesCommands_data()
+{
+    QTest::addColumn<bool>("saveAs");
+    QTest::addRow("save as") << true;
+    QTest::addRow("save") << false;
+}
+
+// The save is held on its worker until the window has shown it goes on: a timer ticks, the
+// progress dialog shows, and everything that would change or take the document is refused.
+void tst_FolioCommands::savingKeepsTheWindowResponsiveAndRefusesCommands()
+{
+    QFETCH(bool, saveAs);
+    const QString file = numbered(6);
+    const QString other = numbered(2);
+    const QString target = saveAs ? m_dir.filePath(QStringLiteral("held-save.pdf")) : file;
+    QVERIFY(m_window->openFile(file));
+    QVERIFY(reverseWith(m_window->pageAction(KActionReversePages)));
+    KPdfHostDocument* document = m_window->document();
+    OperationGate gate;
+    document->setSaveHookForTesting([&gate] { gate.hold(1); });
+    const auto unhook = qScopeGuard([&] {
+        gate.release();
+        document->setSaveHookForTesting({});
+    });
+
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    ticker.start(1);
+    struct Seen
+    {
+        bool checked = false;
+        int ticksWhenHeld = -1;
+        bool busy = false;
+        bool commandRefused = false;
+        QString commandError;
+        bool secondSaveRefused = false;
+        bool undoRefused = false;
+        bool openRefused = false;
+        bool closeRefused = false;
+        bool quitRefused = false;
+        bool saveActionsOff = false;
+        bool cancelOff = false;
+        QStringList titlesMeanwhile;
+    } seen;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, this, [&] {
+        if (seen.checked || !gate.isHeld())
+            return;
+        if (seen.ticksWhenHeld < 0)
+            seen.ticksWhenHeld = ticks;
+        // The dialog shows once the save has taken a while, over a window that still runs.
+        QWidget* progress = KUiDriver::findTopLevel(QStringLiteral("KxHostProgressDialog"));
+        if (ticks < seen.ticksWhenHeld + 20 || !progress || !progress->isVisible())
+            return;
+        seen.checked = true;
+        seen.busy = m_window->isBusy();
+        QWidget* cancel = KUiDriver::findChild(progress, QStringLiteral("btnCancel"));
+        seen.cancelOff = cancel && !cancel->isEnabled();
+        seen.saveActionsOff = !m_window->saveAsAction()->isEnabled() &&
+                              !m_window->pageAction(KActionReversePages)->isEnabled();
+        seen.commandRefused = !m_window->triggerCommand(
+            KActionReversePages, m_window->toolbarEntrance(KActionReversePages));
+        seen.commandError = m_window->lastError();
+        seen.secondSaveRefused = !m_window->saveAs(m_dir.filePath(QStringLiteral("second.pdf")));
+        seen.undoRefused = !m_window->undo();
+        seen.openRefused = !m_window->openFile(other);
+        seen.closeRefused = !m_window->requestCloseDocument();
+        m_window->quitAction()->trigger();
+        seen.quitRefused = m_window->isVisible() && m_window->document() == document;
+        // The target is untouched until the save has written and checked its file.
+        seen.titlesMeanwhile = pageTitles(target);
+        gate.release();
+    });
+    probe.start(5);
+    QSignalSpy started(m_window.get(), &KFolioMainWindow::saveStarted);
+    const bool saved = saveAs ? m_window->saveAs(target) : m_window->save();
+    probe.stop();
+    ticker.stop();
+
+    QVERIFY2(saved, qPrintable(m_window->lastError()));
+    QCOMPARE(started.count(), 1);
+    QVERIFY(seen.checked);
+    QVERIFY(seen.busy);
+    QVERIFY(seen.cancelOff);
+    QVERIFY(seen.saveActionsOff);
+    QVERIFY(seen.commandRefused);
+    QVERIFY2(seen.commandError.contains(QLatin1String("being saved")),
+             qPrintable(seen.commandError));
+    QVERIFY(seen.secondSaveRefused);
+    QVERIFY(seen.undoRefused);
+    QVERIFY(seen.openRefused);
+    QVERIFY(seen.closeRefused);
+    QVERIFY(seen.quitRefused);
+    QCOMPARE(seen.titlesMeanwhile, saveAs ? QStringList() : titles({1, 2, 3, 4, 5, 6}));
+    QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("second.pdf"))));
+
+    // Saved, by content, and the window works again.
+    QVERIFY(!m_window->isBusy());
+    QVERIFY(!KUiDriver::findTopLevel(QStringLiteral("KxHostProgressDialog")) ||
+            !KUiDriver::findTopLevel(QStringLiteral("KxHostProgressDialog"))->isVisible());
+    QCOMPARE(m_window->document(), document);
+    QCOMPARE(document->filePath(), target);
+    QVERIFY(!document->isModified());
+    QVERIFY(m_window->saveAsAction()->isEnabled());
+    QProcess check;
+    check.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), target});
+    QVERIFY(check.waitForFinished(30000));
+    QCOMPARE(check.exitCode(), 0);
+    QCOMPARE(pageTitles(target), titles({6, 5, 4, 3, 2, 1}));
+    QVERIFY(m_window->undo());
 }
 
 FOLIO_TEST_MAIN(tst_FolioCommands)
