@@ -77,8 +77,13 @@ public:
               const KPdfHostDocument::SaveOptions& options, QString* error,
               KPdfHostDocument::SaveFailure* failure);
 
-    // The progress and cancel checks between units, through `callback` (may be null).
-    KPdfPageList::Units unitsFor(IKPagesOperaCallback* callback) const;
+    // The progress and cancel checks between units of one operation, through `callback` (may be
+    // null). The tests' unit hook hears every unit. The callback hears a unit when its percent
+    // rose and kProgressInterval has passed since the last one it heard, the last unit always,
+    // and, when the operation stops early, the last unit done (when the Progress goes): so its
+    // reports rise, reach the total when the work is whole, and come at most every few
+    // milliseconds.
+    class Progress;
     // Under m_docMutex: the flat page list, made on first use.
     void ensurePageList();
     // Under m_docMutex: writes `after` as the page list and records the step.
