@@ -10,6 +10,8 @@
 #include <chrono>
 #include <memory>
 
+#include <pthread.h>
+
 namespace {
 
 KPageRenderQueue::Source fileSource(const QString& path, const QByteArray& password)
@@ -51,6 +53,8 @@ void KPageRenderQueue::start(int workers)
     m_threads.reserve(size_t(count));
     for (int i = 0; i < count; ++i)
         m_threads.emplace_back([this] {
+            // Named for debuggers and profilers, and for the test that folio run starts none.
+            pthread_setname_np(pthread_self(), "folio-render");
             work();
             workerEnded();
         });
