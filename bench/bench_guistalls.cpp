@@ -1,8 +1,9 @@
 // How long folio's window keeps its GUI thread from the event loop while it reverses, merges and
 // saves a large file. A 1 ms timer ticks throughout; the longest gap between two ticks, less the
 // tick itself, is the longest stall. Each phase runs through the window as a user runs it (the
-// command from the toolbar with its question answered, the merge panel, Save As), and the
-// measure goes on for a moment after it ends, while the thumbnails catch up with the new pages.
+// command from the toolbar with its question answered, a file added to the merge panel and the
+// merge, Undo of the merge, Save As of the reversed pages), and the measure goes on for a moment
+// after it ends, while the thumbnails catch up with the new pages.
 //
 //   bench_guistalls [--rounds N] [--merge FILE] [FILE...]
 //
@@ -252,7 +253,17 @@ void runRound(const QString& file, const QString& mergeSource, const QString& fo
     KMergePanelDock* panel = window.mergePanel();
     record("add file", measure([&](std::function<void(bool)> done) {
                window.pageAction(KActionMergePages)->trigger();
-               done(panel->addFiles({mergeSource}) == 1);
+               auto* context = new QObject(&window);
+               QObject::connect(panel, &KMergePanelDock::filesAdded, context,
+                                [done, context](int added) {
+                                    context->deleteLater();
+                                    done(added == 1);
+                                });
+               // As the Add... button adds them.
+               if (!panel->addFilesLater({mergeSource})) {
+                   context->deleteLater();
+                   done(false);
+               }
            }));
     record("merge", measure([&](std::function<void(bool)> done) {
                auto* context = new QObject(&window);
@@ -262,6 +273,19 @@ void runRound(const QString& file, const QString& mergeSource, const QString& fo
                                     done(true);
                                 });
                if (!panel->merge()) {
+                   context->deleteLater();
+                   done(false);
+               }
+           }));
+
+    record("undo", measure([&](std::function<void(bool)> done) {
+               auto* context = new QObject(&window);
+               QObject::connect(&window, &KFolioMainWindow::pagesRefreshed, context,
+                                [done, context] {
+                                    context->deleteLater();
+                                    done(true);
+                                });
+               if (!window.undo()) {
                    context->deleteLater();
                    done(false);
                }
@@ -351,7 +375,7 @@ int main(int argc, char** argv)
     double worst = 0;
     for (const QString& f : qAsConst(files)) {
         const QString name = QFileInfo(f).fileName();
-        for (const char* phase : {"open", "reverse", "add file", "merge", "save as"}) {
+        for (const char* phase : {"open", "reverse", "add file", "merge", "undo", "save as"}) {
             const auto it = rows.find(name + QLatin1Char('\t') + QLatin1String(phase));
             if (it == rows.end())
                 continue;

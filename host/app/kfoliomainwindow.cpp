@@ -1338,6 +1338,7 @@ void KFolioMainWindow::updateActions()
     const bool idle = open && m_saving == 0;
     const bool commands = idle && m_host->moduleLoader()->isLoaded();
     m_closeAction->setEnabled(open);
+    m_mergeDock->setEnabled(m_saving == 0);
     m_saveAction->setEnabled(idle && m_host->document()->isModified());
     m_saveAsAction->setEnabled(idle);
     const bool canUndo = idle && m_host->document()->canUndo();

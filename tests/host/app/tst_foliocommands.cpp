@@ -132,6 +132,7 @@ private slots:
     void reverseFromTheThumbnailMenuAndRedo();
     void mergeCommandTogglesThePanel();
     void mergePanelMergesFilesAsOneUndoStep();
+    void mergePanelOrdersItsFiles_data();
     void mergePanelOrdersItsFiles();
     void closingAModifiedDocumentAsks_data();
     void closingAModifiedDocumentAsks();
@@ -343,8 +344,17 @@ void tst_FolioCommands::mergePanelMergesFilesAsOneUndoStep()
     QTRY_COMPARE_WITH_TIMEOUT(m_window->thumbnailModel()->rowCount(), 3, 5000);
 }
 
+void tst_FolioCommands::mergePanelOrdersItsFiles_data()
+{
+    QTest::addColumn<bool>("later");
+    QTest::addRow("counted at once") << false;
+    // As the Add... button adds them: counted on a worker, Add and Merge waiting meanwhile.
+    QTest::addRow("counted on a worker") << true;
+}
+
 void tst_FolioCommands::mergePanelOrdersItsFiles()
 {
+    QFETCH(bool, later);
     QVERIFY(m_window->openFile(numbered(2)));
     m_window->view()->mergePanel()->show();
     KMergePanelDock* panel = m_window->mergePanel();
@@ -355,7 +365,19 @@ void tst_FolioCommands::mergePanelOrdersItsFiles()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("no pdf");
     f.close();
-    QCOMPARE(panel->addFiles({a, junk, b}), 2);
+    if (later) {
+        QSignalSpy added(panel, &KMergePanelDock::filesAdded);
+        QVERIFY(panel->addFilesLater({a, junk, b}));
+        // The count arrives through the event loop: until then nothing else starts.
+        QVERIFY(panel->isCounting());
+        QVERIFY(!panel->addFilesLater({a}));
+        QVERIFY(!panel->merge());
+        QVERIFY(added.wait(20000));
+        QCOMPARE(added.first().at(0).toInt(), 2);
+        QVERIFY(!panel->isCounting());
+    } else {
+        QCOMPARE(panel->addFiles({a, junk, b}), 2);
+    }
     QVERIFY(panel->lastError().contains(QStringLiteral("junk.pdf")));
     QCOMPARE(panel->sourcePageCount(), 4);
     panel->moveFile(1, -1);
@@ -868,7 +890,8 @@ void tst_FolioCommands::savingKeepsTheWindowResponsiveAndRefusesCommands()
         QWidget* cancel = KUiDriver::findChild(progress, QStringLiteral("btnCancel"));
         seen.cancelOff = cancel && !cancel->isEnabled();
         seen.saveActionsOff = !m_window->saveAsAction()->isEnabled() &&
-                              !m_window->pageAction(KActionReversePages)->isEnabled();
+                              !m_window->pageAction(KActionReversePages)->isEnabled() &&
+                              !m_window->mergePanel()->isEnabled();
         seen.commandRefused = !m_window->triggerCommand(
             KActionReversePages, m_window->toolbarEntrance(KActionReversePages));
         seen.commandError = m_window->lastError();
