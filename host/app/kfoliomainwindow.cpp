@@ -899,7 +899,9 @@ bool KFolioMainWindow::runSave(const QString& path, bool full,
         loop.quit();
     });
     delay.start(SaveProgressDelayMs);
-    loop.exec();
+    // The application quitting ends every event loop; the save still goes to its end.
+    while (job.isRunning())
+        loop.exec();
 
     --m_saving;
     updateActions();
