@@ -2,7 +2,8 @@
 // saves a large file. A 1 ms timer ticks throughout; the longest gap between two ticks, less the
 // tick itself, is the longest stall. Each phase runs through the window as a user runs it (the
 // command from the toolbar with its question answered, a file added to the merge panel and the
-// merge, Undo of the merge, Save As of the reversed pages), and the measure goes on for a moment
+// merge, Undo of the merge, Redo and at once Undo again, Save As of the reversed pages), and the
+// measure goes on for a moment
 // after it ends, while the thumbnails catch up with the new pages.
 //
 //   bench_guistalls [--rounds N] [--merge FILE] [FILE...]
@@ -34,6 +35,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -291,6 +293,24 @@ void runRound(const QString& file, const QString& mergeSource, const QString& fo
                }
            }));
 
+    // Redo at once after the undo, as a user quick on the keys: the state the thumbnails are
+    // being given is still being written.
+    record("redo, undo", measure([&](std::function<void(bool)> done) {
+               auto* context = new QObject(&window);
+               auto steps = std::make_shared<int>(0);
+               QObject::connect(&window, &KFolioMainWindow::pagesRefreshed, context,
+                                [&window, done, context, steps] {
+                                    if (++*steps == 1 && window.undo())
+                                        return;
+                                    context->deleteLater();
+                                    done(*steps == 2);
+                                });
+               if (!window.redo()) {
+                   context->deleteLater();
+                   done(false);
+               }
+           }));
+
     const QString target = QDir(folder).filePath(QStringLiteral("saved-") + name);
     const int expected = window.document() ? window.document()->pageCount() : -1;
     record("save as", measure([&](std::function<void(bool)> done) {
@@ -375,7 +395,8 @@ int main(int argc, char** argv)
     double worst = 0;
     for (const QString& f : qAsConst(files)) {
         const QString name = QFileInfo(f).fileName();
-        for (const char* phase : {"open", "reverse", "add file", "merge", "undo", "save as"}) {
+        for (const char* phase :
+             {"open", "reverse", "add file", "merge", "undo", "redo, undo", "save as"}) {
             const auto it = rows.find(name + QLatin1Char('\t') + QLatin1String(phase));
             if (it == rows.end())
                 continue;

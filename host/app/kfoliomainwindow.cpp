@@ -15,7 +15,7 @@
 #include "kpdfhostdocument.h"
 #include "kpdfhostview.h"
 #include "kpdfviewnotifier.h"
-#include "ksavejob.h"
+#include "kdocumentjob.h"
 #include "ikpagesoperacallback.h"
 #include "ikpdfprogresshost.h"
 #include "ishelldialog.h"
@@ -115,11 +115,11 @@ void setSpyName(QObject* object, const char* name)
 // Tries at the password before the window gives up on a file.
 constexpr int PasswordTries = 3;
 
-// How long a save runs before its progress dialog shows.
-constexpr int SaveProgressDelayMs = 500;
+// How long a save (or an undo) runs before its progress dialog shows.
+constexpr int JobProgressDelayMs = 500;
 
-// The save's progress dialog asks this when its Cancel, close button or Escape is pressed: a
-// save goes on to its end. Owned by the caller, not reference counted.
+// The save's (or undo's) progress dialog asks this when its Cancel, close button or Escape is
+// pressed: the work goes on to its end. Owned by the caller, not reference counted.
 class NoCancel final : public IKPdfCancelExec
 {
 public:
@@ -668,7 +668,7 @@ QString KFolioMainWindow::noticeText() const
 
 bool KFolioMainWindow::isBusy() const
 {
-    return m_host->isBusy() || m_mergeDock->isMerging() || m_saving > 0;
+    return m_host->isBusy() || m_mergeDock->isMerging() || m_job != Job::None;
 }
 
 // Shown in the status bar, not in a box: the command's own progress dialog is up, or the save's
@@ -677,7 +677,7 @@ bool KFolioMainWindow::refusedWhileBusy(const QString& message, const QString& w
 {
     if (!isBusy())
         return false;
-    m_lastError = m_saving > 0 ? whileSaving : message;
+    m_lastError = m_job == Job::Save ? whileSaving : message;
     statusBar()->showMessage(message, 5000);
     emit errorOccurred(message);
     return true;
@@ -825,7 +825,7 @@ bool KFolioMainWindow::saveAs(const QString& path)
 
 bool KFolioMainWindow::saveTo(const QString& path, bool full)
 {
-    if (refusedWhileSaving())
+    if (refusedWhileWorking())
         return false;
     KPdfHostDocument::SaveOptions options;
     QString error;
@@ -853,33 +853,47 @@ bool KFolioMainWindow::saveTo(const QString& path, bool full)
     return true;
 }
 
-bool KFolioMainWindow::refusedWhileSaving()
+bool KFolioMainWindow::refusedWhileWorking()
 {
-    if (m_saving == 0)
+    if (m_job == Job::None)
         return false;
-    m_lastError = tr("The document is being saved; wait for the save to end");
+    m_lastError = m_job == Job::Save ? tr("The document is being saved; wait for the save to end")
+                                     : tr("Wait for the undo or redo to end");
     statusBar()->showMessage(m_lastError, 5000);
     emit errorOccurred(m_lastError);
     return true;
 }
 
-// The file is written on a worker while the event loop goes on: the window paints and moves,
-// refuses commands, Open, Close, a drop and Quit meanwhile (isBusy()), and shows the host's
-// progress dialog once the save has taken SaveProgressDelayMs. Returns when the save has ended.
 bool KFolioMainWindow::runSave(const QString& path, bool full,
                                const KPdfHostDocument::SaveOptions& options, QString* error,
                                KPdfHostDocument::SaveFailure* failure)
 {
-    KSaveJob job;
-    if (!job.start(m_host->document(), path,
-                   full ? KSaveJob::Kind::Full : KSaveJob::Kind::Incremental, options)) {
-        *error = tr("cannot save %1").arg(QFileInfo(path).fileName());
+    emit saveStarted(path);
+    return runJob(
+        Job::Save, tr("Saving"), tr("Saving %1...").arg(QFileInfo(path).fileName()),
+        [path, full, options](KPdfHostDocument* document, QString* why,
+                              KPdfHostDocument::SaveFailure* kind) {
+            return full ? document->saveAs(path, true, options, why, kind)
+                        : document->save(options, why, kind);
+        },
+        error, failure);
+}
+
+// The work runs on a worker while the event loop goes on: the window paints and moves, refuses
+// commands, Open, Close, a drop and Quit meanwhile (isBusy()), and shows the host's progress
+// dialog once the work has taken JobProgressDelayMs. Returns when the work has ended.
+bool KFolioMainWindow::runJob(Job kind, const QString& title, const QString& message,
+                              KDocumentJob::Work work, QString* error,
+                              KPdfHostDocument::SaveFailure* failure)
+{
+    KDocumentJob job;
+    if (m_job != Job::None || !job.start(m_host->document(), std::move(work))) {
+        *error = tr("%1 is not possible now").arg(title);
         *failure = KPdfHostDocument::SaveFailure::Other;
         return false;
     }
-    ++m_saving;
+    m_job = kind;
     updateActions();
-    emit saveStarted(path);
 
     NoCancel noCancel;
     KComPtr<IShellDialog> dialog;
@@ -887,33 +901,34 @@ bool KFolioMainWindow::runSave(const QString& path, bool full,
     QTimer delay;
     delay.setSingleShot(true);
     connect(&delay, &QTimer::timeout, this, [&] {
-        dialog = createSaveProgress(path, &noCancel);
+        dialog = createJobProgress(title, message, &noCancel);
         std::int32_t result = 0;
         if (dialog && job.isRunning())
             dialog->ShowModal(&result);
     });
-    connect(&job, &KSaveJob::finished, &loop, [&] {
+    connect(&job, &KDocumentJob::finished, &loop, [&] {
         delay.stop();
         if (dialog)
             dialog->Close();
         loop.quit();
     });
-    delay.start(SaveProgressDelayMs);
-    // The application quitting ends every event loop; the save still goes to its end.
+    delay.start(JobProgressDelayMs);
+    // The application quitting ends every event loop; the work still goes to its end.
     while (job.isRunning())
         loop.exec();
 
-    --m_saving;
+    m_job = Job::None;
     updateActions();
     *error = job.errorString();
     *failure = job.failure();
     return job.succeeded();
 }
 
-// The host's progress dialog: the file's name, a bar that only says work goes on (the writer
-// reports no steps), and no Cancel (see KSaveJob).
-KComPtr<IShellDialog> KFolioMainWindow::createSaveProgress(const QString& path,
-                                                           IKPdfCancelExec* cancel)
+// The host's progress dialog: a bar that only says work goes on (neither the writer nor the
+// history reports steps), and no Cancel (see KDocumentJob).
+KComPtr<IShellDialog> KFolioMainWindow::createJobProgress(const QString& title,
+                                                          const QString& message,
+                                                          IKPdfCancelExec* cancel)
 {
     KComPtr<IShellDialog> dialog;
     if (kFailed(m_host->dialogManager()->CreateShellDialog(KDlgHostProgress, nullptr, 0, 0, cancel,
@@ -921,8 +936,8 @@ KComPtr<IShellDialog> KFolioMainWindow::createSaveProgress(const QString& path,
         !dialog)
         return KComPtr<IShellDialog>();
     if (KComPtr<IKPdfProgressHost> progress = dialog.query<IKPdfProgressHost>()) {
-        progress->SetTitle(tr("Saving"));
-        progress->SetMessage(tr("Saving %1...").arg(QFileInfo(path).fileName()));
+        progress->SetTitle(title);
+        progress->SetMessage(message);
         progress->SetRange(0, 0);
         progress->SetPrepareFlag(0);
     }
@@ -961,23 +976,29 @@ void KFolioMainWindow::onSaveAs()
 
 bool KFolioMainWindow::undo()
 {
-    if (!m_host->document() || refusedWhileSaving())
-        return false;
-    QString error;
-    if (!m_host->document()->undo(&error)) {
-        m_lastError = error;
-        statusBar()->showMessage(error, 5000);
-        return false;
-    }
-    return true;
+    return stepHistory(false);
 }
 
 bool KFolioMainWindow::redo()
 {
-    if (!m_host->document() || refusedWhileSaving())
+    return stepHistory(true);
+}
+
+// On a worker too: a step may wait for a render worker that is writing the state just changed.
+bool KFolioMainWindow::stepHistory(bool forward)
+{
+    if (!m_host->document() || refusedWhileWorking())
         return false;
     QString error;
-    if (!m_host->document()->redo(&error)) {
+    KPdfHostDocument::SaveFailure ignored = KPdfHostDocument::SaveFailure::None;
+    const bool stepped = runJob(
+        Job::History, forward ? tr("Redo") : tr("Undo"),
+        forward ? tr("Redoing...") : tr("Undoing..."),
+        [forward](KPdfHostDocument* document, QString* why, KPdfHostDocument::SaveFailure*) {
+            return forward ? document->redo(why) : document->undo(why);
+        },
+        &error, &ignored);
+    if (!stepped) {
         m_lastError = error;
         statusBar()->showMessage(error, 5000);
         return false;
@@ -1336,11 +1357,11 @@ void KFolioMainWindow::updateTitle()
 void KFolioMainWindow::updateActions()
 {
     const bool open = bool(m_host->document());
-    // While a save runs only what the user may still want to see stays on.
-    const bool idle = open && m_saving == 0;
+    // While a save or an undo runs only what the user may still want to see stays on.
+    const bool idle = open && m_job == Job::None;
     const bool commands = idle && m_host->moduleLoader()->isLoaded();
     m_closeAction->setEnabled(open);
-    m_mergeDock->setEnabled(m_saving == 0);
+    m_mergeDock->setEnabled(m_job == Job::None);
     m_saveAction->setEnabled(idle && m_host->document()->isModified());
     m_saveAsAction->setEnabled(idle);
     const bool canUndo = idle && m_host->document()->canUndo();

@@ -11,6 +11,7 @@
 // threads, only for what is painted.
 
 #include "kcomptr.h"
+#include "kdocumentjob.h"
 #include "kpageactions.h"
 #include "kpagerenderqueue.h"
 #include "kpdfhostdocument.h"
@@ -106,7 +107,7 @@ public:
     // The file is written on a worker: both return when it has been written (or not), and the
     // event loop runs meanwhile (the host's progress dialog shows after half a second). While a
     // save runs, the window is busy: a second save, undo, redo and page commands are refused,
-    // and so are Open, Close, a drop and Quit.
+    // and so are Open, Close, a drop and Quit. Undo and redo run the same way.
     // A read-only target is replaced only once the user agreed (interactive: a message box
     // "FolioReadOnlyPrompt"; others: replaceReadOnlyAnswer(), no unless set).
     bool save();
@@ -218,13 +219,19 @@ private:
     KComPtr<KPdfHostDocument> askForPassword(const QString& path, QString* error, bool* cancelled);
     void installDocument(KComPtr<KPdfHostDocument> document, const QString& path);
     void openAfterAsking(const QString& path);
+    // What runs on a worker while the window waits in runJob().
+    enum class Job { None, Save, History };
     bool refusedWhileBusy(const QString& message, const QString& whileSaving);
-    bool refusedWhileSaving();
+    bool refusedWhileWorking();
     bool confirmReplaceReadOnly(const QString& path);
     bool saveTo(const QString& path, bool full);
     bool runSave(const QString& path, bool full, const KPdfHostDocument::SaveOptions& options,
                  QString* error, KPdfHostDocument::SaveFailure* failure);
-    KComPtr<IShellDialog> createSaveProgress(const QString& path, IKPdfCancelExec* cancel);
+    bool runJob(Job kind, const QString& title, const QString& message, KDocumentJob::Work work,
+                QString* error, KPdfHostDocument::SaveFailure* failure);
+    KComPtr<IShellDialog> createJobProgress(const QString& title, const QString& message,
+                                            IKPdfCancelExec* cancel);
+    bool stepHistory(bool forward);
     void showNotice(const QString& text);
     int answerSavePrompt();
     void addRecentFile(const QString& path);
@@ -249,7 +256,7 @@ private:
     KPdfHostDocument::OpenFailure m_lastOpenFailure = KPdfHostDocument::OpenFailure::None;
     bool m_syncingSelection = false;
     bool m_refreshPending = false;
-    int m_saving = 0; // saves running (runSave's event loop)
+    Job m_job = Job::None; // running on a worker (runJob's event loop)
     SaveChoice m_savePromptAnswer = DiscardChanges;
     QString m_lastError;
 

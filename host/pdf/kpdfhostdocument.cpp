@@ -734,8 +734,8 @@ void KPdfHostDocument::setOperationUnitHookForTesting(std::function<void(int, in
     d->m_unitHook = std::move(hook);
 }
 
-void KPdfHostDocument::setSaveHookForTesting(std::function<void()> hook)
+void KPdfHostDocument::setHoldHookForTesting(std::function<void()> hook)
 {
     std::lock_guard<std::mutex> lock(d->m_stateMutex);
-    d->m_saveHook = std::move(hook);
+    d->m_holdHook = std::move(hook);
 }

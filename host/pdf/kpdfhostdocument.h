@@ -218,9 +218,9 @@ public:
     // units done and the total, before the callback hears of it; may block to hold the
     // operation at a chosen unit. An empty function removes it.
     void setOperationUnitHookForTesting(std::function<void(int, int)> hook);
-    // Tests: called on the saving thread once a save holds the document, before it writes; may
-    // block to hold the save there. An empty function removes it.
-    void setSaveHookForTesting(std::function<void()> hook);
+    // Tests: called on the thread of a save, an undo or a redo once it holds the document,
+    // before it works; may block to hold it there. An empty function removes it.
+    void setHoldHookForTesting(std::function<void()> hook);
 
 private:
     friend class KPdfHostDocumentPrivate;

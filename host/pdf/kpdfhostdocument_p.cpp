@@ -504,6 +504,7 @@ bool KPdfHostDocumentPrivate::stepHistory(bool forward, QString* error)
     Operation operation(this);
     if (!operation)
         return fail(QStringLiteral("a page operation is running"));
+    callHoldHook();
     if (forward ? m_historyIndex >= m_history.size() : m_historyIndex == 0)
         return fail(forward ? QStringLiteral("nothing to redo")
                             : QStringLiteral("nothing to undo"));
@@ -518,6 +519,17 @@ bool KPdfHostDocumentPrivate::stepHistory(bool forward, QString* error)
     m_pagesTouched = true;
     m_restorePending = false;
     return true;
+}
+
+void KPdfHostDocumentPrivate::callHoldHook() const
+{
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        hook = m_holdHook;
+    }
+    if (hook)
+        hook();
 }
 
 QString KPdfHostDocumentPrivate::integrity() const
@@ -550,13 +562,7 @@ bool KPdfHostDocumentPrivate::save(const QString& target, bool full, bool compac
         Operation operation(this);
         if (!operation)
             return fail(QStringLiteral("a page operation is running"));
-        std::function<void()> hook;
-        {
-            std::lock_guard<std::mutex> lock(m_stateMutex);
-            hook = m_saveHook;
-        }
-        if (hook)
-            hook();
+        callHoldHook();
         KFzWarningCapture quiet;
         KFzDocument* fz = m_fz.get();
         // Pages written inside /Kids get numbers of their own: Poppler reads no such page.

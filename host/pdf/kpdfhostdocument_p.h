@@ -73,6 +73,8 @@ public:
     bool undo(QString* error);
     bool redo(QString* error);
     bool stepHistory(bool forward, QString* error);
+    // Under m_docMutex, in a save, an undo or a redo: the tests' hook, if any.
+    void callHoldHook() const;
     bool save(const QString& target, bool full, bool compact,
               const KPdfHostDocument::SaveOptions& options, QString* error,
               KPdfHostDocument::SaveFailure* failure);
@@ -143,7 +145,7 @@ public:
     KPdfPageSelection m_selection;
     std::function<int()> m_savePrompt;
     std::function<void(int, int)> m_unitHook;
-    std::function<void()> m_saveHook;
+    std::function<void()> m_holdHook;
 
     std::unique_ptr<SelectionProvider> m_selectionProvider;
     std::unique_ptr<EditAction> m_editAction;

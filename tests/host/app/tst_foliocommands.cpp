@@ -832,16 +832,20 @@ void tst_FolioCommands::readOnlyTargetIsReplacedOnlyWhenConfirmed()
 
 void tst_FolioCommands::savingKeepsTheWindowResponsiveAndRefusesCommands_data()
 {
-    QTest::addColumn<bool>("saveAs");
-    QTest::addRow("save as") << true;
-    QTest::addRow("save") << false;
+    QTest::addColumn<QString>("work");
+    QTest::addRow("save as") << "save as";
+    QTest::addRow("save") << "save";
+    // Undo runs on a worker the same way (a step may wait for the thumbnails' state).
+    QTest::addRow("undo") << "undo";
 }
 
-// The save is held on its worker until the window has shown it goes on: a timer ticks, the
-// progress dialog shows, and everything that would change or take the document is refused.
+// The save (or undo) is held on its worker until the window has shown it goes on: a timer ticks,
+// the progress dialog shows, and everything that would change or take the document is refused.
 void tst_FolioCommands::savingKeepsTheWindowResponsiveAndRefusesCommands()
 {
-    QFETCH(bool, saveAs);
+    QFETCH(QString, work);
+    const bool saveAs = work == QLatin1String("save as");
+    const bool undo = work == QLatin1String("undo");
     const QString file = numbered(6);
     const QString other = numbered(2);
     const QString target = saveAs ? m_dir.filePath(QStringLiteral("held-save.pdf")) : file;
@@ -849,10 +853,10 @@ void tst_FolioCommands::savingKeepsTheWindowResponsiveAndRefusesCommands()
     QVERIFY(reverseWith(m_window->pageAction(KActionReversePages)));
     KPdfHostDocument* document = m_window->document();
     OperationGate gate;
-    document->setSaveHookForTesting([&gate] { gate.hold(1); });
+    document->setHoldHookForTesting([&gate] { gate.hold(1); });
     const auto unhook = qScopeGuard([&] {
         gate.release();
-        document->setSaveHookForTesting({});
+        document->setHoldHookForTesting({});
     });
 
     int ticks = 0;
@@ -907,19 +911,22 @@ void tst_FolioCommands::savingKeepsTheWindowResponsiveAndRefusesCommands()
     });
     probe.start(5);
     QSignalSpy started(m_window.get(), &KFolioMainWindow::saveStarted);
-    const bool saved = saveAs ? m_window->saveAs(target) : m_window->save();
+    const bool done = undo     ? m_window->undo()
+                      : saveAs ? m_window->saveAs(target)
+                               : m_window->save();
     probe.stop();
     ticker.stop();
 
-    QVERIFY2(saved, qPrintable(m_window->lastError()));
-    QCOMPARE(started.count(), 1);
+    QVERIFY2(done, qPrintable(m_window->lastError()));
+    QCOMPARE(started.count(), undo ? 0 : 1);
     QVERIFY(seen.checked);
     QVERIFY(seen.busy);
     QVERIFY(seen.cancelOff);
     QVERIFY(seen.saveActionsOff);
     QVERIFY(seen.commandRefused);
-    QVERIFY2(seen.commandError.contains(QLatin1String("being saved")),
-             qPrintable(seen.commandError));
+    if (!undo)
+        QVERIFY2(seen.commandError.contains(QLatin1String("being saved")),
+                 qPrintable(seen.commandError));
     QVERIFY(seen.secondSaveRefused);
     QVERIFY(seen.undoRefused);
     QVERIFY(seen.openRefused);
@@ -933,9 +940,17 @@ void tst_FolioCommands::savingKeepsTheWindowResponsiveAndRefusesCommands()
     QVERIFY(!KUiDriver::findTopLevel(QStringLiteral("KxHostProgressDialog")) ||
             !KUiDriver::findTopLevel(QStringLiteral("KxHostProgressDialog"))->isVisible());
     QCOMPARE(m_window->document(), document);
+    QVERIFY(m_window->saveAsAction()->isEnabled());
+    if (undo) {
+        // Undone: the pages as they were, saved to check them.
+        QVERIFY(!document->isModified());
+        const QString undone = m_dir.filePath(QStringLiteral("undone.pdf"));
+        QVERIFY(m_window->saveAs(undone));
+        QCOMPARE(pageTitles(undone), titles({1, 2, 3, 4, 5, 6}));
+        return;
+    }
     QCOMPARE(document->filePath(), target);
     QVERIFY(!document->isModified());
-    QVERIFY(m_window->saveAsAction()->isEnabled());
     QProcess check;
     check.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), target});
     QVERIFY(check.waitForFinished(30000));
