@@ -302,6 +302,9 @@ void runRound(const QString& file, const QString& mergeSource, const QString& fo
                                 [&window, done, context, steps] {
                                     if (++*steps == 1 && window.undo())
                                         return;
+                                    if (*steps == 1)
+                                        std::fprintf(stderr, "bench_guistalls: %s\n",
+                                                     qPrintable(window.lastError()));
                                     context->deleteLater();
                                     done(*steps == 2);
                                 });

@@ -1,8 +1,12 @@
 #include "kfoliomainwindow.h"
 
+#include "ikpagesoperacallback.h"
+#include "ikpdfprogresshost.h"
+#include "ishelldialog.h"
 #include "kcoreapplication.h"
 #include "kpdfdocumentnotifier.h"
 #include "kdcinfoc.h"
+#include "kdocumentjob.h"
 #include "kfoliocommands.h"
 #include "kfolioeditstate.h"
 #include "kfoliohost.h"
@@ -15,15 +19,11 @@
 #include "kpdfhostdocument.h"
 #include "kpdfhostview.h"
 #include "kpdfviewnotifier.h"
-#include "kdocumentjob.h"
-#include "ikpagesoperacallback.h"
-#include "ikpdfprogresshost.h"
-#include "ishelldialog.h"
-#include "kxdialogmanager.h"
 #include "ksettings.h"
 #include "kthumbnaillistmodel.h"
 #include "kthumbnailpanemodel.h"
 #include "kusagelogdialog.h"
+#include "kxdialogmanager.h"
 #include "kxpassworddialog.h"
 
 #include <QAction>
@@ -678,8 +678,8 @@ bool KFolioMainWindow::refusedWhileBusy(const QString& message, const QString& w
     if (!isBusy())
         return false;
     m_lastError = m_job == Job::Save ? whileSaving : message;
-    statusBar()->showMessage(message, 5000);
-    emit errorOccurred(message);
+    statusBar()->showMessage(m_lastError, 5000);
+    emit errorOccurred(m_lastError);
     return true;
 }
 
@@ -747,14 +747,23 @@ void KFolioMainWindow::closeDocument()
 
 // Several signals may announce one change (the module's refresh, the document's pages): one
 // refresh, once the event loop is back.
+// While an undo or a redo runs on its worker, the refresh waits for its end: pagesRefreshed comes
+// once the step has returned, as it did when steps ran on the GUI thread.
 void KFolioMainWindow::scheduleRefresh()
 {
+    if (m_job != Job::None) {
+        m_refreshAfterJob = true;
+        return;
+    }
     if (m_refreshPending)
         return;
     m_refreshPending = true;
     QTimer::singleShot(0, this, [this] {
         m_refreshPending = false;
-        refreshPages();
+        if (m_job != Job::None)
+            m_refreshAfterJob = true;
+        else
+            refreshPages();
     });
 }
 
@@ -919,6 +928,10 @@ bool KFolioMainWindow::runJob(Job kind, const QString& title, const QString& mes
 
     m_job = Job::None;
     updateActions();
+    if (m_refreshAfterJob) {
+        m_refreshAfterJob = false;
+        scheduleRefresh();
+    }
     *error = job.errorString();
     *failure = job.failure();
     return job.succeeded();

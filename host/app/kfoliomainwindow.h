@@ -257,6 +257,7 @@ private:
     bool m_syncingSelection = false;
     bool m_refreshPending = false;
     Job m_job = Job::None; // running on a worker (runJob's event loop)
+    bool m_refreshAfterJob = false;
     SaveChoice m_savePromptAnswer = DiscardChanges;
     QString m_lastError;
 

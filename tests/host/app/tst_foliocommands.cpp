@@ -911,6 +911,7 @@ void tst_FolioCommands::savingKeepsTheWindowResponsiveAndRefusesCommands()
     });
     probe.start(5);
     QSignalSpy started(m_window.get(), &KFolioMainWindow::saveStarted);
+    QSignalSpy refreshed(m_window.get(), &KFolioMainWindow::pagesRefreshed);
     const bool done = undo     ? m_window->undo()
                       : saveAs ? m_window->saveAs(target)
                                : m_window->save();
@@ -942,6 +943,9 @@ void tst_FolioCommands::savingKeepsTheWindowResponsiveAndRefusesCommands()
     QCOMPARE(m_window->document(), document);
     QVERIFY(m_window->saveAsAction()->isEnabled());
     if (undo) {
+        // The thumbnails follow once the step has returned, never inside it.
+        QCOMPARE(refreshed.count(), 0);
+        QVERIFY(refreshed.wait(10000));
         // Undone: the pages as they were, saved to check them.
         QVERIFY(!document->isModified());
         const QString undone = m_dir.filePath(QStringLiteral("undone.pdf"));
