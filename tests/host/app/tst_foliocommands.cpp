@@ -874,6 +874,7 @@ void tst_FolioCommands::savingKeepsTheWindowResponsiveAndRefusesCommands()
         bool undoRefused = false;
         bool openRefused = false;
         bool closeRefused = false;
+        bool dropRefused = false;
         bool quitRefused = false;
         bool saveActionsOff = false;
         bool cancelOff = false;
@@ -903,6 +904,12 @@ void tst_FolioCommands::savingKeepsTheWindowResponsiveAndRefusesCommands()
         seen.undoRefused = !m_window->undo();
         seen.openRefused = !m_window->openFile(other);
         seen.closeRefused = !m_window->requestCloseDocument();
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(other)});
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        drop.setAccepted(false);
+        QCoreApplication::sendEvent(m_window.get(), &drop);
+        seen.dropRefused = !drop.isAccepted();
         m_window->quitAction()->trigger();
         seen.quitRefused = m_window->isVisible() && m_window->document() == document;
         // The target is untouched until the save has written and checked its file.
@@ -932,6 +939,7 @@ void tst_FolioCommands::savingKeepsTheWindowResponsiveAndRefusesCommands()
     QVERIFY(seen.undoRefused);
     QVERIFY(seen.openRefused);
     QVERIFY(seen.closeRefused);
+    QVERIFY(seen.dropRefused);
     QVERIFY(seen.quitRefused);
     QCOMPARE(seen.titlesMeanwhile, saveAs ? QStringList() : titles({1, 2, 3, 4, 5, 6}));
     QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("second.pdf"))));
