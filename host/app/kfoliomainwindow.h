@@ -89,8 +89,8 @@ public:
     // and while a page command runs.
     bool requestCloseDocument();
     // A page command runs (the module's command has not returned, a merge is in progress, or
-    // the document's state answers busy), or a save. Open, Close, a drop, Quit and page commands
-    // are refused meanwhile.
+    // the document's state answers busy), or a save, an undo or a redo. Open, Close, a drop,
+    // Quit and page commands are refused meanwhile.
     bool isBusy() const;
     // The bar above the page view that says the file was damaged and repaired when opening;
     // hidden otherwise, and closeable.
@@ -112,7 +112,9 @@ public:
     // "FolioReadOnlyPrompt"; others: replaceReadOnlyAnswer(), no unless set).
     bool save();
     bool saveAs(const QString& path);
-    // Undo and redo of the document's page operations.
+    // Undo and redo of the document's page operations, on a worker as saves are (a step started
+    // just after a change waits for the thumbnails' state being written). pagesRefreshed comes
+    // after they return.
     bool undo();
     bool redo();
     QAction* closeAction() const { return m_closeAction; }
