@@ -738,3 +738,9 @@ void KPdfHostDocument::setOperationUnitHookForTesting(std::function<void(int, in
     std::lock_guard<std::mutex> lock(d->m_stateMutex);
     d->m_unitHook = std::move(hook);
 }
+
+void KPdfHostDocument::setHoldHookForTesting(std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> lock(d->m_stateMutex);
+    d->m_holdHook = std::move(hook);
+}

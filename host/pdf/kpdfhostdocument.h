@@ -82,8 +82,10 @@ public:
     std::int32_t GetPermissionEnforcement() override;
 
     // IKDocument: page operations. Each calls the callback's waitIfPaused() and isCanceled()
-    // before every unit of work (a page deleted or inserted, a pair of pages swapped) and
-    // onProgress(done, total) after it; a cancel keeps the units done and answers E_ABORT. A
+    // before every unit of work (a page deleted or inserted, a pair of pages swapped), and
+    // onProgress(done, total) after a unit that raised the percent, at most every 5 ms, after the
+    // last unit always, and, when it stops early, with the units done; a cancel keeps the units
+    // done and answers E_ABORT. A
     // deletion of every page, or a request naming a page that does not exist, changes nothing
     // and answers a negative status. Each operation that changed the pages is one undo step.
     HRESULT DeletePages(const KPdfPagesOperaParam* request,
@@ -222,6 +224,9 @@ public:
     // units done and the total, before the callback hears of it; may block to hold the
     // operation at a chosen unit. An empty function removes it.
     void setOperationUnitHookForTesting(std::function<void(int, int)> hook);
+    // Tests: called on the thread of a save, an undo or a redo once it holds the document,
+    // before it works; may block to hold it there. An empty function removes it.
+    void setHoldHookForTesting(std::function<void()> hook);
 
 private:
     friend class KPdfHostDocumentPrivate;

@@ -15,11 +15,13 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,6 +35,9 @@
 Q_LOGGING_CATEGORY(lcDocument, "folio.pdf.document", QtWarningMsg)
 
 namespace {
+
+// The callback hears of progress at most this often (see Progress).
+constexpr std::chrono::milliseconds kProgressInterval(5);
 
 // HRESULT_FROM_WIN32(ERROR_BUSY): another page operation runs.
 constexpr HRESULT kBusy = static_cast<HRESULT>(0x800700AAu);
@@ -134,27 +139,74 @@ private:
     Snapshot m_before;
 };
 
-KPdfPageList::Units KPdfHostDocumentPrivate::unitsFor(IKPagesOperaCallback* callback) const
+class KPdfHostDocumentPrivate::Progress
 {
-    std::function<void(int, int)> hook;
+public:
+    Progress(const KPdfHostDocumentPrivate& d, IKPagesOperaCallback* callback)
+        : m_state(std::make_shared<State>())
     {
-        std::lock_guard<std::mutex> lock(m_stateMutex);
-        hook = m_unitHook;
+        std::lock_guard<std::mutex> lock(d.m_stateMutex);
+        m_state->hook = d.m_unitHook;
+        m_state->callback = callback;
+        // The first unit that raises the percent is heard at once.
+        m_state->lastTime = std::chrono::steady_clock::now() - kProgressInterval;
     }
-    KPdfPageList::Units units;
-    if (callback)
-        units.proceed = [callback] {
-            callback->waitIfPaused();
-            return !callback->isCanceled();
-        };
-    units.progress = [callback, hook](int done, int total) {
-        if (hook)
-            hook(done, total);
-        if (callback)
-            callback->onProgress(done, total);
+    ~Progress()
+    {
+        State& s = *m_state;
+        if (s.callback && s.done > s.heardDone)
+            s.callback->onProgress(s.done, s.total);
+    }
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+
+    KPdfPageList::Units units() const
+    {
+        KPdfPageList::Units units;
+        if (IKPagesOperaCallback* callback = m_state->callback)
+            units.proceed = [callback] {
+                callback->waitIfPaused();
+                return !callback->isCanceled();
+            };
+        units.progress = [state = m_state](int done, int total) { state->report(done, total); };
+        return units;
+    }
+
+private:
+    struct State
+    {
+        std::function<void(int, int)> hook;
+        IKPagesOperaCallback* callback = nullptr;
+        int done = 0;
+        int total = 0;
+        int heardDone = 0;
+        int heardPercent = 0;
+        std::chrono::steady_clock::time_point lastTime;
+
+        void report(int unitsDone, int unitsTotal)
+        {
+            if (hook)
+                hook(unitsDone, unitsTotal);
+            done = unitsDone;
+            total = unitsTotal;
+            if (!callback || unitsTotal <= 0)
+                return;
+            const int percent = int(qint64(unitsDone) * 100 / unitsTotal);
+            if (unitsDone < unitsTotal) {
+                if (percent <= heardPercent)
+                    return;
+                const auto now = std::chrono::steady_clock::now();
+                if (now - lastTime < kProgressInterval)
+                    return;
+                lastTime = now;
+            }
+            heardDone = unitsDone;
+            heardPercent = percent;
+            callback->onProgress(unitsDone, unitsTotal);
+        }
     };
-    return units;
-}
+    std::shared_ptr<State> m_state;
+};
 
 void KPdfHostDocumentPrivate::ensurePageList()
 {
@@ -219,7 +271,8 @@ HRESULT KPdfHostDocumentPrivate::deletePages(const KPdfPagesOperaParam* request,
         if (int(indices.size()) == count)
             return E_FAIL;
         KPdfPageList after = m_pages;
-        const KPdfPageList::Outcome outcome = after.remove(indices, unitsFor(callback));
+        const Progress progress(*this, callback);
+        const KPdfPageList::Outcome outcome = after.remove(indices, progress.units());
         commit(QStringLiteral("Delete pages"), after);
         return outcome.stopped() ? E_ABORT : S_OK;
     });
@@ -248,10 +301,11 @@ HRESULT KPdfHostDocumentPrivate::insertBlankPages(const KPdfInsertPagesRequest* 
             return E_INVALIDARG;
         KPdfPageList after = m_pages;
         KFzDocument* fz = m_fz.get();
+        const Progress progress(*this, callback);
         const KPdfPageList::Outcome outcome = after.insert(
             points, request->count,
             [fz, width, height] { return KFzPageTree::addBlankPage(*fz, width, height); },
-            unitsFor(callback));
+            progress.units());
         commit(QStringLiteral("Insert pages"), after);
         return outcome.stopped() ? E_ABORT : S_OK;
     });
@@ -271,7 +325,8 @@ HRESULT KPdfHostDocumentPrivate::reversePages(std::int32_t first, std::int32_t l
             return E_INVALIDARG;
         KPdfPageList after = m_pages;
         const KPdfPageList before = m_pages;
-        const KPdfPageList::Outcome outcome = after.reverse(first, last, swaps, unitsFor(callback));
+        const Progress progress(*this, callback);
+        const KPdfPageList::Outcome outcome = after.reverse(first, last, swaps, progress.units());
         commit(QStringLiteral("Reverse pages"), after);
         if (outcome.stopped() && outcome.done > 0) {
             m_restorePending = true;
@@ -291,8 +346,9 @@ HRESULT KPdfHostDocumentPrivate::mergePages(const QStringList& files, int positi
     return guardedOperation("cannot merge pages", [&]() -> HRESULT {
         ensurePageList();
         KPdfPageList after = m_pages;
+        const Progress progress(*this, callback);
         const KPdfPageList::Outcome outcome =
-            KPdfMergeOperation::merge(*m_fz, after, files, position, unitsFor(callback));
+            KPdfMergeOperation::merge(*m_fz, after, files, position, progress.units());
         commit(QStringLiteral("Merge pages"), after);
         return outcome.stopped() ? E_ABORT : S_OK;
     });
@@ -465,6 +521,7 @@ bool KPdfHostDocumentPrivate::stepHistory(bool forward, QString* error)
     Operation operation(this);
     if (!operation)
         return fail(QStringLiteral("a page operation is running"));
+    callHoldHook();
     if (forward ? m_historyIndex >= m_history.size() : m_historyIndex == 0)
         return fail(forward ? QStringLiteral("nothing to redo")
                             : QStringLiteral("nothing to undo"));
@@ -479,6 +536,17 @@ bool KPdfHostDocumentPrivate::stepHistory(bool forward, QString* error)
     m_pagesTouched = true;
     m_restorePending = false;
     return true;
+}
+
+void KPdfHostDocumentPrivate::callHoldHook() const
+{
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        hook = m_holdHook;
+    }
+    if (hook)
+        hook();
 }
 
 QString KPdfHostDocumentPrivate::integrity() const
@@ -511,6 +579,7 @@ bool KPdfHostDocumentPrivate::save(const QString& target, bool full, bool compac
         Operation operation(this);
         if (!operation)
             return fail(QStringLiteral("a page operation is running"));
+        callHoldHook();
         KFzWarningCapture quiet;
         KFzDocument* fz = m_fz.get();
         // Pages written inside /Kids get numbers of their own: Poppler reads no such page.

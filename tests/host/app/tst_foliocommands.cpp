@@ -132,6 +132,7 @@ private slots:
     void reverseFromTheThumbnailMenuAndRedo();
     void mergeCommandTogglesThePanel();
     void mergePanelMergesFilesAsOneUndoStep();
+    void mergePanelOrdersItsFiles_data();
     void mergePanelOrdersItsFiles();
     void closingAModifiedDocumentAsks_data();
     void closingAModifiedDocumentAsks();
@@ -148,6 +149,8 @@ private slots:
     void savingTheEditorContentCommitsIt();
     void readOnlyTargetIsReplacedOnlyWhenConfirmed_data();
     void readOnlyTargetIsReplacedOnlyWhenConfirmed();
+    void savingKeepsTheWindowResponsiveAndRefusesCommands_data();
+    void savingKeepsTheWindowResponsiveAndRefusesCommands();
 
 private:
     QString numbered(int pages);
@@ -341,8 +344,17 @@ void tst_FolioCommands::mergePanelMergesFilesAsOneUndoStep()
     QTRY_COMPARE_WITH_TIMEOUT(m_window->thumbnailModel()->rowCount(), 3, 5000);
 }
 
+void tst_FolioCommands::mergePanelOrdersItsFiles_data()
+{
+    QTest::addColumn<bool>("later");
+    QTest::addRow("counted at once") << false;
+    // As the Add... button adds them: counted on a worker, Add and Merge waiting meanwhile.
+    QTest::addRow("counted on a worker") << true;
+}
+
 void tst_FolioCommands::mergePanelOrdersItsFiles()
 {
+    QFETCH(bool, later);
     QVERIFY(m_window->openFile(numbered(2)));
     m_window->view()->mergePanel()->show();
     KMergePanelDock* panel = m_window->mergePanel();
@@ -353,7 +365,19 @@ void tst_FolioCommands::mergePanelOrdersItsFiles()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("no pdf");
     f.close();
-    QCOMPARE(panel->addFiles({a, junk, b}), 2);
+    if (later) {
+        QSignalSpy added(panel, &KMergePanelDock::filesAdded);
+        QVERIFY(panel->addFilesLater({a, junk, b}));
+        // The count arrives through the event loop: until then nothing else starts.
+        QVERIFY(panel->isCounting());
+        QVERIFY(!panel->addFilesLater({a}));
+        QVERIFY(!panel->merge());
+        QVERIFY(added.wait(20000));
+        QCOMPARE(added.first().at(0).toInt(), 2);
+        QVERIFY(!panel->isCounting());
+    } else {
+        QCOMPARE(panel->addFiles({a, junk, b}), 2);
+    }
     QVERIFY(panel->lastError().contains(QStringLiteral("junk.pdf")));
     QCOMPARE(panel->sourcePageCount(), 4);
     panel->moveFile(1, -1);
@@ -804,6 +828,147 @@ void tst_FolioCommands::readOnlyTargetIsReplacedOnlyWhenConfirmed()
     if (!replace)
         QVERIFY2(m_window->lastError().contains(QLatin1String("read-only")),
                  qPrintable(m_window->lastError()));
+}
+
+void tst_FolioCommands::savingKeepsTheWindowResponsiveAndRefusesCommands_data()
+{
+    QTest::addColumn<QString>("work");
+    QTest::addRow("save as") << "save as";
+    QTest::addRow("save") << "save";
+    // Undo runs on a worker the same way (a step may wait for the thumbnails' state).
+    QTest::addRow("undo") << "undo";
+}
+
+// The save (or undo) is held on its worker until the window has shown it goes on: a timer ticks,
+// the progress dialog shows, and everything that would change or take the document is refused.
+void tst_FolioCommands::savingKeepsTheWindowResponsiveAndRefusesCommands()
+{
+    QFETCH(QString, work);
+    const bool saveAs = work == QLatin1String("save as");
+    const bool undo = work == QLatin1String("undo");
+    const QString file = numbered(6);
+    const QString other = numbered(2);
+    const QString target = saveAs ? m_dir.filePath(QStringLiteral("held-save.pdf")) : file;
+    QVERIFY(m_window->openFile(file));
+    QVERIFY(reverseWith(m_window->pageAction(KActionReversePages)));
+    KPdfHostDocument* document = m_window->document();
+    OperationGate gate;
+    document->setHoldHookForTesting([&gate] { gate.hold(1); });
+    const auto unhook = qScopeGuard([&] {
+        gate.release();
+        document->setHoldHookForTesting({});
+    });
+
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    ticker.start(1);
+    struct Seen
+    {
+        bool checked = false;
+        int ticksWhenHeld = -1;
+        bool busy = false;
+        bool commandRefused = false;
+        QString commandError;
+        bool secondSaveRefused = false;
+        bool undoRefused = false;
+        bool openRefused = false;
+        bool closeRefused = false;
+        bool dropRefused = false;
+        bool quitRefused = false;
+        bool saveActionsOff = false;
+        bool cancelOff = false;
+        QStringList titlesMeanwhile;
+    } seen;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, this, [&] {
+        if (seen.checked || !gate.isHeld())
+            return;
+        if (seen.ticksWhenHeld < 0)
+            seen.ticksWhenHeld = ticks;
+        // The dialog shows once the save has taken a while, over a window that still runs.
+        QWidget* progress = KUiDriver::findTopLevel(QStringLiteral("KxHostProgressDialog"));
+        if (ticks < seen.ticksWhenHeld + 20 || !progress || !progress->isVisible())
+            return;
+        seen.checked = true;
+        seen.busy = m_window->isBusy();
+        QWidget* cancel = KUiDriver::findChild(progress, QStringLiteral("btnCancel"));
+        seen.cancelOff = cancel && !cancel->isEnabled();
+        seen.saveActionsOff = !m_window->saveAsAction()->isEnabled() &&
+                              !m_window->pageAction(KActionReversePages)->isEnabled() &&
+                              !m_window->mergePanel()->isEnabled();
+        seen.commandRefused = !m_window->triggerCommand(
+            KActionReversePages, m_window->toolbarEntrance(KActionReversePages));
+        seen.commandError = m_window->lastError();
+        seen.secondSaveRefused = !m_window->saveAs(m_dir.filePath(QStringLiteral("second.pdf")));
+        seen.undoRefused = !m_window->undo();
+        seen.openRefused = !m_window->openFile(other);
+        seen.closeRefused = !m_window->requestCloseDocument();
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(other)});
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        drop.setAccepted(false);
+        QCoreApplication::sendEvent(m_window.get(), &drop);
+        seen.dropRefused = !drop.isAccepted();
+        m_window->quitAction()->trigger();
+        seen.quitRefused = m_window->isVisible() && m_window->document() == document;
+        // The target is untouched until the save has written and checked its file.
+        seen.titlesMeanwhile = pageTitles(target);
+        gate.release();
+    });
+    probe.start(5);
+    QSignalSpy started(m_window.get(), &KFolioMainWindow::saveStarted);
+    QSignalSpy refreshed(m_window.get(), &KFolioMainWindow::pagesRefreshed);
+    const bool done = undo     ? m_window->undo()
+                      : saveAs ? m_window->saveAs(target)
+                               : m_window->save();
+    probe.stop();
+    ticker.stop();
+
+    QVERIFY2(done, qPrintable(m_window->lastError()));
+    QCOMPARE(started.count(), undo ? 0 : 1);
+    QVERIFY(seen.checked);
+    QVERIFY(seen.busy);
+    QVERIFY(seen.cancelOff);
+    QVERIFY(seen.saveActionsOff);
+    QVERIFY(seen.commandRefused);
+    if (!undo)
+        QVERIFY2(seen.commandError.contains(QLatin1String("being saved")),
+                 qPrintable(seen.commandError));
+    QVERIFY(seen.secondSaveRefused);
+    QVERIFY(seen.undoRefused);
+    QVERIFY(seen.openRefused);
+    QVERIFY(seen.closeRefused);
+    QVERIFY(seen.dropRefused);
+    QVERIFY(seen.quitRefused);
+    QCOMPARE(seen.titlesMeanwhile, saveAs ? QStringList() : titles({1, 2, 3, 4, 5, 6}));
+    QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("second.pdf"))));
+
+    // Saved, by content, and the window works again.
+    QVERIFY(!m_window->isBusy());
+    QVERIFY(!KUiDriver::findTopLevel(QStringLiteral("KxHostProgressDialog")) ||
+            !KUiDriver::findTopLevel(QStringLiteral("KxHostProgressDialog"))->isVisible());
+    QCOMPARE(m_window->document(), document);
+    QVERIFY(m_window->saveAsAction()->isEnabled());
+    if (undo) {
+        // The thumbnails follow once the step has returned, never inside it.
+        QCOMPARE(refreshed.count(), 0);
+        QVERIFY(refreshed.wait(10000));
+        // Undone: the pages as they were, saved to check them.
+        QVERIFY(!document->isModified());
+        const QString undone = m_dir.filePath(QStringLiteral("undone.pdf"));
+        QVERIFY(m_window->saveAs(undone));
+        QCOMPARE(pageTitles(undone), titles({1, 2, 3, 4, 5, 6}));
+        return;
+    }
+    QCOMPARE(document->filePath(), target);
+    QVERIFY(!document->isModified());
+    QProcess check;
+    check.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), target});
+    QVERIFY(check.waitForFinished(30000));
+    QCOMPARE(check.exitCode(), 0);
+    QCOMPARE(pageTitles(target), titles({6, 5, 4, 3, 2, 1}));
+    QVERIFY(m_window->undo());
 }
 
 FOLIO_TEST_MAIN(tst_FolioCommands)
