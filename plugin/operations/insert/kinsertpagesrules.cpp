@@ -41,8 +41,9 @@ QVector<int> parsePageNumbers(const QString& input, int filter, int maximum)
     text.replace(QChar(0xFF0C), QLatin1Char(','));
 
     static const QRegularExpression doubled(QStringLiteral("[-,]{2}"));
-    static const QRegularExpression part(
-        QStringLiteral("^([1-9]+[0-9]*-[1-9]+[0-9]*)$|^([1-9]+[0-9]*-)$|^([1-9]+[0-9]*)$"));
+    // Anchored at the very ends: "$" alone would also match before a final line feed.
+    static const QRegularExpression part(QRegularExpression::anchoredPattern(
+        QStringLiteral("([1-9]+[0-9]*-[1-9]+[0-9]*)|([1-9]+[0-9]*-)|([1-9]+[0-9]*)")));
     if (text.contains(doubled))
         return result;
     const QStringList parts = text.split(QLatin1Char(','));
@@ -62,7 +63,7 @@ QVector<int> parsePageNumbers(const QString& input, int filter, int maximum)
         const int dash = p.indexOf(QLatin1Char('-'));
         const int a = readNumber(dash < 0 ? p : p.left(dash));
         const int b = dash < 0 ? a : readNumber(p.mid(dash + 1));
-        if (std::max(a, b) > maximum)
+        if (std::min(a, b) < 1 || std::max(a, b) > maximum)
             return QVector<int>();
         const int step = a <= b ? 1 : -1;
         for (int n = a;; n += step) {

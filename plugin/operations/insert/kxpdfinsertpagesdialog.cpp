@@ -494,8 +494,9 @@ void KxPdfInsertPagesDialog::prepareBlankPages()
 
     const KPdfPageSelection& range = m_request->range;
     int first = 0;
+    // An entry of -1 (before the first page) takes the first page's size.
     if (range.isList)
-        first = range.pages.empty() ? 0 : range.pages.front();
+        first = range.pages.empty() ? 0 : std::max(range.pages.front(), 0);
     else if (range.first != -1 && range.last != -1)
         first = range.first;
     float width = 0;
@@ -945,11 +946,10 @@ void KxPdfInsertPagesDialog::cancelFrom(CancelSource source)
     postWinOperate(click);
 
     if (isInserting() && !m_cancelled) {
-        // Closing the window stops its insertion; what was inserted stays.
+        // Closing the window stops its insertion; what was inserted stays. The result is
+        // posted when the run has ended.
         m_cancelled = true;
         m_task->cancelTask();
-        if (m_kind == KPdfOperaBlankPages)
-            postResult(QStringLiteral("2"));
     }
     m_progress.stopDelayedShow();
     if (m_progress.isVisible())
@@ -973,8 +973,8 @@ void KxPdfInsertPagesDialog::onInsertDone(bool ok)
         if (IKDocument* document = m_host.document())
             document->NotifyPagesInserted();
     }
+    postResult(ok ? QStringLiteral("1") : QStringLiteral("0"));
     if (!m_cancelled) {
-        postResult(ok ? QStringLiteral("1") : QStringLiteral("0"));
         if (!ok) {
             // A failure is not a success: the user is told.
             KROStringsMapImpl map;
@@ -991,6 +991,7 @@ void KxPdfInsertPagesDialog::onInsertDone(bool ok)
 
 void KxPdfInsertPagesDialog::onInsertCancelled()
 {
+    postResult(QStringLiteral("2"));
     endInsertion();
     emit sigQuit();
 }

@@ -68,7 +68,7 @@ public:
     // The page size the next confirm sends, in points (both sides clamped to 1..5080 mm).
     QSizeF confirmedSizePoints() const;
     // A temporary file this dialog made for the clipboard; the only kind it ever deletes.
-    QString createClipboardFile();
+    Q_INVOKABLE QString createClipboardFile();
 
 signals:
     void sigQuit();

@@ -65,6 +65,8 @@ void tst_InsertPagesRules::parsesDestinationTexts_data()
     QTest::addRow("letter") << "3a" << 10 << Indices{};
     QTest::addRow("space after comma") << "1, 2" << 10 << Indices{};
     QTest::addRow("space inside") << "1 -2" << 10 << Indices{};
+    QTest::addRow("final line feed") << "48-\n" << 100 << Indices{};
+    QTest::addRow("line feed inside") << "4\n8" << 100 << Indices{};
     QTest::addRow("past the end") << "7" << 5 << Indices{};
     QTest::addRow("range past the end") << "4-7" << 5 << Indices{};
     QTest::addRow("one bad number empties all") << "1,2,99" << 5 << Indices{};
