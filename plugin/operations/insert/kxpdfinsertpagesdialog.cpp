@@ -119,8 +119,8 @@ IShellDialogInit* KxPdfInsertPagesDialog::createShellDialog(QWidget* parent)
 }
 
 KxPdfInsertPagesDialog::KxPdfInsertPagesDialog(QWidget* parent)
-    : KxPdfMetroStyleDialog(parent, true, 4), m_task(new KPdfInsertPagesTask(this)),
-      m_validateTimer(new QTimer(this))
+    : KxPdfMetroStyleDialog(parent, true, 4), m_host(KHostAccess::current()),
+      m_task(new KPdfInsertPagesTask(this)), m_validateTimer(new QTimer(this))
 {
     buildWidgets();
     if (KAppSkin* skin = KApplication::skin())

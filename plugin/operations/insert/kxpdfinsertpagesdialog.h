@@ -129,7 +129,7 @@ private:
     bool isSilent() const;
     void removeOwnClipboardFile(const QString& path);
 
-    KHostAccess m_host;          // taken when the dialog prepares itself
+    KHostAccess m_host;          // taken when made, again when the dialog prepares itself
     KPdfInsertPagesTask* m_task; // child
     KProgressSession m_progress;
     KPdfPagesOperaParam* m_request = nullptr; // the caller's, not owned
