@@ -538,8 +538,19 @@ void tst_InsertCommand::clampsAStoredSizeAtConfirm()
             driver.typeText(dialog, QStringLiteral("edtDesPageNum"), QStringLiteral("2"));
             driver.click(dialog, QStringLiteral("btnOk"));
         });
+    // A host that refused the page would end in the failure message.
+    bool failed = false;
+    KModalDialogHelper failure(
+        QStringLiteral("KxHostMessageDialog"),
+        [&](QWidget* d, KUiDriver& driver) {
+            failed = true;
+            driver.click(d, QStringLiteral("btnYesOK"));
+        },
+        3000);
+    failure.setExpectAction(false);
     QVERIFY(trigger());
     QVERIFY(helper.done());
+    QVERIFY(!failed);
     QCOMPARE(layout(), (titles(1, 2) << blank(5080, 1)));
 }
 
