@@ -41,6 +41,8 @@ class KxPdfInsertPagesDialog final : public KxPdfMetroStyleDialog,
                                      public IKCoreNotify
 {
     Q_OBJECT
+    // From the confirm that started an insertion until its end signal (automation reads it).
+    Q_PROPERTY(bool inserting READ isInserting)
 public:
     explicit KxPdfInsertPagesDialog(QWidget* parent = nullptr);
     ~KxPdfInsertPagesDialog() override;
