@@ -985,15 +985,16 @@ void KxPdfInsertPagesDialog::onInsertDone(bool ok)
         setDialogResult(0);
         done(1);
     }
-    endInsertion();
     emit sigQuit();
+    // Last: it may release the dialog's last reference.
+    endInsertion();
 }
 
 void KxPdfInsertPagesDialog::onInsertCancelled()
 {
     postResult(QStringLiteral("2"));
-    endInsertion();
     emit sigQuit();
+    endInsertion(); // last, as above
 }
 
 void KxPdfInsertPagesDialog::endInsertion()
