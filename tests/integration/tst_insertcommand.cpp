@@ -12,6 +12,7 @@
 #include "kpdfpagesoperaparam.h"
 #include "kthumbnailpanemodel.h"
 #include "kxdialogmanager.h"
+#include "kxshelldialogfactory.h"
 #include "ishelldialog.h"
 #include "../host/shell/teststringsmap.h"
 
@@ -60,6 +61,7 @@ private slots:
     void fileModeWithInvalidPagesShowsNoWarning();
     void clipboardSlotDeletesOnlyItsOwnFiles();
     void viewInExclusiveModeOnlyNotifies();
+    void thumbnailMenuPostsItsEventFirst();
 
 private:
     struct Choice
@@ -113,6 +115,8 @@ void tst_InsertCommand::initTestCase()
     m_host->keepUsageEventsInMemory();
     QVERIFY2(m_host->loadModule(foliotest::binDirectory() + QStringLiteral("/libfolioshift.so")),
              qPrintable(m_host->moduleError()));
+    // The module registers its dialog when it is loaded.
+    QVERIFY(KxShellDialogFactory::isRegistered(KDlgInsertPages));
 }
 
 void tst_InsertCommand::init()
@@ -863,6 +867,24 @@ void tst_InsertCommand::viewInExclusiveModeOnlyNotifies()
     m_host->view()->setExclusiveMode(false);
     QVERIFY(m_host->view()->postedNotifications().contains(795));
     QCOMPARE(eventNames(), QStringList());
+}
+
+void tst_InsertCommand::thumbnailMenuPostsItsEventFirst()
+{
+    QVERIFY(openFixture(3));
+    KModalDialogHelper helper(
+        QStringLiteral("KxPdfInsertPagesDialog"),
+        [](QWidget* d, KUiDriver& driver) { driver.click(d, QStringLiteral("btnCancel")); });
+    QVERIFY(trigger(KInsertFromThumbnailMenu));
+    QVERIFY(helper.done());
+    QCOMPARE(eventNames(),
+             (QStringList{"pdf_basicfunc_thumbnail", "pdf_addevalue_insertpage_blankpage_enter",
+                          "pdf_addevalue_insertpage_blankpage_winoperate"}));
+    QCOMPARE(events("pdf_addevalue_insertpage_blankpage_enter").value(0).fields.value("source"),
+             QStringLiteral("thumbnail_rightmenu"));
+    QCOMPARE(events("pdf_addevalue_insertpage_blankpage_winoperate").value(0).fields.value("click"),
+             QStringLiteral("1"));
+    QCOMPARE(layout(), titles(1, 3));
 }
 
 FOLIO_TEST_MAIN(tst_InsertCommand)
