@@ -1,5 +1,6 @@
 #include "foliotest.h"
 #include "kcoreapplication.h"
+#include "ksettings.h"
 #include "kdcinfoc.h"
 #include "kfoliohost.h"
 #include "khostapplication.h"
@@ -106,8 +107,21 @@ private:
     std::atomic<int> m_heldAt{-1};
 };
 
+// Under AddressSanitizer the process's data segment holds the sanitizer's shadow memory, far
+// above any machine's memory: the insert dialog's memory check would refuse every insertion.
+// The threshold the module reads (its settings group) is set out of the way for these tests.
+static void liftMemoryThreshold()
+{
+    KSettings settings;
+    settings.beginGroup(KCoreApplication::productVersion());
+    settings.beginGroup(QStringLiteral("pdf"));
+    settings.beginGroup(QStringLiteral("Application Settings"));
+    settings.setValue(QStringLiteral("pdfmemorythreshold"), QStringLiteral("4611686018427387904"));
+}
+
 void tst_InsertCommand::initTestCase()
 {
+    liftMemoryThreshold();
     m_window = std::make_unique<QWidget>();
     m_window->resize(800, 700);
     m_window->show();

@@ -1,6 +1,8 @@
 #include "kfoliomainwindow.h"
 
 #include "foliotest.h"
+#include "kcoreapplication.h"
+#include "ksettings.h"
 #include "kfolioeditstate.h"
 #include "kmergepaneldock.h"
 #include "kmergepanelmodel.h"
@@ -164,8 +166,21 @@ private:
     std::unique_ptr<KFolioMainWindow> m_window;
 };
 
+// Under AddressSanitizer the process's data segment holds the sanitizer's shadow memory, far
+// above any machine's memory: the insert dialog's memory check would refuse every insertion.
+// The threshold the module reads (its settings group) is set out of the way for these tests.
+static void liftMemoryThreshold()
+{
+    KSettings settings;
+    settings.beginGroup(KCoreApplication::productVersion());
+    settings.beginGroup(QStringLiteral("pdf"));
+    settings.beginGroup(QStringLiteral("Application Settings"));
+    settings.setValue(QStringLiteral("pdfmemorythreshold"), QStringLiteral("4611686018427387904"));
+}
+
 void tst_FolioCommands::initTestCase()
 {
+    liftMemoryThreshold();
     QVERIFY(m_dir.isValid());
 }
 

@@ -1,6 +1,8 @@
 #include "kfoliorun.h"
 
 #include "foliotest.h"
+#include "kcoreapplication.h"
+#include "ksettings.h"
 #include "kpdffixtures.h"
 
 #include <QApplication>
@@ -121,8 +123,21 @@ private:
     QTemporaryDir m_runtimeDir;
 };
 
+// Under AddressSanitizer the process's data segment holds the sanitizer's shadow memory, far
+// above any machine's memory: the insert dialog's memory check would refuse every insertion.
+// The threshold the module reads (its settings group) is set out of the way for these tests.
+static void liftMemoryThreshold()
+{
+    KSettings settings;
+    settings.beginGroup(KCoreApplication::productVersion());
+    settings.beginGroup(QStringLiteral("pdf"));
+    settings.beginGroup(QStringLiteral("Application Settings"));
+    settings.setValue(QStringLiteral("pdfmemorythreshold"), QStringLiteral("4611686018427387904"));
+}
+
 void tst_FolioRun::initTestCase()
 {
+    liftMemoryThreshold();
     QVERIFY(m_dir.isValid());
     QVERIFY(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty());
     QVERIFY(!QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty());

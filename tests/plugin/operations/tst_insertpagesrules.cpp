@@ -122,6 +122,9 @@ void tst_InsertPagesRules::parsesLongTextsInLinearTime()
     QCOMPARE(pages.size(), 100000);
     QCOMPARE(pages.front(), 0);
     QCOMPARE(pages.back(), 99999);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    QSKIP("the time bound holds for optimised builds only");
+#endif
     // About 50 ms here; a look-up in the list so far takes 1.5 s.
     QVERIFY2(clock.elapsed() < 750, qPrintable(QString::number(clock.elapsed())));
 }
