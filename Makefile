@@ -19,6 +19,8 @@ FUZZ_BUILD_DIR ?= build-fuzz
 # About three minutes on one core (150 to 170 inputs a second here, tests/fuzz/README.md).
 FUZZ_RUNS ?= 30000
 FUZZ_SEED ?= 1
+# The destination parser is cheap: a few seconds for these.
+FUZZ_INSERT_RUNS ?= 200000
 FUZZ_FLAGS ?=
 # The range text of the delete dialog: about 30 s at 7,000 inputs a second.
 FUZZ_RANGE_RUNS ?= 200000
@@ -69,7 +71,8 @@ fuzz-ci:
 	@cmake -S . -B $(FUZZ_BUILD_DIR) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIO_FUZZ=ON -DFOLIO_BUILD_TESTS=OFF \
 		-DFOLIO_SANITIZE=address,undefined,fuzzer-no-link >/dev/null
-	@cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target fuzz_pdfdocument fuzz_deleterange mkpdf
+	@cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target fuzz_pdfdocument fuzz_deleterange \
+		fuzz_insertpages mkpdf
 	@tests/fuzz/make-seeds.sh $(FUZZ_BUILD_DIR)/fuzz-seeds $(FUZZ_BUILD_DIR)/bin/mkpdf
 	@mkdir -p $(FUZZ_BUILD_DIR)/fuzz-corpus $(FUZZ_BUILD_DIR)/fuzz-findings
 	ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0 \
@@ -84,6 +87,13 @@ fuzz-ci:
 		-max_len=40000 -len_control=0 -timeout=5 -print_final_stats=1 -detect_leaks=0 \
 		-artifact_prefix=$(FUZZ_BUILD_DIR)/fuzz-findings/ $(FUZZ_BUILD_DIR)/fuzz-range-corpus \
 		tests/fuzz/deleterange-seeds
+	@mkdir -p $(FUZZ_BUILD_DIR)/fuzz-insert-corpus
+	ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0 \
+		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+		$(FUZZ_BUILD_DIR)/bin/fuzz_insertpages -runs=$(FUZZ_INSERT_RUNS) -seed=$(FUZZ_SEED) \
+		-max_len=4096 -timeout=5 -print_final_stats=1 -detect_leaks=0 \
+		-artifact_prefix=$(FUZZ_BUILD_DIR)/fuzz-findings/ $(FUZZ_FLAGS) \
+		$(FUZZ_BUILD_DIR)/fuzz-insert-corpus
 
 run: build
 	@if [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; then \

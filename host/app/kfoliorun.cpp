@@ -20,7 +20,9 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProgressBar>
+#include <QSize>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -46,6 +48,13 @@ struct RunContext
     QStringList adds; // merge: the files, in order
     int position = -1;
     bool scores = false; // detect-blank: every page's score too
+    // insert: how the dialog is filled in
+    int sizePreset = 0; // its page-size entry: 0 the document's size, 1-12 A1-A6 and B1-B6
+    QSize sizeMm;       // typed sizes instead, when valid
+    bool landscape = false;
+    int count = 1;
+    QString at; // "first", "last" or one-based pages
+    bool before = false;
 
     int fail(int code, const QString& line) const
     {
@@ -60,6 +69,8 @@ enum class Answer {
     Decline,  // the question: its cancel button when it has one, else its first
     Refusal,  // a message: the command refused; printed, then closed
     Progress, // the progress dialog: its percent goes to stderr
+    Insert,   // the insert dialog: filled in from the command line, then OK
+    Tips,     // the host's tips: the command refused; printed, then closed
 };
 
 struct DialogAnswer
@@ -73,7 +84,8 @@ struct Answers
 {
     bool confirmed = false;
     QString refusal;
-    QString question; // the text of the last question
+    QString question;    // the text of the last question
+    int refusalCode = 4; // KFolioRun::Refused
 };
 
 // One row per action. Adding an action is adding a row.
@@ -93,6 +105,7 @@ int judgeReverse(RunContext& context, const Answers& answers);
 int runMerge(RunContext& context, const Answers& answers);
 int judgeDeleteBlank(RunContext& context, const Answers& answers);
 int printBlankPages(RunContext& context, const Answers& answers);
+int judgeInsert(RunContext& context, const Answers& answers);
 
 const std::vector<DialogAnswer> CommandDialogs = {
     {"KLiteContentDlg", Answer::Confirm},
@@ -107,6 +120,13 @@ const std::vector<DialogAnswer> DetectDialogs = {
     {"KxHostProgressDialog", Answer::Progress},
 };
 
+const std::vector<DialogAnswer> InsertDialogs = {
+    {"KxPdfInsertPagesDialog", Answer::Insert},
+    {"KxHostTipsDialog", Answer::Tips},
+    {"KxHostMessageDialog", Answer::Refusal},
+    {"KxHostProgressDialog", Answer::Progress},
+};
+
 const std::vector<RunAction>& actions()
 {
     static const std::vector<RunAction> table = {
@@ -117,12 +137,9 @@ const std::vector<RunAction>& actions()
          "open the merge-pages panel and merge the --add files after page --at", true,
          CommandDialogs, runMerge},
         {"delete", 0, "delete the --pages (not available yet)", false, {}, nullptr},
-        {"insert",
-         0,
-         "insert blank pages after the --pages (not available yet)",
-         false,
-         {},
-         nullptr},
+        {"insert", KActionInsertPages,
+         "insert --count blank pages of --size before or after the pages --at", false,
+         InsertDialogs, judgeInsert},
         {"delete-blank", KActionDeleteBlankPages,
          "delete the blank pages (confirms the module's question)", false, CommandDialogs,
          judgeDeleteBlank},
@@ -172,7 +189,8 @@ class DialogAnswers
 {
 public:
     DialogAnswers(const RunContext& context, const std::vector<DialogAnswer>& dialogs)
-        : m_err(context.err), m_action(context.actionName), m_progress(context.err, m_action)
+        : m_context(context), m_err(context.err), m_action(context.actionName),
+          m_progress(context.err, m_action)
     {
         for (const DialogAnswer& d : dialogs) {
             const QString name = QString::fromLatin1(d.dialog);
@@ -208,6 +226,15 @@ private:
                          ButtonWait);
             break;
         }
+        case Answer::Insert:
+            m_answers.confirmed = true;
+            fillInsertDialog(dialog, driver);
+            break;
+        case Answer::Tips:
+            m_answers.refusal = KUiDriver::text(dialog, QStringLiteral("TipContent")).simplified();
+            m_err << "folio: " << m_action << ": " << m_answers.refusal << Qt::endl;
+            driver.click(dialog, QStringLiteral("btnOK"), ButtonWait);
+            break;
         case Answer::Refusal: {
             m_answers.refusal = KUiDriver::text(dialog, QStringLiteral("TipContent")).simplified();
             m_err << "folio: " << m_action << ": " << m_answers.refusal << Qt::endl;
@@ -228,6 +255,58 @@ private:
         }
     }
 
+    // The insert dialog as the command line says; a destination the dialog marks invalid is
+    // printed with the dialog's words, and the dialog closed.
+    void fillInsertDialog(QWidget* dialog, KUiDriver& driver)
+    {
+        const RunContext& c = m_context;
+        if (c.sizeMm.isValid()) {
+            for (const auto& [name, side] :
+                 {std::pair<QString, int>{QStringLiteral("edtPageWidth"), c.sizeMm.width()},
+                  std::pair<QString, int>{QStringLiteral("edtPageHeight"), c.sizeMm.height()}}) {
+                // Focused first, as a user clicks into it, so that typing replaces the value.
+                if (QWidget* edit = KUiDriver::findChild(dialog, name))
+                    edit->setFocus(Qt::MouseFocusReason);
+                driver.typeText(dialog, name, QString::number(side), true, ButtonWait);
+            }
+        } else {
+            driver.selectComboIndex(dialog, QStringLiteral("cbPageSize"), c.sizePreset, ButtonWait);
+        }
+        driver.selectComboIndex(dialog, QStringLiteral("cbInsertDirection"), c.landscape ? 1 : 0,
+                                ButtonWait);
+        driver.typeText(dialog, QStringLiteral("sbInsertCount"), QString::number(c.count), true,
+                        ButtonWait);
+        if (c.at == QLatin1String("first")) {
+            driver.click(dialog, QStringLiteral("btnDesFirstPage"), ButtonWait);
+        } else if (c.at == QLatin1String("last")) {
+            driver.click(dialog, QStringLiteral("btnDesLastPage"), ButtonWait);
+        } else {
+            driver.click(dialog, QStringLiteral("btnDesSpecPages"), ButtonWait);
+            driver.typeText(dialog, QStringLiteral("edtDesPageNum"), c.at, true, ButtonWait);
+        }
+        driver.selectComboIndex(dialog, QStringLiteral("cbDesPosition"), c.before ? 1 : 0,
+                                ButtonWait);
+        QPointer<QWidget> guard(dialog);
+        driver.click(dialog, QStringLiteral("btnOk"), ButtonWait);
+        if (guard && guard->isVisible() &&
+            KUiDriver::isVisible(guard, QStringLiteral("lbInvalidPageNum"))) {
+            m_answers.refusal = KUiDriver::text(guard, QStringLiteral("lbInvalidPageNum"));
+            m_answers.refusalCode = KFolioRun::BadUsage;
+            m_err << "folio: " << m_action << ": --at " << c.at << ": " << m_answers.refusal
+                  << Qt::endl;
+        }
+        // A dialog still open without an insertion running (after the tips, a bad destination,
+        // a busy document) has refused: it is closed and the command ends.
+        if (guard && guard->isVisible() && !guard->property("inserting").toBool()) {
+            if (m_answers.refusal.isEmpty()) {
+                m_answers.refusal = QStringLiteral("the dialog did not start the insertion");
+                m_err << "folio: " << m_action << ": " << m_answers.refusal << Qt::endl;
+            }
+            driver.click(guard, QStringLiteral("btnCancel"), ButtonWait);
+        }
+    }
+
+    const RunContext& m_context;
     QTextStream& m_err;
     QString m_action;
     ProgressPrinter m_progress;
@@ -327,6 +406,34 @@ int checkMergeSources(const QStringList& files, QString* error)
 QString pagesText(int pages)
 {
     return pages == 1 ? QStringLiteral("1 page") : QStringLiteral("%1 pages").arg(pages);
+}
+
+QString lastInsertResult()
+{
+    KCoreApplication* core = KCoreApplication::instance();
+    if (!core)
+        return QString();
+    const QList<KUsageEvent> events =
+        core->getDcInfo()->events(QStringLiteral("pdf_addevalue_insertpage_fromfile_result"));
+    return events.isEmpty() ? QString() : events.last().fields.value(QStringLiteral("loading"));
+}
+
+int judgeInsert(RunContext& context, const Answers& answers)
+{
+    if (!answers.confirmed) {
+        const bool assembly = (context.host.document()->GetPermissionFlags() & 1024u) != 0;
+        return context.fail(KFolioRun::Refused,
+                            assembly ? QStringLiteral("insert: refused by the page commands")
+                                     : QStringLiteral("insert: refused: %1 does not allow "
+                                                      "changing its pages")
+                                           .arg(context.inputName));
+    }
+    const QString result = lastInsertResult();
+    if (result == QLatin1String("1"))
+        return KFolioRun::Succeeded;
+    return context.fail(KFolioRun::Refused, result == QLatin1String("2")
+                                                ? QStringLiteral("insert: cancelled")
+                                                : QStringLiteral("insert: no pages were inserted"));
 }
 
 int judgeReverse(RunContext& context, const Answers& answers)
@@ -464,6 +571,13 @@ QString KFolioRun::helpText()
         "  --add FILE.pdf        merge: a file whose pages are merged; repeat for more, in order\n"
         "  --at N                merge: put the pages after page N (0: in front; default: at\n"
         "                        the end)\n"
+        "  --at WHERE            insert: first, last, or one-based pages and ranges: \"3,8\",\n"
+        "                        1-10 (at most 50 places); the pages go after them\n"
+        "  --before              insert: before the pages --at instead\n"
+        "  --size SIZE           insert: A1-A6, B1-B6, Letter (216x279mm) or WxHmm (1 to 5080\n"
+        "                        mm a side); default: the size of the first page --at\n"
+        "  --landscape           insert: the longer side across\n"
+        "  --count N             insert: pages at each place, 1 to 1000 (default 1)\n"
         "  --incremental         write IN's bytes followed by one incremental update instead\n"
         "                        of a full, compact file\n"
         "  --password-file FILE  IN's open password: the first line of FILE (- reads it from\n"
@@ -535,6 +649,12 @@ struct RunOptions
     QString target;
     QStringList adds;
     int position = -1;
+    QString at;
+    int sizePreset = 0;
+    QSize sizeMm;
+    bool landscape = false;
+    int count = 1;
+    bool before = false;
     bool hasPages = false;
     QString pages;
     bool incremental = false;
@@ -546,6 +666,57 @@ struct RunOptions
     bool scores = false;
     int threads = -1; // -1: as the settings say
 };
+
+// A4, b5, Letter or WxHmm: a preset entry of the insert dialog (1-12), or a size to type.
+bool parseInsertSize(const QString& text, int* preset, QSize* sizeMm)
+{
+    static const QRegularExpression series(QStringLiteral("^([ABab])([1-6])$"));
+    static const QRegularExpression typed(QStringLiteral("^(\\d{1,5})x(\\d{1,5})mm$"));
+    if (const QRegularExpressionMatch m = series.match(text); m.hasMatch()) {
+        *preset = (m.captured(1).toUpper() == QLatin1String("A") ? 0 : 6) + m.captured(2).toInt();
+        return true;
+    }
+    if (text.compare(QLatin1String("letter"), Qt::CaseInsensitive) == 0) {
+        *sizeMm = QSize(216, 279); // 8.5 x 11 inches in whole millimetres
+        return true;
+    }
+    if (const QRegularExpressionMatch m = typed.match(text); m.hasMatch()) {
+        const QSize size(m.captured(1).toInt(), m.captured(2).toInt());
+        if (size.width() < 1 || size.width() > 5080 || size.height() < 1 || size.height() > 5080)
+            return false;
+        *sizeMm = size;
+        return true;
+    }
+    return false;
+}
+
+int parseInsertOptions(const QString& at, bool hasAt, const QString& size, bool landscape,
+                       const QString& count, bool hasCount, bool before, RunOptions* options,
+                       QTextStream& err)
+{
+    const auto failWith = [&err](const QString& line) {
+        err << "folio: " << line << Qt::endl;
+        return KFolioRun::BadUsage;
+    };
+    if (!hasAt || at.isEmpty())
+        return failWith(QStringLiteral("insert needs --at first, last or the pages, like \"3,8\""));
+    if (!options->adds.isEmpty())
+        return failWith(QStringLiteral("--add belongs to merge"));
+    options->at = at;
+    if (!size.isEmpty() && !parseInsertSize(size, &options->sizePreset, &options->sizeMm))
+        return failWith(QStringLiteral("--size %1: give A1-A6, B1-B6, Letter or WxHmm with sides "
+                                       "from 1 to 5080")
+                            .arg(size));
+    options->landscape = landscape;
+    if (hasCount) {
+        bool ok = false;
+        options->count = count.toInt(&ok);
+        if (!ok || options->count < 1 || options->count > 1000)
+            return failWith(QStringLiteral("--count needs a number from 1 to 1000"));
+    }
+    options->before = before;
+    return KFolioRun::Succeeded;
+}
 
 // Succeeded with `options`, or the failure (its line already on `err`).
 int parseCommandLine(const QStringList& arguments, RunOptions* options, QTextStream& err)
@@ -573,8 +744,13 @@ int parseCommandLine(const QStringList& arguments, RunOptions* options, QTextStr
     const QCommandLineOption force(QStringLiteral("force"), QString());
     const QCommandLineOption scores(QStringLiteral("scores"), QString());
     const QCommandLineOption threads(QStringLiteral("threads"), QString(), QStringLiteral("N"));
+    const QCommandLineOption size(QStringLiteral("size"), QString(), QStringLiteral("SIZE"));
+    const QCommandLineOption landscape(QStringLiteral("landscape"), QString());
+    const QCommandLineOption count(QStringLiteral("count"), QString(), QStringLiteral("N"));
+    const QCommandLineOption before(QStringLiteral("before"), QString());
     parser.addOptions({help, output, pagesOption, add, at, incremental, module, passwordOption,
-                       passwordFile, strict, force, scores, threads});
+                       passwordFile, strict, force, scores, threads, size, landscape, count,
+                       before});
     if (!parser.parse(QStringList{QStringLiteral("folio run")} + arguments))
         return failWith(KFolioRun::BadUsage,
                         parser.errorText() + QStringLiteral(" (see folio run --help)"));
@@ -625,9 +801,21 @@ int parseCommandLine(const QStringList& arguments, RunOptions* options, QTextStr
     if (action->takesFiles && options->adds.isEmpty())
         return failWith(KFolioRun::BadUsage,
                         QStringLiteral("%1 needs at least one --add FILE.pdf").arg(actionName));
-    if (!action->takesFiles && (!options->adds.isEmpty() || parser.isSet(at)))
+    const bool inserts = action->command == KActionInsertPages;
+    if (!inserts && (parser.isSet(size) || parser.isSet(landscape) || parser.isSet(count) ||
+                     parser.isSet(before)))
+        return failWith(KFolioRun::BadUsage,
+                        QStringLiteral("--size, --landscape, --count and --before belong to "
+                                       "insert"));
+    if (inserts) {
+        const int code = parseInsertOptions(
+            parser.value(at), parser.isSet(at), parser.value(size), parser.isSet(landscape),
+            parser.value(count), parser.isSet(count), parser.isSet(before), options, err);
+        if (code != KFolioRun::Succeeded)
+            return code;
+    } else if (!action->takesFiles && (!options->adds.isEmpty() || parser.isSet(at))) {
         return failWith(KFolioRun::BadUsage, QStringLiteral("--add and --at belong to merge"));
-    if (parser.isSet(at)) {
+    } else if (parser.isSet(at)) {
         bool ok = false;
         options->position = parser.value(at).toInt(&ok);
         if (!ok || options->position < 0)
@@ -743,7 +931,7 @@ int triggerAndJudge(const RunOptions& options, RunContext& context)
     if (!context.host.triggerCommand(action.command, entrance, QVariantMap(), &error))
         return context.fail(KFolioRun::NoModule, error);
     if (!answers.answers().refusal.isEmpty())
-        return KFolioRun::Refused;
+        return answers.answers().refusalCode;
     return action.verdict ? action.verdict(context, answers.answers()) : KFolioRun::Succeeded;
 }
 
@@ -820,7 +1008,13 @@ int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& 
                        QFileInfo(options.input).fileName(),
                        options.adds,
                        options.position,
-                       options.scores};
+                       options.scores,
+                       options.sizePreset,
+                       options.sizeMm,
+                       options.landscape,
+                       options.count,
+                       options.at,
+                       options.before};
     code = openInput(options, context);
     if (code == Succeeded)
         code = triggerAndJudge(options, context);

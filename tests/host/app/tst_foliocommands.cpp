@@ -1,6 +1,8 @@
 #include "kfoliomainwindow.h"
 
 #include "foliotest.h"
+#include "kcoreapplication.h"
+#include "ksettings.h"
 #include "kfolioeditstate.h"
 #include "kmergepaneldock.h"
 #include "kmergepanelmodel.h"
@@ -130,6 +132,9 @@ private slots:
 
     void reverseFromTheToolbarUndoAndSave();
     void reverseFromTheThumbnailMenuAndRedo();
+    void insertOpensAtTheSelection_data();
+    void insertOpensAtTheSelection();
+    void insertIsOneUndoStepAndSaves();
     void mergeCommandTogglesThePanel();
     void mergePanelMergesFilesAsOneUndoStep();
     void mergePanelOrdersItsFiles_data();
@@ -164,8 +169,21 @@ private:
     std::unique_ptr<KFolioMainWindow> m_window;
 };
 
+// Under AddressSanitizer the process's data segment holds the sanitizer's shadow memory, far
+// above any machine's memory: the insert dialog's memory check would refuse every insertion.
+// The threshold the module reads (its settings group) is set out of the way for these tests.
+static void liftMemoryThreshold()
+{
+    KSettings settings;
+    settings.beginGroup(KCoreApplication::productVersion());
+    settings.beginGroup(QStringLiteral("pdf"));
+    settings.beginGroup(QStringLiteral("Application Settings"));
+    settings.setValue(QStringLiteral("pdfmemorythreshold"), QStringLiteral("4611686018427387904"));
+}
+
 void tst_FolioCommands::initTestCase()
 {
+    liftMemoryThreshold();
     QVERIFY(m_dir.isValid());
 }
 
@@ -307,6 +325,80 @@ void tst_FolioCommands::reverseFromTheThumbnailMenuAndRedo()
     QCOMPARE(pageTitles(out), titles({4, 3, 2, 1}));
     // The file opened is untouched.
     QCOMPARE(pageTitles(file), titles({1, 2, 3, 4}));
+}
+
+// Every place Insert is offered opens the module's dialog with the selected pages as its
+// insertion points.
+void tst_FolioCommands::insertOpensAtTheSelection_data()
+{
+    QTest::addColumn<QString>("from"); // an action's qtspyName, or "shortcut"
+    QTest::addRow("toolbar") << "FolioActionInsert";
+    QTest::addRow("thumbnail menu") << "FolioThumbActionInsert";
+    QTest::addRow("tool row") << "FolioFloatActionInsert";
+    QTest::addRow("Ctrl+Shift+I") << "shortcut";
+}
+
+void tst_FolioCommands::insertOpensAtTheSelection()
+{
+    QFETCH(QString, from);
+    QVERIFY(m_window->openFile(numbered(5)));
+    clickThumbnail(1);
+    clickThumbnail(3, Qt::ControlModifier);
+    QCOMPARE(m_window->selectedPages(), (QVector<int>{1, 3}));
+
+    QString pages;
+    KModalDialogHelper dialog(QStringLiteral("KxPdfInsertPagesDialog"),
+                              [&](QWidget* d, KUiDriver& driver) {
+                                  pages = KUiDriver::text(d, QStringLiteral("edtDesPageNum"));
+                                  driver.click(d, QStringLiteral("btnCancel"));
+                              });
+    if (from == QLatin1String("shortcut")) {
+        QTest::keyClick(m_window->thumbnailList(), Qt::Key_I,
+                        Qt::ControlModifier | Qt::ShiftModifier);
+    } else {
+        QAction* action = nullptr;
+        for (QAction* a : m_window->findChildren<QAction*>())
+            if (a->property("qtspyName").toString() == from)
+                action = a;
+        QVERIFY(action);
+        action->trigger();
+    }
+    QVERIFY(dialog.done());
+    QCOMPARE(pages, QStringLiteral("2,4"));
+    QCOMPARE(m_window->thumbnailModel()->rowCount(), 5);
+}
+
+void tst_FolioCommands::insertIsOneUndoStepAndSaves()
+{
+    const QString file = numbered(3);
+    QVERIFY(m_window->openFile(file));
+    clickThumbnail(1);
+    QSignalSpy refreshed(m_window.get(), &KFolioMainWindow::pagesRefreshed);
+    KModalDialogHelper dialog(
+        QStringLiteral("KxPdfInsertPagesDialog"), [&](QWidget* d, KUiDriver& driver) {
+            driver.selectComboIndex(d, QStringLiteral("cbPageSize"), 4);
+            driver.typeText(d, QStringLiteral("sbInsertCount"), QStringLiteral("2"));
+            driver.click(d, QStringLiteral("btnOk"));
+        });
+    m_window->pageAction(KActionInsertPages)->trigger();
+    QVERIFY(dialog.done());
+    // The new pages are in the thumbnails at once.
+    QVERIFY(refreshed.count() > 0 || refreshed.wait(10000));
+    QCOMPARE(m_window->thumbnailModel()->rowCount(), 5);
+    QCOMPARE(m_window->undoAction()->text(), QStringLiteral("&Undo Insert pages"));
+    QVERIFY(m_window->undo());
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->thumbnailModel()->rowCount(), 3, 5000);
+    QVERIFY(!m_window->document()->canUndo());
+    QVERIFY(m_window->redo());
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->thumbnailModel()->rowCount(), 5, 5000);
+    const QString out = m_dir.filePath(QStringLiteral("inserted.pdf"));
+    QVERIFY(m_window->saveAs(out));
+    // The two blank pages have no text; qpdf counts them.
+    QCOMPARE(pageTitles(out), titles({1, 2, 3}));
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), out});
+    QVERIFY(qpdf.waitForFinished(30000));
+    QCOMPARE(qpdf.readAllStandardOutput().trimmed(), QByteArray("5"));
 }
 
 void tst_FolioCommands::mergeCommandTogglesThePanel()
