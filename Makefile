@@ -3,16 +3,21 @@
 #   make test       install what is missing, build, run the tests
 #   make test-asan  the same in build-asan, under AddressSanitizer and UndefinedBehaviorSanitizer
 #   make fuzz-ci    build the libFuzzer target with clang (build-fuzz) and run it on the seeds
+#   make install    install into PREFIX (default /usr/local; DESTDIR works too)
+#   make deb        build the Debian package into build-deb/
 
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FILE ?= tests/data/sample.pdf
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
+DEB_BUILD_DIR ?= build-deb
 
 PACKAGES := cmake g++ make pkg-config qtbase5-dev qttools5-dev qttools5-dev-tools libqt5svg5-dev \
 	libcurl4-openssl-dev libmupdf-dev libopenjp2-7-dev libjbig2dec0-dev libgumbo-dev libmujs-dev \
-	libjpeg-dev libharfbuzz-dev libfreetype-dev xvfb xauth qpdf poppler-utils strace
+	libjpeg-dev libharfbuzz-dev libfreetype-dev xvfb xauth qpdf poppler-utils strace \
+	desktop-file-utils appstream lintian dpkg-dev file man-db
 
 ASAN_BUILD_DIR ?= build-asan
 FUZZ_BUILD_DIR ?= build-fuzz
@@ -26,7 +31,7 @@ FUZZ_FLAGS ?=
 FUZZ_RANGE_RUNS ?= 200000
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
-.PHONY: all deps configure build test test-asan fuzz-ci run bench clean
+.PHONY: all deps configure build test test-asan fuzz-ci run bench install deb clean
 
 all: build
 
@@ -111,5 +116,15 @@ bench:
 	@cmake --build $(BUILD_DIR) --target bench -j 1
 	@echo "Benchmarks: see bench/README.md"
 
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# The package is built from a build of its own, without tests, installed under /usr.
+deb:
+	@$(MAKE) --no-print-directory build BUILD_DIR=$(DEB_BUILD_DIR) BUILD_TYPE=RelWithDebInfo \
+		CMAKE_FLAGS="$(CMAKE_FLAGS) -DFOLIO_BUILD_TESTS=OFF"
+	cd $(DEB_BUILD_DIR) && cpack -G DEB
+	@ls $(DEB_BUILD_DIR)/folioshift_*.deb
+
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(FUZZ_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(FUZZ_BUILD_DIR) $(DEB_BUILD_DIR)
