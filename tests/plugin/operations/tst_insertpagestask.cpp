@@ -116,7 +116,7 @@ void tst_InsertPagesTask::insertsBeforeTheFirstPage()
     QSignalSpy done(&task, &KPdfInsertPagesTask::onInsertPageDone);
     task.setDocument(KHostAccess::current());
     QVERIFY(task.setRequest(request({-1}, 2)));
-    QVERIFY(done.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(done.count() > 0, 10000); // may have come already
     QCOMPARE(done.first().first().toBool(), true);
     QCOMPARE(m_document->pageCount(), 7);
     QCOMPARE(m_document->pageSize(0), QSizeF(200, 300));
@@ -156,7 +156,7 @@ void tst_InsertPagesTask::emptyListFailsWithoutAHostCall()
     QSignalSpy cancelled(&task, &KPdfInsertPagesTask::onCancled);
     task.setDocument(KHostAccess::current());
     QVERIFY(task.setRequest(request({}, 2)));
-    QVERIFY(done.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(done.count() > 0, 10000); // may have come already
     QCOMPARE(done.first().first().toBool(), false);
     QCOMPARE(cancelled.count(), 0);
     QCOMPARE(m_document->pageCount(), 5);
@@ -174,7 +174,7 @@ void tst_InsertPagesTask::cancelEndsWithCancelledOnly()
     QTRY_COMPARE_WITH_TIMEOUT(m_heldAt.load(), 3, 10000);
     task.cancelTask();
     release();
-    QVERIFY(cancelled.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(cancelled.count() > 0, 10000); // may have come already
     QCOMPARE(done.count(), 0);
     // What was inserted before the cancel stays, as one undo step.
     QCOMPARE(m_document->pageCount(), 8);
@@ -193,7 +193,7 @@ void tst_InsertPagesTask::restartWhileRunningDoesNotSubmitAgain()
     QVERIFY(!task.setRequest(request({4}, 3)));
     QVERIFY(!task.start());
     release();
-    QVERIFY(done.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(done.count() > 0, 10000); // may have come already
     QTRY_VERIFY_WITH_TIMEOUT(!task.isRunning(), 10000);
     QCoreApplication::processEvents();
     QCOMPARE(done.count(), 1);
@@ -214,7 +214,7 @@ void tst_InsertPagesTask::sameOrNullDocumentChangesNothing()
     task.setDocument(KHostAccess());
     QVERIFY(!task.isCancelRequested());
     release();
-    QVERIFY(done.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(done.count() > 0, 10000); // may have come already
     QCOMPARE(done.first().first().toBool(), true);
     QCOMPARE(m_document->pageCount(), 7);
 }
