@@ -11,8 +11,9 @@
 #include <chrono>
 #include <vector>
 
-// Lock order: the worker lock before the queue lock. Posting takes them one after the other;
-// the manager nests them; a finishing worker takes the queue lock alone first.
+// Lock order: the worker lock before the queue lock. The worker lists and the manager fields
+// change only under both, so either lock alone reads them whole; the queue changes under the
+// queue lock.
 
 namespace {
 
@@ -63,15 +64,19 @@ bool startManager(CTQ_ThreadPoolData* pool)
         ITQ_ThreadData* data = manager->threadData();
         if (!data || !data->Start()) {
             delete manager;
-            pool->manager = nullptr;
             return false;
         }
-        pool->manager = manager;
+        {
+            std::lock_guard<std::mutex> queueLock(pool->queueLock);
+            pool->manager = manager;
+        }
         pool->stopThreads = &ktqStopPoolThreads;
         registry().add(pool);
     }
-    if (!pool->managerStarted && pool->manager->threadData()->Resume() != 0)
+    if (!pool->managerStarted && pool->manager->threadData()->Resume() != 0) {
+        std::lock_guard<std::mutex> queueLock(pool->queueLock);
         pool->managerStarted = 1;
+    }
     return true;
 }
 
@@ -141,6 +146,19 @@ int CTQ_ThreadPool::AddTask(CTQ_ThreadTask* task)
     CTQ_ThreadPoolData* pool = m_data;
     if (!pool || !task || ktqStopping(pool))
         return -1;
+    {
+        // Every worker busy and no room for another (a steady flow of tasks): the task only
+        // joins the queue, which a finishing worker looks at before it goes idle. The worker
+        // lists and the manager fields change under both locks, so the queue lock alone reads
+        // them whole.
+        std::lock_guard<std::mutex> queueLock(pool->queueLock);
+        if (pool->manager && pool->managerStarted && pool->idleWorkers.empty() &&
+            !pool->busyWorkers.empty() &&
+            std::int32_t(pool->busyWorkers.size()) >= workerLimit(pool)) {
+            pool->taskQueue.push_back(task);
+            return 0;
+        }
+    }
     std::lock_guard<std::recursive_mutex> workerLock(pool->workerLock);
     if (!startManager(pool))
         return -1;
@@ -152,6 +170,7 @@ int CTQ_ThreadPool::AddTask(CTQ_ThreadTask* task)
         worker->CreateThreadData();
         if (ITQ_ThreadData* data = worker->threadData())
             data->Start();
+        std::lock_guard<std::mutex> queueLock(pool->queueLock);
         pool->idleWorkers.push_back(worker);
         ++pool->createdWorkers;
     }
@@ -208,11 +227,11 @@ std::int32_t ktqStopPoolThreads(CTQ_ThreadPoolData* pool, std::int32_t timeoutMs
         for (CTQ_WorkThread* worker : workers)
             delete worker;
         delete manager;
+        std::lock_guard<std::mutex> queueLock(pool->queueLock);
         pool->busyWorkers.clear();
         pool->idleWorkers.clear();
         pool->manager = nullptr;
         pool->managerStarted = 0;
-        std::lock_guard<std::mutex> queueLock(pool->queueLock);
         pool->taskQueue.clear();
     }
     pool->stopThreads = nullptr;
