@@ -200,6 +200,8 @@ int engineDetect(const QStringList& a)
     return 0;
 }
 
+int engineCount(const QStringList& a);
+
 int engineMain(int argc, char** argv)
 {
     KPdfBlankDetector::prepareProcess(); // as folio does
@@ -212,6 +214,8 @@ int engineMain(int argc, char** argv)
         return engineOps(a);
     if (what == QLatin1String("detect"))
         return engineDetect(a);
+    if (what == QLatin1String("count"))
+        return engineCount(a);
     return 2;
 }
 
@@ -806,6 +810,26 @@ void countPixels(const QString& dir, int pages, int threads, Detection* d)
         }
         d->blank[i] = verdict[std::size_t(i)] == 1;
     }
+}
+
+// engine count <folder> <pages> <threads>: the peers' pixel count as a process of its own, for
+// detect_real_files.sh. Prints "blank <i> <j> ..." (zero-based); 1 when a page has no picture.
+int engineCount(const QStringList& a)
+{
+    if (a.size() != 3)
+        return 2;
+    Detection d;
+    d.measure.ok = true;
+    const int pages = a[1].toInt();
+    countPixels(a[0], pages, std::max(1, a[2].toInt()), &d);
+    std::printf("blank");
+    for (int i = 0; i < d.blank.size(); ++i)
+        if (d.blank[i])
+            std::printf(" %d", i);
+    std::printf("\n");
+    if (!d.measure.error.isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(d.measure.error));
+    return d.measure.error.isEmpty() ? 0 : 1;
 }
 
 void score(const Corpus& corpus, Detection* d)

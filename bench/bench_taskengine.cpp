@@ -16,10 +16,12 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -295,7 +297,9 @@ Latency summarise(std::vector<double> us)
 }
 
 // One task at a time into an idle pool; microseconds from the post to Prepare on the worker.
-Latency latencyEngine(int workers, int samples)
+// `restMs` > 0: the pool rests that long before each post, so its workers are asleep (a command
+// after the user's last one), else the post follows the previous task's end at once.
+Latency latencyEngine(int workers, int samples, int restMs = 0)
 {
     EnginePool p(workers);
     warmEngine(p, workers);
@@ -316,11 +320,13 @@ Latency latencyEngine(int workers, int samples)
             }
             std::this_thread::yield();
         }
+        if (restMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(restMs));
     }
     return summarise(us);
 }
 
-Latency latencyQt(int workers, int samples)
+Latency latencyQt(int workers, int samples, int restMs = 0)
 {
     QThreadPool pool;
     pool.setMaxThreadCount(workers);
@@ -333,6 +339,8 @@ Latency latencyQt(int workers, int samples)
         r.finished.wait();
         us.push_back(std::chrono::duration<double, std::micro>(r.stamp - t0).count());
         pool.waitForDone();
+        if (restMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(restMs));
     }
     return summarise(us);
 }
@@ -349,19 +357,50 @@ Latency latencyAsync(int samples)
     return summarise(us);
 }
 
+double medianOf(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+std::string loadAverage()
+{
+    std::FILE* f = std::fopen("/proc/loadavg", "r");
+    if (!f)
+        return "?";
+    char line[128] = {};
+    const bool ok = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    std::string s = ok ? line : "?";
+    return s.substr(0, s.find(' '));
+}
+
 } // namespace
 
+// bench_taskengine [--rounds N]: the stream and the hand-off run N interleaved rounds (engine,
+// then QThreadPool, each round), so both see the same machine; medians over the rounds.
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    int rounds = 5;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+            rounds = std::max(1, std::atoi(argv[++i]));
+        } else {
+            std::fprintf(stderr, "usage: bench_taskengine [--rounds N]\n");
+            return 2;
+        }
+    }
     const int hw = int(std::max(1u, std::thread::hardware_concurrency()));
     const int workers = std::min(hw, 4);
     const int burst = 20000;
     const int stream = 100000;
     const int window = workers * 4;
-    const int samples = 3000;
+    const int samples = 1000;
+    const int restedSamples = 200;
 
-    std::printf("task engine benchmark: %d processors, %d workers per pool\n\n", hw, workers);
+    std::printf("task engine benchmark: %d processors, %d workers per pool, load average %s\n\n",
+                hw, workers, loadAverage().c_str());
 
     // A small burst is what page commands produce; the large one shows the cost of choosing by
     // priority in a long queue.
@@ -378,32 +417,62 @@ int main(int argc, char** argv)
     std::printf("  engine      %12.0f\n  QThreadPool %12.0f\n  std::async  %12.0f (%d tasks)\n", bE,
                 bQ, bA, burst / 10);
 
-    const double sE = streamEngine(workers, stream, window);
-    const double sQ = streamQt(workers, stream, window);
+    std::vector<double> sE, sQ, lEm, lQm, lEp, lQp, streamRatio, handoffRatio, tailRatio;
+    std::vector<double> cEm, cQm, cEp, cQp, restedRatio, restedTailRatio;
+    for (int r = 0; r < rounds; ++r) {
+        sE.push_back(streamEngine(workers, stream, window));
+        sQ.push_back(streamQt(workers, stream, window));
+        const Latency lE = latencyEngine(workers, samples);
+        const Latency lQ = latencyQt(workers, samples);
+        lEm.push_back(lE.median);
+        lQm.push_back(lQ.median);
+        lEp.push_back(lE.p99);
+        lQp.push_back(lQ.p99);
+        streamRatio.push_back(sQ.back() / sE.back());
+        handoffRatio.push_back(lE.median / lQ.median);
+        tailRatio.push_back(lE.p99 / lQ.p99);
+        const Latency cE = latencyEngine(workers, restedSamples, 2);
+        const Latency cQ = latencyQt(workers, restedSamples, 2);
+        cEm.push_back(cE.median);
+        cQm.push_back(cQ.median);
+        cEp.push_back(cE.p99);
+        cQp.push_back(cQ.p99);
+        restedRatio.push_back(cE.median / cQ.median);
+        restedTailRatio.push_back(cE.p99 / cQ.p99);
+    }
     const double sA = streamAsync(stream / 10, window);
-    std::printf("\nstream of %d short tasks, at most %d in flight, tasks/s\n", stream, window);
-    std::printf("  engine      %12.0f\n  QThreadPool %12.0f\n  std::async  %12.0f (%d tasks)\n", sE,
-                sQ, sA, stream / 10);
-
-    const Latency lE = latencyEngine(workers, samples);
-    const Latency lQ = latencyQt(workers, samples);
     const Latency lA = latencyAsync(samples);
-    std::printf("\nhand-off latency, post to first call on the worker, idle pool, %d samples, us\n",
-                samples);
-    std::printf("              median     p90     p99\n");
-    std::printf("  engine      %6.1f  %6.1f  %6.1f\n", lE.median, lE.p90, lE.p99);
-    std::printf("  QThreadPool %6.1f  %6.1f  %6.1f\n", lQ.median, lQ.p90, lQ.p99);
-    std::printf("  std::async  %6.1f  %6.1f  %6.1f\n", lA.median, lA.p90, lA.p99);
+    std::printf("\nstream of %d short tasks, at most %d in flight, tasks/s (median of %d rounds)\n",
+                stream, window, rounds);
+    std::printf("  engine      %12.0f\n  QThreadPool %12.0f\n  std::async  %12.0f (%d tasks)\n",
+                medianOf(sE), medianOf(sQ), sA, stream / 10);
+    std::printf("\nhand-off latency, post to first call on the worker, idle pool, %d samples per "
+                "round, us (median of %d rounds)\n",
+                samples, rounds);
+    std::printf("              median     p99\n");
+    std::printf("  engine      %6.1f  %6.1f\n", medianOf(lEm), medianOf(lEp));
+    std::printf("  QThreadPool %6.1f  %6.1f\n", medianOf(lQm), medianOf(lQp));
+    std::printf("  std::async  %6.1f  %6.1f (one round)\n", lA.median, lA.p99);
+    std::printf("\nhand-off latency into a pool idle for 2 ms (its workers asleep), %d samples per "
+                "round, us (median of %d rounds)\n",
+                restedSamples, rounds);
+    std::printf("              median     p99\n");
+    std::printf("  engine      %6.1f  %6.1f\n", medianOf(cEm), medianOf(cEp));
+    std::printf("  QThreadPool %6.1f  %6.1f\n", medianOf(cQm), medianOf(cQp));
 
     // Time ratios engine / other: below 1.0 the engine is faster.
-    std::printf("\nratios engine / QThreadPool (time per task; <= 1.0 meets the goal)\n");
+    std::printf("\nratios engine / QThreadPool (time per task; <= 1.0 meets the goal; stream and "
+                "hand-off: median of the rounds' ratios)\n");
     std::printf("  burst of %d       %.2f\n", smallBurst, sbQ / sbE);
     std::printf("  burst of %d     %.2f\n", burst, bQ / bE);
-    std::printf("  stream throughput  %.2f\n", sQ / sE);
-    std::printf("  hand-off median    %.2f\n", lE.median / lQ.median);
-    std::printf("  hand-off p99       %.2f\n", lE.p99 / lQ.p99);
+    std::printf("  stream throughput  %.2f\n", medianOf(streamRatio));
+    std::printf("  hand-off median    %.2f\n", medianOf(handoffRatio));
+    std::printf("  hand-off p99       %.2f\n", medianOf(tailRatio));
+    std::printf("  rested hand-off median %.2f\n", medianOf(restedRatio));
+    std::printf("  rested hand-off p99    %.2f\n", medianOf(restedTailRatio));
     std::printf("ratios engine / std::async\n");
     std::printf("  burst throughput   %.2f\n  stream throughput  %.2f\n  hand-off median    %.2f\n",
-                bA / bE, sA / sE, lE.median / lA.median);
+                bA / bE, sA / medianOf(sE), medianOf(lEm) / lA.median);
+    std::printf("load average at the end %s\n", loadAverage().c_str());
     return g_sink.load() == 42 ? EXIT_FAILURE : EXIT_SUCCESS;
 }

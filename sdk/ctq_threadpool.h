@@ -73,9 +73,9 @@ public:
     {
     }
 
-    // Queues the task and wakes the manager: 0, or -1 when the manager cannot be started or the
-    // holder has no data. The task stays owned by the caller. Implemented by the module's task
-    // engine.
+    // Queues the task, or hands it to an idle worker at once: 0, or -1 when the manager cannot
+    // be started or the holder has no data. The task stays owned by the caller. Implemented by
+    // the module's task engine.
     int AddTask(CTQ_ThreadTask* task);
 
     CTQ_ThreadPoolData* data() const { return m_data; }

@@ -6,6 +6,11 @@
 
 #include <system_error>
 
+namespace {
+constexpr std::int32_t kIdleSpinUs = 50;
+constexpr int kWatchRetry = 8;
+} // namespace
+
 CTQ_TaskThreadData::CTQ_TaskThreadData(CTQ_WorkThread* owner) : m_owner(owner) {}
 
 CTQ_TaskThreadData::~CTQ_TaskThreadData()
@@ -78,7 +83,13 @@ void CTQ_TaskThreadData::threadMain()
         if (stopping())
             break;
         m_state.store(0);
-        m_startEvent.wait();
+        // A worker that has just gone idle is often handed the next task at once (a command
+        // posts its steps one after the other): it watches for it a moment before it sleeps.
+        // Only while that pays: when the next task comes later (the poster is slow, or waits
+        // for a processor on a busy machine), watching takes processor time from the poster, so
+        // the worker goes straight to sleep and tries a watch again every few times.
+        const bool watch = m_watchPaid || ++m_sleeps % kWatchRetry == 0;
+        m_watchPaid = m_startEvent.waitSpinningFirst(watch ? kIdleSpinUs : 0);
         if (stopping())
             break;
         CTQ_WorkThread* owner = m_owner;

@@ -49,4 +49,7 @@ private:
     CTQ_WorkThread* m_owner;
     std::atomic<std::int32_t> m_state{-1};
     std::atomic<bool> m_stop{false};
+    // The thread's own: whether its last watch for a task saw one, and how often it slept.
+    bool m_watchPaid = true;
+    unsigned m_sleeps = 0;
 };

@@ -11,8 +11,9 @@
 #include <chrono>
 #include <vector>
 
-// Lock order: the worker lock before the queue lock. Posting takes them one after the other;
-// the manager nests them; a finishing worker takes the queue lock alone first.
+// Lock order: the worker lock before the queue lock. The worker lists and the manager fields
+// change only under both, so either lock alone reads them whole; the queue changes under the
+// queue lock.
 
 namespace {
 
@@ -63,15 +64,19 @@ bool startManager(CTQ_ThreadPoolData* pool)
         ITQ_ThreadData* data = manager->threadData();
         if (!data || !data->Start()) {
             delete manager;
-            pool->manager = nullptr;
             return false;
         }
-        pool->manager = manager;
+        {
+            std::lock_guard<std::mutex> queueLock(pool->queueLock);
+            pool->manager = manager;
+        }
         pool->stopThreads = &ktqStopPoolThreads;
         registry().add(pool);
     }
-    if (!pool->managerStarted && pool->manager->threadData()->Resume() != 0)
+    if (!pool->managerStarted && pool->manager->threadData()->Resume() != 0) {
+        std::lock_guard<std::mutex> queueLock(pool->queueLock);
         pool->managerStarted = 1;
+    }
     return true;
 }
 
@@ -102,12 +107,11 @@ CTQ_ThreadTask* ktqTakeNextTask(CTQ_ThreadPoolData* pool)
     return task;
 }
 
-std::int32_t ktqDispatch(CTQ_ThreadPoolData* pool)
+namespace {
+
+// The next task to the most recently idled worker. Both locks held, an idle worker present.
+std::int32_t dispatchLocked(CTQ_ThreadPoolData* pool)
 {
-    std::lock_guard<std::recursive_mutex> workerLock(pool->workerLock);
-    if (pool->idleWorkers.empty() || ktqStopping(pool))
-        return 0;
-    std::lock_guard<std::mutex> queueLock(pool->queueLock);
     CTQ_ThreadTask* task = ktqTakeNextTask(pool);
     if (!task)
         return -1;
@@ -120,32 +124,60 @@ std::int32_t ktqDispatch(CTQ_ThreadPoolData* pool)
     return 0;
 }
 
+} // namespace
+
+std::int32_t ktqDispatch(CTQ_ThreadPoolData* pool)
+{
+    std::lock_guard<std::recursive_mutex> workerLock(pool->workerLock);
+    if (pool->idleWorkers.empty() || ktqStopping(pool))
+        return 0;
+    std::lock_guard<std::mutex> queueLock(pool->queueLock);
+    return dispatchLocked(pool);
+}
+
+// The posting thread hands the task out itself when a worker is idle: through the manager, a
+// hand-off woke two threads one after the other (the manager, then the worker), and on a busy
+// machine each wake-up waits for a processor. Queue and idle list change together under both
+// locks, here and where a worker goes idle, so a queued task never waits beside an idle worker
+// and the manager has nothing left to hand out; it still runs, for what the host expects of a
+// started pool.
 int CTQ_ThreadPool::AddTask(CTQ_ThreadTask* task)
 {
     CTQ_ThreadPoolData* pool = m_data;
     if (!pool || !task || ktqStopping(pool))
         return -1;
     {
-        std::lock_guard<std::recursive_mutex> workerLock(pool->workerLock);
-        if (!startManager(pool))
-            return -1;
-        const bool noWorker = pool->busyWorkers.empty() && pool->idleWorkers.empty();
-        const bool roomForOne =
-            pool->idleWorkers.empty() && std::int32_t(pool->busyWorkers.size()) < workerLimit(pool);
-        if (noWorker || roomForOne) {
-            auto* worker = new CTQ_WorkThread(pool);
-            worker->CreateThreadData();
-            if (ITQ_ThreadData* data = worker->threadData())
-                data->Start();
-            pool->idleWorkers.push_back(worker);
-            ++pool->createdWorkers;
+        // Every worker busy and no room for another (a steady flow of tasks): the task only
+        // joins the queue, which a finishing worker looks at before it goes idle. The worker
+        // lists and the manager fields change under both locks, so the queue lock alone reads
+        // them whole.
+        std::lock_guard<std::mutex> queueLock(pool->queueLock);
+        if (pool->manager && pool->managerStarted && pool->idleWorkers.empty() &&
+            !pool->busyWorkers.empty() &&
+            std::int32_t(pool->busyWorkers.size()) >= workerLimit(pool)) {
+            pool->taskQueue.push_back(task);
+            return 0;
         }
     }
-    {
+    std::lock_guard<std::recursive_mutex> workerLock(pool->workerLock);
+    if (!startManager(pool))
+        return -1;
+    const bool noWorker = pool->busyWorkers.empty() && pool->idleWorkers.empty();
+    const bool roomForOne =
+        pool->idleWorkers.empty() && std::int32_t(pool->busyWorkers.size()) < workerLimit(pool);
+    if (noWorker || roomForOne) {
+        auto* worker = new CTQ_WorkThread(pool);
+        worker->CreateThreadData();
+        if (ITQ_ThreadData* data = worker->threadData())
+            data->Start();
         std::lock_guard<std::mutex> queueLock(pool->queueLock);
-        pool->taskQueue.push_back(task);
-        pool->manager->wake();
+        pool->idleWorkers.push_back(worker);
+        ++pool->createdWorkers;
     }
+    std::lock_guard<std::mutex> queueLock(pool->queueLock);
+    pool->taskQueue.push_back(task);
+    if (!pool->idleWorkers.empty() && !ktqStopping(pool))
+        dispatchLocked(pool);
     return 0;
 }
 
@@ -195,11 +227,11 @@ std::int32_t ktqStopPoolThreads(CTQ_ThreadPoolData* pool, std::int32_t timeoutMs
         for (CTQ_WorkThread* worker : workers)
             delete worker;
         delete manager;
+        std::lock_guard<std::mutex> queueLock(pool->queueLock);
         pool->busyWorkers.clear();
         pool->idleWorkers.clear();
         pool->manager = nullptr;
         pool->managerStarted = 0;
-        std::lock_guard<std::mutex> queueLock(pool->queueLock);
         pool->taskQueue.clear();
     }
     pool->stopThreads = nullptr;

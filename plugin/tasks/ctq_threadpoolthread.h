@@ -1,7 +1,8 @@
 #pragma once
 
 // The pool's manager: one thread that, each time it is woken, hands the next queued task to an
-// idle worker. Its parameter is the pool data.
+// idle worker. Posting hands tasks out itself, so it is started with the pool but seldom finds
+// anything to do. Its parameter is the pool data.
 
 #include "ctq_thread.h"
 

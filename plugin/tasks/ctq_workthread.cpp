@@ -68,11 +68,14 @@ void CTQ_WorkThread::startTask(CTQ_ThreadTask* task)
 
 void CTQ_WorkThread::taskDone(CTQ_ThreadTask* task)
 {
+    setParam(nullptr);
+    if (CTQ_TaskThreadData* data = taskThreadData())
+        data->SetParam(nullptr);
     {
+        std::lock_guard<std::mutex> queueLock(m_pool->queueLock);
         // The run has already left the queue. Taking out the first copy regardless would drop
         // a posting made after Finish (a command run again at once) and its poster would wait
         // for ever.
-        std::lock_guard<std::mutex> queueLock(m_pool->queueLock);
         if (m_queuedAtStart > 0) {
             auto& queue = m_pool->taskQueue;
             auto it = std::find(queue.begin(), queue.end(), task);
@@ -80,14 +83,7 @@ void CTQ_WorkThread::taskDone(CTQ_ThreadTask* task)
                 queue.erase(it);
         }
         m_queuedAtStart = 0;
-    }
-    setParam(nullptr);
-    if (CTQ_TaskThreadData* data = taskThreadData())
-        data->SetParam(nullptr);
-
-    // Straight on with the next task, without going idle.
-    {
-        std::lock_guard<std::mutex> queueLock(m_pool->queueLock);
+        // Straight on with the next task, without going idle.
         if (!ktqStopping(m_pool)) {
             if (CTQ_ThreadTask* next = ktqTakeNextTask(m_pool)) {
                 startTask(next);

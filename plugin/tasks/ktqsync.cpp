@@ -10,6 +10,7 @@ void KTQManualResetEvent::set()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_signalled = true;
+        m_seen.store(true, std::memory_order_release);
     }
     m_cond.notify_all();
 }
@@ -18,6 +19,7 @@ void KTQManualResetEvent::reset()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_signalled = false;
+    m_seen.store(false, std::memory_order_release);
 }
 
 bool KTQManualResetEvent::isSet() const
@@ -41,6 +43,27 @@ bool KTQManualResetEvent::wait(std::int32_t timeoutMs)
     std::unique_lock<std::mutex> lock(m_mutex);
     return m_cond.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                            [this] { return m_signalled; });
+}
+
+bool KTQManualResetEvent::waitSpinningFirst(std::int32_t spinUs)
+{
+    if (m_seen.load(std::memory_order_acquire))
+        return true;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + std::chrono::microseconds(spinUs);
+    for (int round = 1; spinUs > 0; ++round) {
+        if (m_seen.load(std::memory_order_acquire))
+            return true;
+        if (round % 32 == 0 && Clock::now() >= until)
+            break;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#else
+        std::this_thread::yield();
+#endif
+    }
+    wait();
+    return false;
 }
 
 bool KTQSemaphore::release()

@@ -4,6 +4,7 @@
 // condition variable; errors of the underlying primitives surface as std::system_error. They are
 // small and always used together, so they share one header.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -14,7 +15,9 @@ struct CTQ_ThreadPoolData;
 class KTQManualResetEvent
 {
 public:
-    explicit KTQManualResetEvent(bool signalled = false) : m_signalled(signalled) {}
+    explicit KTQManualResetEvent(bool signalled = false) : m_signalled(signalled), m_seen(signalled)
+    {
+    }
     KTQManualResetEvent(const KTQManualResetEvent&) = delete;
     KTQManualResetEvent& operator=(const KTQManualResetEvent&) = delete;
 
@@ -25,11 +28,16 @@ public:
     void wait();
     // false on time-out; a negative time-out waits without limit.
     bool wait(std::int32_t timeoutMs);
+    // Watches the event for up to `spinUs` microseconds before it blocks: a thread that is
+    // signalled meanwhile neither sleeps nor needs waking (tens of microseconds each). True when
+    // it was signalled without blocking, false when the thread had to block.
+    bool waitSpinningFirst(std::int32_t spinUs);
 
 private:
     mutable std::mutex m_mutex;
     std::condition_variable m_cond;
     bool m_signalled;
+    std::atomic<bool> m_seen; // m_signalled, for watching without the mutex
 };
 
 // A counting semaphore with an upper bound: releases beyond the bound are dropped, so with a

@@ -204,11 +204,55 @@ void clearParsedObjects(fz_context* ctx, pdf_document* doc, int drawn)
     fz_catch(ctx) {}
 }
 
+// Each worker draws a run of consecutive pages, and one that runs out takes the second half of
+// the longest run left. Neighbouring pages share fonts and images: a worker that drew every
+// fifteenth page of a long file would load nearly all of them, each worker over again.
+class PageRuns
+{
+public:
+    PageRuns(int count, int workers) : m_runs(std::size_t(workers))
+    {
+        for (int t = 0; t < workers; ++t) {
+            m_runs[std::size_t(t)].next = int(static_cast<long long>(count) * t / workers);
+            m_runs[std::size_t(t)].end = int(static_cast<long long>(count) * (t + 1) / workers);
+        }
+    }
+
+    // The next page for `worker`, -1 when every page is handed out.
+    int take(int worker)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Run& own = m_runs[std::size_t(worker)];
+        if (own.next >= own.end) {
+            Run* longest = nullptr;
+            for (Run& r : m_runs)
+                if (!longest || r.end - r.next > longest->end - longest->next)
+                    longest = &r;
+            if (!longest || longest->next >= longest->end)
+                return -1;
+            const int middle = longest->next + (longest->end - longest->next) / 2;
+            own.next = middle;
+            own.end = longest->end;
+            longest->end = middle; // of one page left, the taker gets it
+        }
+        return own.next++;
+    }
+
+private:
+    struct Run
+    {
+        int next = 0;
+        int end = 0;
+    };
+    std::mutex m_mutex; // held for a few instructions per page, against a page's drawing
+    std::vector<Run> m_runs;
+};
+
 struct Shared
 {
     std::mutex mutex;
     std::condition_variable changed;
-    std::atomic<int> next{0};
+    PageRuns* pages = nullptr;
     std::atomic<bool> stop{false};
     std::atomic<int> done{0}; // pages measured (scores written before the count moves)
     int wakeEvery = 1;
@@ -216,7 +260,7 @@ struct Shared
     QString error; // why a worker could not start (under the mutex)
 };
 
-void worker(const QByteArray& pdf, const KPdfBlankDetector::Settings& settings, int count,
+void worker(int self, const QByteArray& pdf, const KPdfBlankDetector::Settings& settings, int count,
             const PageMap* map, std::vector<double>* scores, Shared* shared)
 {
     try {
@@ -240,8 +284,8 @@ void worker(const QByteArray& pdf, const KPdfBlankDetector::Settings& settings, 
         for (;;) {
             if (shared->stop.load())
                 break;
-            const int index = shared->next.fetch_add(1);
-            if (index >= count)
+            const int index = shared->pages->take(self);
+            if (index < 0)
                 break;
             double score = -1;
             try {
@@ -340,13 +384,15 @@ KPdfBlankDetector::Result KPdfBlankDetector::detect(const QByteArray& pdf, const
         return result;
 
     std::vector<double> scores(std::size_t(count), -1);
+    PageRuns runs(count, threads);
     Shared shared;
+    shared.pages = &runs;
     shared.running = threads;
     shared.wakeEvery = std::max(1, count / 100);
     std::vector<std::thread> workers;
     workers.reserve(std::size_t(threads));
     for (int t = 0; t < threads; ++t)
-        workers.emplace_back(worker, std::cref(pdf), std::cref(settings), count, &map, &scores,
+        workers.emplace_back(worker, t, std::cref(pdf), std::cref(settings), count, &map, &scores,
                              &shared);
 
     int reported = 0;

@@ -5,14 +5,15 @@
 // ink pixels stays below a threshold. White paint and faint specks leave no ink; text, a thin
 // line or a small dark dot do.
 //
-// The score is that share in parts per million. Pages with plenty of ink are settled by a first
-// drawing at a fraction of the resolution that can only prove ink (see KPdfInkScan); every
-// other page is drawn at the full resolution, which decides. Either drawing stops drawing what
-// cannot matter once it has proven enough ink. So the score of a blank page is exact, and that of
-// a page with ink is what was proven: a lower bound, at least the threshold.
+// The score is that share in parts per million. A page whose first mark proves plenty of ink is
+// settled by a first drawing at a fraction of the resolution that can only prove ink (see
+// KPdfInkScan); every other page is drawn at the full resolution, which decides. Either drawing
+// stops drawing what cannot matter once it has proven enough ink. So the score of a blank page is
+// exact, and that of a page with ink is what was proven: a lower bound, at least the threshold.
 //
 // Pages are drawn in parallel: each worker thread opens its own instance of the file with its own
-// MuPDF context. The callbacks run on the calling thread only.
+// MuPDF context and draws a run of consecutive pages (they share fonts and images), taking over
+// half of another worker's run when its own ends. The callbacks run on the calling thread only.
 
 #include "pdf_global.h"
 

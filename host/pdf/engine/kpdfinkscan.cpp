@@ -148,6 +148,10 @@ struct ProofState
     int ys[kMaxTracked] = {};
     bool skipping = false; // enough proofs: only what comes near them is drawn
     bool lost = false;     // too few proofs left after skipping began: nothing counts any more
+    // Objects that may land inside the proving area without settling the page before the drawing
+    // gives up (and counts as lost); 0: no limit.
+    int patience = 0;
+    int landings = 0;
     fz_cookie* cookie = nullptr;
 };
 
@@ -243,8 +247,13 @@ void landed(ProofState& s, fz_rect r)
                 ++s.tracked;
             }
     }
-    if (settles(s))
+    if (settles(s)) {
         s.skipping = true;
+    } else if (s.patience > 0 && ++s.landings >= s.patience) {
+        s.lost = true;
+        if (s.cookie)
+            s.cookie->abort = 1;
+    }
 }
 
 // Draws a painting object unless it is left out. Its bounds are only worked out when they
@@ -328,13 +337,46 @@ void proofStrokePath(fz_context* ctx, fz_device* dev, const fz_path* path,
         [&] { fz_stroke_path(ctx, d->target, path, stroke, ctm, cs, color, alpha, params); });
 }
 
+// A text object can hold a whole paragraph (MuPDF gathers text until the state changes). Until
+// the proofs settle the page, such a text is drawn a few glyphs at a time, each piece an object
+// of its own: the draw device paints glyph after glyph either way, so the pixels are the same,
+// and once the first pieces hold the proofs the rest are drawn only where they come near them.
+// Only outside clips and groups, where every piece lands in the drawing at once.
+constexpr int kGlyphsPerPiece = 24;
+
+int glyphCount(const fz_text* text)
+{
+    int n = 0;
+    for (const fz_text_span* span = text->head; span; span = span->next)
+        n += span->len;
+    return n;
+}
+
 void proofFillText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm,
                    fz_colorspace* cs, const float* color, float alpha, fz_color_params params)
 {
     ProofDevice* d = proofDevice(dev);
-    paint(
-        d, [&] { return textBounds(ctx, text, nullptr, ctm); },
-        [&] { fz_fill_text(ctx, d->target, text, ctm, cs, color, alpha, params); });
+    const auto fill = [&](const fz_text* t) {
+        paint(
+            d, [&] { return textBounds(ctx, t, nullptr, ctm); },
+            [&] { fz_fill_text(ctx, d->target, t, ctm, cs, color, alpha, params); });
+    };
+    if (d->swallowing || d->state->lost || d->state->skipping || d->depth != 0 ||
+        glyphCount(text) <= kGlyphsPerPiece) {
+        fill(text);
+        return;
+    }
+    // Pieces share the text's glyphs; the draw device keeps no reference to what it draws.
+    for (const fz_text_span* span = text->head; span; span = span->next) {
+        for (int at = 0; at < span->len; at += kGlyphsPerPiece) {
+            fz_text_span part = *span;
+            part.items = span->items + at;
+            part.len = part.cap = std::min(kGlyphsPerPiece, span->len - at);
+            part.next = nullptr;
+            fz_text piece{1, &part, &part};
+            fill(&piece);
+        }
+    }
 }
 
 void proofStrokeText(fz_context* ctx, fz_device* dev, const fz_text* text,
@@ -540,8 +582,10 @@ fz_device* newProofDevice(fz_context* ctx, fz_device* target, void* state)
 // Draws `area` at `scale` through the proof device: pixels of `proving` at most `limit` bright
 // are proofs, `needed` of them settle the page. False on a MuPDF error.
 bool drawProving(fz_context* ctx, fz_page* page, float scale, fz_irect area, fz_irect proving,
-                 unsigned char limit, int needed, unsigned char* samples, ProofState* state)
+                 unsigned char limit, int needed, unsigned char* samples, ProofState* state,
+                 int patience = 0)
 {
+    state->patience = patience;
     state->samples = samples;
     state->area = area;
     state->proving = proving;
@@ -618,9 +662,12 @@ double KPdfInkScan::inkOf(fz_context* ctx, fz_page* page)
         while (needed <= kMaxTracked && proven(needed) < m_settings.threshold)
             needed += 9;
         if (provingArea > 0 && needed <= kMaxTracked) {
+            // The first object that lands inside without settling the page ends this drawing:
+            // on pages of body text a coarse pixel is seldom dark enough, and drawing on would
+            // cost as much as the full drawing that follows (three times the work on manuals).
             ProofState state;
             if (!drawProving(ctx, page, scale / float(k), coarse, proving,
-                             (unsigned char)(255 - darkness), needed, m_pixels.data(), &state))
+                             (unsigned char)(255 - darkness), needed, m_pixels.data(), &state, 1))
                 return -1;
             if (state.skipping && !state.lost) {
                 // Every proof still standing once the page is drawn: a lower bound of the ink.

@@ -76,7 +76,7 @@ QVector<KPdfFixtures::Page> edgePages()
     samples[(20 * 64 + 37) * 2 + 1] = '0';
     const QByteArray image =
         "q 128 0 0 128 200 300 cm BI /W 64 /H 64 /CS /G /BPC 8 /F /AHx ID " + samples + "> EI Q";
-    const QList<QByteArray> marks = {
+    QList<QByteArray> marks = {
         "0.88 g 100 100 300 300 re f", // just lighter than ink
         "0.87 g 100 100 300 300 re f", // just darker
         "0.86 g 60 60 480 700 re f",   // a light tint over the whole page
@@ -111,6 +111,14 @@ QVector<KPdfFixtures::Page> edgePages()
         "q 50 50 500 700 re W n 0 g 100 600 50 50 re f Q 1 g 90 590 70 70 re f",
         "0 g 100 600 50 50 re f 1 g 95 625 60 30 re f",
     };
+    // One text object of many glyphs, drawn in pieces until the page is settled: all of it
+    // painted over later; painted over where it starts only; starting off the page.
+    const QByteArray line(90, 'W');
+    marks << "0 g BT /F1 6 Tf 60 400 Td (" + line + ") Tj ET 1 g 50 380 520 40 re f"
+          << "0 g BT /F1 6 Tf 60 400 Td (" + line + ") Tj ET 1 g 50 380 200 40 re f"
+          << "0 g BT /F1 10 Tf -900 400 Td (" + line + line + ") Tj ET"
+          << "0 g BT /F1 6 Tf 60 400 Td (" + line + ") Tj 0 -8 Td (" + line +
+                 ") Tj ET 1 g 50 380 520 30 re f";
     QVector<KPdfFixtures::Page> pages;
     for (const QByteArray& m : marks) {
         KPdfFixtures::Page p;
@@ -255,6 +263,8 @@ void TestPdfBlankDetection::longFilesKeepTheirVerdicts_data()
     QTest::addColumn<int>("threads");
     QTest::addRow("flat tree, one thread") << false << 1;
     QTest::addRow("flat tree, three threads") << false << 3;
+    // Runs of pages taken over from other workers, down to the last page.
+    QTest::addRow("flat tree, sixteen threads") << false << 16;
     QTest::addRow("nested tree with inherited resources, one thread") << true << 1;
     QTest::addRow("nested tree with inherited resources, three threads") << true << 3;
 }

@@ -17,6 +17,9 @@ class tst_KtqSync : public QObject
 private slots:
     void semaphoreOfMaximumOneCoalescesReleases();
     void manualResetEventReleasesEveryWaiterUntilReset();
+    void watchedWaitSeesASignalWithoutBlocking();
+    void watchedWaitBlocksUntilALateSignal_data();
+    void watchedWaitBlocksUntilALateSignal();
     void startGateHoldsTheThreadUntilResumed();
     void processorCountPrefersTheOverride();
 };
@@ -54,6 +57,57 @@ void tst_KtqSync::manualResetEventReleasesEveryWaiterUntilReset()
     QVERIFY(event.wait(0));
     event.reset();
     QVERIFY(!event.isSet());
+}
+
+// Set before or while it watches: the wait returns having seen it, without blocking.
+void tst_KtqSync::watchedWaitSeesASignalWithoutBlocking()
+{
+    KTQManualResetEvent event;
+    event.set();
+    QVERIFY(event.waitSpinningFirst(50));
+    QVERIFY(event.waitSpinningFirst(0)); // already set: seen even without a watch
+
+    // A watch long enough for another thread to set the event meanwhile.
+    KTQManualResetEvent later;
+    KTQManualResetEvent watching;
+    std::atomic<bool> seen{false};
+    std::thread waiter([&] {
+        watching.set();
+        seen = later.waitSpinningFirst(kTimeoutMs * 1000);
+    });
+    QVERIFY(watching.wait(kTimeoutMs));
+    later.set();
+    waiter.join();
+    QVERIFY(seen.load());
+    // Reset: the next wait has nothing to see.
+    later.reset();
+    QVERIFY(!later.isSet());
+}
+
+// A signal after the watch has ended wakes the blocked thread all the same.
+void tst_KtqSync::watchedWaitBlocksUntilALateSignal_data()
+{
+    QTest::addColumn<int>("watchUs");
+    QTest::addRow("no watch") << 0;
+    QTest::addRow("short watch") << 20;
+}
+
+void tst_KtqSync::watchedWaitBlocksUntilALateSignal()
+{
+    QFETCH(int, watchUs);
+    KTQManualResetEvent event;
+    KTQManualResetEvent returned;
+    std::atomic<int> result{-1};
+    std::thread waiter([&] {
+        result = event.waitSpinningFirst(watchUs) ? 1 : 0;
+        returned.set();
+    });
+    // Long past the watch: the waiter must be blocked by now, and stays so.
+    QVERIFY(!returned.wait(50));
+    event.set();
+    QVERIFY(returned.wait(kTimeoutMs));
+    waiter.join();
+    QCOMPARE(result.load(), 0);
 }
 
 void tst_KtqSync::startGateHoldsTheThreadUntilResumed()

@@ -28,6 +28,8 @@ private slots:
     void takesHighestPriorityThenPostingOrder_data();
     void takesHighestPriorityThenPostingOrder();
     void stopJoinsEveryThreadAndPostingRestarts();
+    void idleWorkerStartsTheTaskWithoutTheManager();
+    void tasksPostedAtOnceStartOnEveryIdleWorker();
 };
 
 void tst_ThreadPool::holderWithoutDataRefusesTheTask()
@@ -291,6 +293,63 @@ void tst_ThreadPool::stopJoinsEveryThreadAndPostingRestarts()
     QCOMPARE(p.pool.AddTask(c), 0);
     QVERIFY(c->finished.wait(kTimeoutMs));
     QCOMPARE(p.created(), 3);
+}
+
+// The posting thread hands a task to an idle worker itself: when AddTask returns, the task has
+// left the queue and its worker is busy, before the manager could have been woken.
+void tst_ThreadPool::idleWorkerStartsTheTaskWithoutTheManager()
+{
+    TestPool p(2);
+    CountingTask* first = p.newTask();
+    QCOMPARE(p.pool.AddTask(first), 0);
+    QVERIFY(first->finished.wait(kTimeoutMs));
+    QTRY_COMPARE(p.idleCount(), 1);
+    const std::int64_t dispatched = p.data.manager->dispatched();
+
+    CountingTask* second = p.newTask(true); // held, so that its worker stays busy
+    QCOMPARE(p.pool.AddTask(second), 0);
+    {
+        std::lock_guard<std::recursive_mutex> lock(p.data.workerLock);
+        QCOMPARE(int(p.data.taskQueue.size()), 0);
+        QCOMPARE(p.data.busyWorkers.size(), size_t(1));
+        QCOMPARE(p.data.manager->dispatched(), dispatched + 1);
+    }
+    QVERIFY(second->started.wait(kTimeoutMs));
+    second->release.set();
+    QVERIFY(second->finished.wait(kTimeoutMs));
+    QCOMPARE(second->threads(), first->threads());
+    QCOMPARE(p.created(), 1);
+}
+
+// Long tasks posted one after the other into a pool of idle workers run side by side; none waits
+// for another to end.
+void tst_ThreadPool::tasksPostedAtOnceStartOnEveryIdleWorker()
+{
+    constexpr int kWorkers = 3;
+    TestPool p(kWorkers);
+    std::vector<CountingTask*> warm;
+    for (int i = 0; i < kWorkers; ++i) {
+        warm.push_back(p.newTask(true));
+        QCOMPARE(p.pool.AddTask(warm.back()), 0);
+        QVERIFY(warm.back()->started.wait(kTimeoutMs));
+    }
+    for (CountingTask* t : warm)
+        t->release.set();
+    QTRY_COMPARE(p.idleCount(), kWorkers);
+
+    std::vector<CountingTask*> held;
+    for (int i = 0; i < kWorkers; ++i) {
+        held.push_back(p.newTask(true));
+        QCOMPARE(p.pool.AddTask(held.back()), 0);
+    }
+    for (CountingTask* t : held)
+        QVERIFY(t->started.wait(kTimeoutMs));
+    QCOMPARE(p.created(), kWorkers);
+    QCOMPARE(p.queued(), 0);
+    for (CountingTask* t : held)
+        t->release.set();
+    for (CountingTask* t : held)
+        QVERIFY(t->finished.wait(kTimeoutMs));
 }
 
 FOLIO_TEST_MAIN(tst_ThreadPool)
