@@ -19,6 +19,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QTextStream>
@@ -43,6 +45,9 @@ struct RunContext
     QString inputName;
     QStringList adds; // merge: the files, in order
     int position = -1;
+    bool typesRange = false; // delete: --range is typed into the dialog
+    QString range;
+    int pagesBefore = 0;
 
     int fail(int code, const QString& line) const
     {
@@ -53,9 +58,10 @@ struct RunContext
 
 // How one dialog of the module is answered while its command runs.
 enum class Answer {
-    Confirm,  // the question: its first button
-    Refusal,  // a message: the command refused; printed, then closed
-    Progress, // the progress dialog: its percent goes to stderr
+    Confirm,      // the question: its first button
+    Refusal,      // a message: the command refused; printed, then closed
+    Progress,     // the progress dialog: its percent goes to stderr
+    DeleteChoice, // the delete dialog: the selection kept, or --range typed, then OK
 };
 
 struct DialogAnswer
@@ -69,6 +75,7 @@ struct Answers
 {
     bool confirmed = false;
     QString refusal;
+    QString invalidRange; // the delete dialog's own words on --range
 };
 
 // One row per action. Adding an action is adding a row.
@@ -81,13 +88,21 @@ struct RunAction
     std::vector<DialogAnswer> dialogs;
     // After the command returned without a refusal: Succeeded, or the failure.
     int (*verdict)(RunContext& context, const Answers& answers);
+    bool choosesPages = false; // --pages or --range is required; --range belongs to it
 };
 
 int judgeReverse(RunContext& context, const Answers& answers);
 int runMerge(RunContext& context, const Answers& answers);
+int judgeDelete(RunContext& context, const Answers& answers);
 
 const std::vector<DialogAnswer> CommandDialogs = {
     {"KLiteContentDlg", Answer::Confirm},
+    {"KxHostMessageDialog", Answer::Refusal},
+    {"KxHostProgressDialog", Answer::Progress},
+};
+
+const std::vector<DialogAnswer> DeleteDialogs = {
+    {"KxPdfDeletePagesDialog", Answer::DeleteChoice},
     {"KxHostMessageDialog", Answer::Refusal},
     {"KxHostProgressDialog", Answer::Progress},
 };
@@ -101,7 +116,9 @@ const std::vector<RunAction>& actions()
         {"merge", KActionMergePages,
          "open the merge-pages panel and merge the --add files after page --at", true,
          CommandDialogs, runMerge},
-        {"delete", 0, "delete the --pages (not available yet)", false, {}, nullptr},
+        {"delete", KActionDeletePages,
+         "delete the --pages, or the pages of --range as typed into the module's dialog", false,
+         DeleteDialogs, judgeDelete, true},
         {"insert",
          0,
          "insert blank pages after the --pages (not available yet)",
@@ -158,7 +175,8 @@ class DialogAnswers
 {
 public:
     DialogAnswers(const RunContext& context, const std::vector<DialogAnswer>& dialogs)
-        : m_err(context.err), m_action(context.actionName), m_progress(context.err, m_action)
+        : m_err(context.err), m_action(context.actionName), m_progress(context.err, m_action),
+          m_typesRange(context.typesRange), m_range(context.range)
     {
         for (const DialogAnswer& d : dialogs) {
             const QString name = QString::fromLatin1(d.dialog);
@@ -193,6 +211,9 @@ private:
                          ButtonWait);
             break;
         }
+        case Answer::DeleteChoice:
+            chooseDeletion(dialog, driver);
+            break;
         case Answer::Progress:
             if (auto* bar = qobject_cast<QProgressBar*>(
                     KUiDriver::findChild(dialog, QStringLiteral("progressBar")))) {
@@ -205,9 +226,54 @@ private:
         }
     }
 
+    // The selection as the command passed it, or --range typed key by key as a user types it;
+    // then OK. A text the dialog does not take, and a refusal of OK, close it with Cancel.
+    void chooseDeletion(QWidget* dialog, KUiDriver& driver)
+    {
+        const QString ok = QStringLiteral("QPushBtn_btnOk");
+        QPointer<QWidget> guard(dialog);
+        if (m_typesRange) {
+            if (!driver.click(dialog, QStringLiteral("QRadioBtn_inputPagesBtn"), ButtonWait) ||
+                !driver.typeText(dialog, QStringLiteral("QTextEdit_inputPage"), m_range, true,
+                                 ButtonWait))
+                return;
+            const QString taken = KUiDriver::text(dialog, QStringLiteral("QTextEdit_inputPage"));
+            if (taken != m_range) {
+                m_answers.invalidRange =
+                    QStringLiteral("the dialog takes %1 of the %2 characters of the text")
+                        .arg(taken.size())
+                        .arg(m_range.size());
+            } else if (!KUiDriver::findChild(dialog, ok)->isEnabled()) {
+                m_answers.invalidRange = errorLabelText(dialog);
+            }
+            if (!m_answers.invalidRange.isEmpty()) {
+                m_err << "folio: " << m_action << ": --range \"" << m_range
+                      << "\": " << m_answers.invalidRange << Qt::endl;
+                driver.click(dialog, QStringLiteral("QPushBtn_btnCancel"), ButtonWait);
+                return;
+            }
+        }
+        // A refusal shows (and is answered) inside the click; the dialog then stays open.
+        driver.click(dialog, ok, ButtonWait);
+        if (!m_answers.refusal.isEmpty() && guard && guard->isVisible())
+            driver.click(guard, QStringLiteral("QPushBtn_btnCancel"), ButtonWait);
+    }
+
+    // The label that says what is wrong with the text: the one shown beside the example.
+    static QString errorLabelText(QWidget* dialog)
+    {
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (label->isVisible() && label->property("deleteRangeError").toBool())
+                return label->text().simplified();
+        }
+        return QStringLiteral("the range is not valid");
+    }
+
     QTextStream& m_err;
     QString m_action;
     ProgressPrinter m_progress;
+    bool m_typesRange;
+    QString m_range;
     Answers m_answers;
     std::vector<std::unique_ptr<KModalDialogHelper>> m_helpers;
 };
@@ -326,6 +392,30 @@ int judgeReverse(RunContext& context, const Answers& answers)
     return KFolioRun::Succeeded;
 }
 
+// delete: the dialog's success event, and the pages gone from the document.
+int judgeDelete(RunContext& context, const Answers& answers)
+{
+    if (!answers.invalidRange.isEmpty())
+        return KFolioRun::Refused;
+    KCoreApplication* core = KCoreApplication::instance();
+    const bool succeeded =
+        core &&
+        !core->getDcInfo()->events(QStringLiteral("pdf_addevalue_deletepage_success")).isEmpty();
+    const int pages = context.host.document()->pageCount();
+    if (succeeded && pages < context.pagesBefore)
+        return KFolioRun::Succeeded;
+    if (pages < context.pagesBefore)
+        return context.fail(KFolioRun::Refused,
+                            QStringLiteral("delete: the deletion did not finish (%1 pages deleted)")
+                                .arg(context.pagesBefore - pages));
+    const bool assembly = (context.host.document()->GetPermissionFlags() & 1024u) != 0;
+    return context.fail(KFolioRun::Refused,
+                        assembly ? QStringLiteral("delete: the pages were not deleted")
+                                 : QStringLiteral("delete: refused: %1 does not allow "
+                                                  "changing its pages")
+                                       .arg(context.inputName));
+}
+
 // merge: the module's command opened the panel; the files go in, and the merge runs to its end.
 int runMerge(RunContext& context, const Answers&)
 {
@@ -383,6 +473,9 @@ QString KFolioRun::helpText()
         "  -o, --output OUT.pdf  where the result goes (required); its folder must exist\n"
         "  --pages RANGE         the pages selected in the thumbnail pane, one-based, as the\n"
         "                        page dialogs accept them: 1,3,5-9\n"
+        "  --range TEXT          delete: the pages typed into the dialog's page range instead\n"
+        "                        of a selection, key by key; the dialog judges the text\n"
+        "                        (1,3,5-9; 9-5 counts down; no blanks) and says what is wrong\n"
         "  --add FILE.pdf        merge: a file whose pages are merged; repeat for more, in order\n"
         "  --at N                merge: put the pages after page N (0: in front; default: at\n"
         "                        the end)\n"
@@ -405,7 +498,8 @@ QString KFolioRun::helpText()
         "Progress goes to standard error on long work. Exit status: 0 done; 1 bad usage;\n"
         "2 a file cannot be opened (or IN is damaged, with --strict); 3 OUT cannot be\n"
         "written (its folder is missing, it is read-only without --force, or it is not a\n"
-        "regular file); 4 the command refused, failed or was cancelled; 5 the module cannot\n"
+        "regular file); 4 the command refused, failed or was cancelled (delete: also a\n"
+        "--range the dialog does not take, or every page chosen); 5 the module cannot\n"
         "be loaded; 6 IN needs a password and none was given, the password is wrong, or a\n"
         "file to merge needs a password.\n"
         "On a failure one line says why and nothing is written.\n");
@@ -455,6 +549,8 @@ struct RunOptions
     int position = -1;
     bool hasPages = false;
     QString pages;
+    bool hasRange = false;
+    QString range;
     bool incremental = false;
     bool strict = false;
     bool force = false;
@@ -477,6 +573,8 @@ int parseCommandLine(const QStringList& arguments, RunOptions* options, QTextStr
                                     QStringLiteral("OUT.pdf"));
     const QCommandLineOption pagesOption(QStringLiteral("pages"), QString(),
                                          QStringLiteral("RANGE"));
+    const QCommandLineOption rangeOption(QStringLiteral("range"), QString(),
+                                         QStringLiteral("TEXT"));
     const QCommandLineOption add(QStringLiteral("add"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption at(QStringLiteral("at"), QString(), QStringLiteral("N"));
     const QCommandLineOption incremental(QStringLiteral("incremental"), QString());
@@ -487,8 +585,8 @@ int parseCommandLine(const QStringList& arguments, RunOptions* options, QTextStr
                                           QStringLiteral("FILE"));
     const QCommandLineOption strict(QStringLiteral("strict"), QString());
     const QCommandLineOption force(QStringLiteral("force"), QString());
-    parser.addOptions({help, output, pagesOption, add, at, incremental, module, passwordOption,
-                       passwordFile, strict, force});
+    parser.addOptions({help, output, pagesOption, rangeOption, add, at, incremental, module,
+                       passwordOption, passwordFile, strict, force});
     if (!parser.parse(QStringList{QStringLiteral("folio run")} + arguments))
         return failWith(KFolioRun::BadUsage,
                         parser.errorText() + QStringLiteral(" (see folio run --help)"));
@@ -539,6 +637,16 @@ int parseCommandLine(const QStringList& arguments, RunOptions* options, QTextStr
     }
     options->hasPages = parser.isSet(pagesOption);
     options->pages = parser.value(pagesOption);
+    options->hasRange = parser.isSet(rangeOption);
+    options->range = parser.value(rangeOption);
+    if (options->hasRange && !action->choosesPages)
+        return failWith(KFolioRun::BadUsage, QStringLiteral("--range belongs to delete"));
+    if (action->choosesPages && options->hasPages == options->hasRange)
+        return failWith(
+            KFolioRun::BadUsage,
+            options->hasRange
+                ? QStringLiteral("give --pages or --range, not both")
+                : QStringLiteral("%1 needs --pages RANGE or --range TEXT").arg(actionName));
     options->incremental = parser.isSet(incremental);
     options->strict = parser.isSet(strict);
     options->force = parser.isSet(force);
@@ -617,6 +725,7 @@ int openInput(const RunOptions& options, RunContext& context)
                                                      .arg(pageCount));
     if (context.position < 0)
         context.position = pageCount;
+    context.pagesBefore = pageCount;
     return KFolioRun::Succeeded;
 }
 
@@ -694,7 +803,9 @@ int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& 
                        QLatin1String(options.action->name),
                        QFileInfo(options.input).fileName(),
                        options.adds,
-                       options.position};
+                       options.position,
+                       options.hasRange,
+                       options.range};
     code = openInput(options, context);
     if (code == Succeeded)
         code = triggerAndJudge(options, context);
