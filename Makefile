@@ -20,6 +20,8 @@ FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_RUNS ?= 30000
 FUZZ_SEED ?= 1
 FUZZ_FLAGS ?=
+# The range text of the delete dialog: about 30 s at 7,000 inputs a second.
+FUZZ_RANGE_RUNS ?= 200000
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
 .PHONY: all deps configure build test test-asan fuzz-ci run bench clean
@@ -67,7 +69,7 @@ fuzz-ci:
 	@cmake -S . -B $(FUZZ_BUILD_DIR) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIO_FUZZ=ON -DFOLIO_BUILD_TESTS=OFF \
 		-DFOLIO_SANITIZE=address,undefined,fuzzer-no-link >/dev/null
-	@cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target fuzz_pdfdocument mkpdf
+	@cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target fuzz_pdfdocument fuzz_deleterange mkpdf
 	@tests/fuzz/make-seeds.sh $(FUZZ_BUILD_DIR)/fuzz-seeds $(FUZZ_BUILD_DIR)/bin/mkpdf
 	@mkdir -p $(FUZZ_BUILD_DIR)/fuzz-corpus $(FUZZ_BUILD_DIR)/fuzz-findings
 	ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0 \
@@ -76,6 +78,12 @@ fuzz-ci:
 		-max_len=65536 -timeout=20 -print_final_stats=1 -detect_leaks=0 \
 		-artifact_prefix=$(FUZZ_BUILD_DIR)/fuzz-findings/ $(FUZZ_FLAGS) \
 		$(FUZZ_BUILD_DIR)/fuzz-corpus $(FUZZ_BUILD_DIR)/fuzz-seeds
+	@mkdir -p $(FUZZ_BUILD_DIR)/fuzz-range-corpus
+	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+		$(FUZZ_BUILD_DIR)/bin/fuzz_deleterange -runs=$(FUZZ_RANGE_RUNS) -seed=$(FUZZ_SEED) \
+		-max_len=40000 -len_control=0 -timeout=5 -print_final_stats=1 -detect_leaks=0 \
+		-artifact_prefix=$(FUZZ_BUILD_DIR)/fuzz-findings/ $(FUZZ_BUILD_DIR)/fuzz-range-corpus \
+		tests/fuzz/deleterange-seeds
 
 run: build
 	@if [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; then \

@@ -11,4 +11,6 @@ public:
 
     // The entrance's name in usage events: "tab_page" for any number the table does not list.
     static QString entranceName(const KAppContext& context);
+    // The message that refuses a selection of every page.
+    static QString allPagesRefusal();
 };
