@@ -11,6 +11,7 @@
 #include "kpdfhostdocument.h"
 #include "kpdfhostview.h"
 #include "kpdfmergeoperation.h"
+#include "kthumbnailpanemodel.h"
 #include "kuidriver.h"
 
 #include <QCommandLineParser>
@@ -24,6 +25,7 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QTextStream>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -75,7 +77,8 @@ struct Answers
 {
     bool confirmed = false;
     QString refusal;
-    QString invalidRange; // the delete dialog's own words on --range
+    QString invalidRange;    // the delete dialog's own words on --range
+    bool notStarted = false; // the delete dialog stayed after OK
 };
 
 // One row per action. Adding an action is adding a row.
@@ -195,6 +198,7 @@ private:
     static constexpr int NoTimeout = 24 * 3600 * 1000;
     // A button that does not become clickable: the driver closes the dialog rather than hang.
     static constexpr int ButtonWait = 5000;
+    static constexpr int StartWait = 15000;
 
     void answer(Answer how, QWidget* dialog, KUiDriver& driver)
     {
@@ -233,8 +237,10 @@ private:
         const QString ok = QStringLiteral("QPushBtn_btnOk");
         QPointer<QWidget> guard(dialog);
         if (m_typesRange) {
-            if (!driver.click(dialog, QStringLiteral("QRadioBtn_inputPagesBtn"), ButtonWait) ||
-                !driver.typeText(dialog, QStringLiteral("QTextEdit_inputPage"), m_range, true,
+            if (!driver.click(dialog, QStringLiteral("QRadioBtn_inputPagesBtn"), ButtonWait))
+                return;
+            const QList<QLabel*> shown = visibleLabels(dialog);
+            if (!driver.typeText(dialog, QStringLiteral("QTextEdit_inputPage"), m_range, true,
                                  ButtonWait))
                 return;
             const QString taken = KUiDriver::text(dialog, QStringLiteral("QTextEdit_inputPage"));
@@ -244,7 +250,7 @@ private:
                         .arg(taken.size())
                         .arg(m_range.size());
             } else if (!KUiDriver::findChild(dialog, ok)->isEnabled()) {
-                m_answers.invalidRange = errorLabelText(dialog);
+                m_answers.invalidRange = shownText(dialog, shown);
             }
             if (!m_answers.invalidRange.isEmpty()) {
                 m_err << "folio: " << m_action << ": --range \"" << m_range
@@ -255,18 +261,42 @@ private:
         }
         // A refusal shows (and is answered) inside the click; the dialog then stays open.
         driver.click(dialog, ok, ButtonWait);
-        if (!m_answers.refusal.isEmpty() && guard && guard->isVisible())
-            driver.click(guard, QStringLiteral("QPushBtn_btnCancel"), ButtonWait);
+        if (!m_answers.refusal.isEmpty()) {
+            if (guard && guard->isVisible())
+                driver.click(guard, QStringLiteral("QPushBtn_btnCancel"), ButtonWait);
+            return;
+        }
+        // A deletion closes the dialog, or hides it behind the progress dialog, within half a
+        // second; one that stays means OK did nothing, and nobody else would close it. The
+        // driver's failure closes it.
+        if (!driver.waitUntil([&guard] { return !guard || !guard->isVisible(); }, StartWait)) {
+            m_answers.notStarted = true;
+            m_err << "folio: " << m_action << ": the dialog did not start the deletion" << Qt::endl;
+        }
     }
 
-    // The label that says what is wrong with the text: the one shown beside the example.
-    static QString errorLabelText(QWidget* dialog)
+    static QList<QLabel*> visibleLabels(QWidget* dialog)
     {
-        for (QLabel* label : dialog->findChildren<QLabel*>()) {
-            if (label->isVisible() && label->property("deleteRangeError").toBool())
+        QList<QLabel*> labels;
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            if (label->isVisible())
+                labels << label;
+        return labels;
+    }
+
+    // What the dialog says about the text: its error label ("deleteRangeError"), else the words
+    // of the labels it showed for the text.
+    static QString shownText(QWidget* dialog, const QList<QLabel*>& before)
+    {
+        QStringList words;
+        for (QLabel* label : visibleLabels(dialog))
+            if (label->property("deleteRangeError").toBool())
                 return label->text().simplified();
-        }
-        return QStringLiteral("the range is not valid");
+        for (QLabel* label : visibleLabels(dialog))
+            if (!before.contains(label) && !label->text().trimmed().isEmpty())
+                words << label->text().simplified();
+        return words.isEmpty() ? QStringLiteral("the dialog does not take the text")
+                               : words.join(QLatin1Char(' '));
     }
 
     QTextStream& m_err;
@@ -395,7 +425,7 @@ int judgeReverse(RunContext& context, const Answers& answers)
 // delete: the dialog's success event, and the pages gone from the document.
 int judgeDelete(RunContext& context, const Answers& answers)
 {
-    if (!answers.invalidRange.isEmpty())
+    if (!answers.invalidRange.isEmpty() || answers.notStarted)
         return KFolioRun::Refused;
     KCoreApplication* core = KCoreApplication::instance();
     const bool succeeded =
@@ -718,6 +748,10 @@ int openInput(const RunOptions& options, RunContext& context)
     context.host.selectPages(pages);
     if (!pages.isEmpty())
         context.host.setCurrentPage(pages.first());
+    // Chosen in the pane, as a user does: commands that read the selection read the pane's
+    // while it has the focus, and the current page otherwise.
+    if (options.hasPages)
+        context.host.view()->thumbnailPane()->setFocus(true);
     if (options.action->takesFiles && context.position > pageCount)
         return context.fail(KFolioRun::BadUsage, QStringLiteral("--at %1: %2 has %3 pages")
                                                      .arg(context.position)
@@ -795,7 +829,10 @@ int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& 
         return code;
     }
 
-    KFolioHost host;
+    // The module's dialogs want the application's main window as their owner (the delete
+    // dialog refuses to start without one): a window of this run, never shown.
+    QWidget owner;
+    KFolioHost host(&owner);
     host.keepUsageEventsInMemory();
     RunContext context{out,
                        err,
