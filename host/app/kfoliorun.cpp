@@ -249,7 +249,8 @@ private:
                     QStringLiteral("the dialog takes %1 of the %2 characters of the text")
                         .arg(taken.size())
                         .arg(m_range.size());
-            } else if (!KUiDriver::findChild(dialog, ok)->isEnabled()) {
+            } else if (QWidget* button = KUiDriver::findChild(dialog, ok);
+                       !button || !button->isEnabled()) {
                 m_answers.invalidRange = shownText(dialog, shown);
             }
             if (!m_answers.invalidRange.isEmpty()) {
@@ -505,7 +506,7 @@ QString KFolioRun::helpText()
         "                        page dialogs accept them: 1,3,5-9\n"
         "  --range TEXT          delete: the pages typed into the dialog's page range instead\n"
         "                        of a selection, key by key; the dialog judges the text\n"
-        "                        (1,3,5-9; 9-5 counts down; no blanks) and says what is wrong\n"
+        "                        (1,3,5-9; 9-5 is 5-9; no blanks) and says what is wrong\n"
         "  --add FILE.pdf        merge: a file whose pages are merged; repeat for more, in order\n"
         "  --at N                merge: put the pages after page N (0: in front; default: at\n"
         "                        the end)\n"
