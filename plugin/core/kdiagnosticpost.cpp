@@ -17,9 +17,9 @@ namespace {
 const char kDefaultLibrary[] = "libfolio_diagnostics.so";
 
 std::mutex g_loadLock;
-bool g_loadTried = false;                      // under g_loadLock
-KSREMonitorPostFunction g_post = nullptr;      // under g_loadLock
-void* g_library = nullptr;                     // kept loaded for the process's life
+bool g_loadTried = false;                 // under g_loadLock
+KSREMonitorPostFunction g_post = nullptr; // under g_loadLock
+void* g_library = nullptr;                // kept loaded for the process's life
 
 KSREMonitorPostFunction diagnosticEntry()
 {
@@ -39,10 +39,10 @@ KSREMonitorPostFunction diagnosticEntry()
 
 QString diagnosticPluginPath()
 {
-    const QString name = KPdfAppSettings()
-                             .value(QStringLiteral("Diagnostics/library"),
-                                    QString::fromLatin1(kDefaultLibrary))
-                             .toString();
+    const QString name =
+        KPdfAppSettings()
+            .value(QStringLiteral("Diagnostics/library"), QString::fromLatin1(kDefaultLibrary))
+            .toString();
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String("..") ||
         name == QLatin1String("."))
         return QString();

@@ -79,8 +79,7 @@ HRESULT KxPdfDeletePagesDialog::CancelHandler::QueryInterface(const KIID&, void*
 }
 
 KxPdfDeletePagesDialog::KxPdfDeletePagesDialog(QWidget* parent)
-    : KxPdfMetroStyleDialog(parent, true, 0), m_task(new KxPdfDeletePagesTask),
-      m_progress(this)
+    : KxPdfMetroStyleDialog(parent, true, 0), m_task(new KxPdfDeletePagesTask), m_progress(this)
 {
     setObjectName(QStringLiteral("KxPdfDeletePagesDialog"));
     buildLayout();
@@ -123,7 +122,16 @@ void KxPdfDeletePagesDialog::buildLayout()
     m_mainLayout = new QVBoxLayout(this);
     m_mainLayout->setContentsMargins(scaleMarginsForDpi(QMargins(20, 26, 24, 24)));
     m_mainLayout->setSpacing(0);
+    buildTitleBar();
+    buildChoiceRows();
+    buildHintRow();
+    buildButtonRow();
+    setMinimumSize(scaleSizeForDpi(QSize(415, 284)));
+    setRangeRowEnabled(false);
+}
 
+void KxPdfDeletePagesDialog::buildTitleBar()
+{
     m_titleBar = new QWidget(this);
     auto* titleLayout = new QHBoxLayout(m_titleBar);
     titleLayout->setContentsMargins(scaleMarginsForDpi(QMargins(10, 0, 6, 0)));
@@ -140,7 +148,10 @@ void KxPdfDeletePagesDialog::buildLayout()
     titleLayout->addWidget(m_closeButton);
     m_mainLayout->addWidget(m_titleBar);
     m_mainLayout->addItem(new QSpacerItem(40, 18, QSizePolicy::Fixed, QSizePolicy::Fixed));
+}
 
+void KxPdfDeletePagesDialog::buildChoiceRows()
+{
     m_selectRow = new QHBoxLayout;
     m_selectRow->setContentsMargins(0, 0, 0, 0);
     m_selectRow->setSpacing(0);
@@ -164,8 +175,8 @@ void KxPdfDeletePagesDialog::buildLayout()
     modeRow->addWidget(m_inputPagesButton);
     modeRow->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     m_mainLayout->addLayout(modeRow);
-    m_mainLayout->addItem(new QSpacerItem(20, dpiScaledInt(6), QSizePolicy::Minimum,
-                                          QSizePolicy::Fixed));
+    m_mainLayout->addItem(
+        new QSpacerItem(20, dpiScaledInt(6), QSizePolicy::Minimum, QSizePolicy::Fixed));
 
     m_rangeRow = new QHBoxLayout;
     m_rangeRow->setContentsMargins(dpiScaledInt(28), 0, 0, 0);
@@ -180,9 +191,12 @@ void KxPdfDeletePagesDialog::buildLayout()
     m_rangeRow->addWidget(m_pageCountLabel);
     m_rangeRow->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     m_mainLayout->addLayout(m_rangeRow);
-    m_mainLayout->addItem(new QSpacerItem(20, dpiScaledInt(6), QSizePolicy::Minimum,
-                                          QSizePolicy::Fixed));
+    m_mainLayout->addItem(
+        new QSpacerItem(20, dpiScaledInt(6), QSizePolicy::Minimum, QSizePolicy::Fixed));
+}
 
+void KxPdfDeletePagesDialog::buildHintRow()
+{
     m_hintRow = new QHBoxLayout;
     m_hintRow->setContentsMargins(dpiScaledInt(83), 0, 0, 0);
     m_hintRow->setSpacing(dpiScaledInt(5));
@@ -202,8 +216,8 @@ void KxPdfDeletePagesDialog::buildLayout()
     m_tipButton->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;}"));
     m_tipButton->setToolTip(
         tr("input 1,3, means extract page 1 and 3\ninput 5-9,means extract page 5 to 9"));
-    m_tipButton->setIcon(
-        KApplication::loadIcon(QStringLiteral("pdf_replacepage_tip_normal; pdf_replacepage_tip_hover")));
+    m_tipButton->setIcon(KApplication::loadIcon(
+        QStringLiteral("pdf_replacepage_tip_normal; pdf_replacepage_tip_hover")));
     m_hintRow->addWidget(m_iconButton);
     m_hintRow->addWidget(m_errorLabel);
     m_hintRow->addWidget(m_emptyLabel);
@@ -211,9 +225,12 @@ void KxPdfDeletePagesDialog::buildLayout()
     m_hintRow->addWidget(m_tipButton);
     m_hintRow->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     m_mainLayout->addLayout(m_hintRow);
-    m_mainLayout->addItem(new QSpacerItem(20, dpiScaledInt(28), QSizePolicy::Minimum,
-                                          QSizePolicy::Fixed));
+    m_mainLayout->addItem(
+        new QSpacerItem(20, dpiScaledInt(28), QSizePolicy::Minimum, QSizePolicy::Fixed));
+}
 
+void KxPdfDeletePagesDialog::buildButtonRow()
+{
     auto* buttonRow = new QHBoxLayout;
     buttonRow->setSpacing(dpiScaledInt(6));
     buttonRow->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
@@ -228,9 +245,6 @@ void KxPdfDeletePagesDialog::buildLayout()
     buttonRow->addWidget(m_okButton);
     buttonRow->addWidget(m_cancelButton);
     m_mainLayout->addLayout(buttonRow);
-
-    setMinimumSize(scaleSizeForDpi(QSize(415, 284)));
-    setRangeRowEnabled(false);
 }
 
 void KxPdfDeletePagesDialog::applyAdjustedLayout()
@@ -407,15 +421,15 @@ void KxPdfDeletePagesDialog::onInputPagesChanged(const QString& text)
 {
     const KDeletePagesRange::Verdict verdict =
         KDeletePagesRange::validate(text, viewPageCount(), &m_typedPages);
-    const bool valid =
-        verdict == KDeletePagesRange::Verdict::Valid || verdict == KDeletePagesRange::Verdict::Empty;
+    const bool valid = verdict == KDeletePagesRange::Verdict::Valid ||
+                       verdict == KDeletePagesRange::Verdict::Empty;
     if (valid) {
         m_emptyLabel->hide();
         m_errorLabel->hide();
         m_iconButton->hide();
-        const QString border = themeColorRgba(QStringLiteral("KxPdfDialogCommon"),
-                                              QStringLiteral("lineEdit-border"),
-                                              QColor(54, 66, 90, 77));
+        const QString border =
+            themeColorRgba(QStringLiteral("KxPdfDialogCommon"), QStringLiteral("lineEdit-border"),
+                           QColor(54, 66, 90, 77));
         m_rangeEdit->setStyleSheet(
             QStringLiteral("QLineEdit {border-radius:%1px;border:%2px solid %4;font: %3px;}")
                 .arg(dpiScaledInt(2))
@@ -429,7 +443,7 @@ void KxPdfDeletePagesDialog::onInputPagesChanged(const QString& text)
         m_okButton->setEnabled(false);
         m_rangeEdit->setStyleSheet(
             QStringLiteral("QLineEdit {background:rgba(251,67,56,10%);border-radius:%1px;"
-                           "border:%2px solid rgba(251,67,56);}")
+                           "border:%2px solid rgb(251,67,56);}")
                 .arg(dpiScaledInt(2))
                 .arg(dpiScaledInt(1)));
     }
@@ -450,8 +464,7 @@ void KxPdfDeletePagesDialog::postSettingsEvents(const QString& winOperate, bool 
         operate();
 }
 
-void KxPdfDeletePagesDialog::showMessage(const QString& tips, std::int32_t* result,
-                                         bool withCancel)
+void KxPdfDeletePagesDialog::showMessage(const QString& tips, std::int32_t* result, bool withCancel)
 {
     KROStringsMapImpl params;
     params.setValue(QStringLiteral("Tips"), tips);
@@ -474,8 +487,8 @@ void KxPdfDeletePagesDialog::onConfirm()
     } busyGuard{m_confirmBusy};
 
     postSettingsEvents(QStringLiteral("0"), false);
-    const int tryCount =
-        inRangeMode() ? m_typedPages.size() : (m_request ? pageSelectionCount(m_request->range) : 0);
+    const int tryCount = inRangeMode() ? m_typedPages.size()
+                                       : (m_request ? pageSelectionCount(m_request->range) : 0);
     postUsageEventWithUserType(QStringLiteral("pdf_addevalue_deletepage_trydelete"),
                                {{QStringLiteral("num"), number(tryCount)}});
 
@@ -506,6 +519,12 @@ void KxPdfDeletePagesDialog::onConfirm()
             startDeletion();
         else
             showMessage(allPages);
+        return;
+    }
+    // OK is disabled for a refused text; a confirm reaching here anyway deletes nothing.
+    if (KDeletePagesRange::validate(m_rangeEdit->text(), pageCount, &m_typedPages) !=
+        KDeletePagesRange::Verdict::Valid) {
+        m_okButton->setEnabled(false);
         return;
     }
     m_request->range.isList = true;
@@ -541,6 +560,7 @@ void KxPdfDeletePagesDialog::startDeletion()
         m_progress.setTexts(tr("Is Deleting"), tr("Is Deleting"));
         m_progress.setRange(0, 100);
     }
+    m_progress.setPrepareFlag(1);
     m_task->setDocument(m_host);
     if (!m_task->start(*m_request)) {
         // Nothing was posted (no pool to take it): no end signal will come.

@@ -89,6 +89,10 @@ private:
     };
 
     void buildLayout();
+    void buildTitleBar();
+    void buildChoiceRows();
+    void buildHintRow();
+    void buildButtonRow();
     void applyAdjustedLayout();
     void fitHighDpi();
     void initSelectionMode();
