@@ -3,28 +3,35 @@
 #   make test       install what is missing, build, run the tests
 #   make test-asan  the same in build-asan, under AddressSanitizer and UndefinedBehaviorSanitizer
 #   make fuzz-ci    build the libFuzzer target with clang (build-fuzz) and run it on the seeds
+#   make install    install into PREFIX (default /usr/local; DESTDIR works too)
+#   make deb        build the Debian package into build-deb/
 
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FILE ?= tests/data/sample.pdf
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
+DEB_BUILD_DIR ?= build-deb
 
 PACKAGES := cmake g++ make pkg-config qtbase5-dev qttools5-dev qttools5-dev-tools libqt5svg5-dev \
 	libcurl4-openssl-dev libmupdf-dev libopenjp2-7-dev libjbig2dec0-dev libgumbo-dev libmujs-dev \
-	libjpeg-dev libharfbuzz-dev libfreetype-dev xvfb xauth qpdf poppler-utils strace
+	libjpeg-dev libharfbuzz-dev libfreetype-dev xvfb xauth qpdf poppler-utils strace \
+	desktop-file-utils appstream lintian dpkg-dev file man-db
 
 ASAN_BUILD_DIR ?= build-asan
 FUZZ_BUILD_DIR ?= build-fuzz
 # About three minutes on one core (150 to 170 inputs a second here, tests/fuzz/README.md).
 FUZZ_RUNS ?= 30000
 FUZZ_SEED ?= 1
+# The destination parser is cheap: a few seconds for these.
+FUZZ_INSERT_RUNS ?= 200000
 FUZZ_FLAGS ?=
 # The range text of the delete dialog: about 30 s at 7,000 inputs a second.
 FUZZ_RANGE_RUNS ?= 200000
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
-.PHONY: all deps configure build test test-asan fuzz-ci run bench clean
+.PHONY: all deps configure build test test-asan fuzz-ci run bench install deb clean
 
 all: build
 
@@ -69,7 +76,8 @@ fuzz-ci:
 	@cmake -S . -B $(FUZZ_BUILD_DIR) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIO_FUZZ=ON -DFOLIO_BUILD_TESTS=OFF \
 		-DFOLIO_SANITIZE=address,undefined,fuzzer-no-link >/dev/null
-	@cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target fuzz_pdfdocument fuzz_deleterange mkpdf
+	@cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target fuzz_pdfdocument fuzz_deleterange \
+		fuzz_insertpages mkpdf
 	@tests/fuzz/make-seeds.sh $(FUZZ_BUILD_DIR)/fuzz-seeds $(FUZZ_BUILD_DIR)/bin/mkpdf
 	@mkdir -p $(FUZZ_BUILD_DIR)/fuzz-corpus $(FUZZ_BUILD_DIR)/fuzz-findings
 	ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0 \
@@ -84,6 +92,13 @@ fuzz-ci:
 		-max_len=40000 -len_control=0 -timeout=5 -print_final_stats=1 -detect_leaks=0 \
 		-artifact_prefix=$(FUZZ_BUILD_DIR)/fuzz-findings/ $(FUZZ_BUILD_DIR)/fuzz-range-corpus \
 		tests/fuzz/deleterange-seeds
+	@mkdir -p $(FUZZ_BUILD_DIR)/fuzz-insert-corpus
+	ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0 \
+		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+		$(FUZZ_BUILD_DIR)/bin/fuzz_insertpages -runs=$(FUZZ_INSERT_RUNS) -seed=$(FUZZ_SEED) \
+		-max_len=4096 -timeout=5 -print_final_stats=1 -detect_leaks=0 \
+		-artifact_prefix=$(FUZZ_BUILD_DIR)/fuzz-findings/ $(FUZZ_FLAGS) \
+		$(FUZZ_BUILD_DIR)/fuzz-insert-corpus
 
 run: build
 	@if [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; then \
@@ -101,5 +116,15 @@ bench:
 	@cmake --build $(BUILD_DIR) --target bench -j 1
 	@echo "Benchmarks: see bench/README.md"
 
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# The package is built from a build of its own, without tests, installed under /usr.
+deb:
+	@$(MAKE) --no-print-directory build BUILD_DIR=$(DEB_BUILD_DIR) BUILD_TYPE=RelWithDebInfo \
+		CMAKE_FLAGS="$(CMAKE_FLAGS) -DFOLIO_BUILD_TESTS=OFF"
+	cd $(DEB_BUILD_DIR) && cpack -G DEB
+	@ls $(DEB_BUILD_DIR)/folioshift_*.deb
+
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(FUZZ_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(FUZZ_BUILD_DIR) $(DEB_BUILD_DIR)

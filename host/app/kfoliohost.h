@@ -65,6 +65,8 @@ public:
     // Runs a page command in the module (synchronous; a modal dialog returns when closed).
     // False with `error` when no module is loaded or the module cannot be called.
     bool triggerCommand(int command, int index, const QVariantMap& extra, QString* error);
+    // How many module commands are running now (nested ones counted).
+    int commandDepth() const { return m_commandDepth; }
     // A module's command has not returned, or the document's state answers busy.
     bool isBusy() const;
 

@@ -1,13 +1,18 @@
 #include "kfoliomainwindow.h"
 
+#include "ikpagesoperacallback.h"
+#include "ikpdfprogresshost.h"
+#include "ishelldialog.h"
 #include "kcoreapplication.h"
 #include "kpdfdocumentnotifier.h"
 #include "kdcinfoc.h"
+#include "kdocumentjob.h"
 #include "kfoliocommands.h"
 #include "kfolioeditstate.h"
 #include "kfoliohost.h"
 #include "khostapplication.h"
 #include "kmergepaneldock.h"
+#include "kpageactions.h"
 #include "kmergepanelmodel.h"
 #include "kmoduleloader.h"
 #include "kpagerenderqueue.h"
@@ -19,6 +24,7 @@
 #include "kthumbnaillistmodel.h"
 #include "kthumbnailpanemodel.h"
 #include "kusagelogdialog.h"
+#include "kxdialogmanager.h"
 #include "kxpassworddialog.h"
 
 #include <QAction>
@@ -26,6 +32,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFocusEvent>
@@ -108,6 +115,30 @@ void setSpyName(QObject* object, const char* name)
 
 // Tries at the password before the window gives up on a file.
 constexpr int PasswordTries = 3;
+
+// How long a save (or an undo) runs before its progress dialog shows.
+constexpr int JobProgressDelayMs = 500;
+
+// The save's (or undo's) progress dialog asks this when its Cancel, close button or Escape is
+// pressed: the work goes on to its end. Owned by the caller, not reference counted.
+class NoCancel final : public IKPdfCancelExec
+{
+public:
+    HRESULT QueryInterface(const KIID& iid, void** object) override
+    {
+        if (!object)
+            return E_POINTER;
+        if (iid == kiidOf<IUnknown>() || iid == kiidOf<IKPdfCancelExec>()) {
+            *object = static_cast<IKPdfCancelExec*>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    std::int32_t cancel() override { return 1; }
+};
 
 } // namespace
 
@@ -504,7 +535,8 @@ bool KFolioMainWindow::openFile(const QString& path, const QByteArray& password)
 {
     m_lastOpenFailure = KPdfHostDocument::OpenFailure::None;
     if (refusedWhileBusy(
-            tr("Cannot open %1 while a page command is running").arg(QFileInfo(path).fileName())))
+            tr("Cannot open %1 while a page command is running").arg(QFileInfo(path).fileName()),
+            tr("Cannot open %1 while the document is being saved").arg(QFileInfo(path).fileName())))
         return false;
     bool cancelled = false;
     KComPtr<KPdfHostDocument> document = readDocument(path, password, &cancelled);
@@ -521,7 +553,8 @@ void KFolioMainWindow::openAfterAsking(const QString& path)
 {
     m_lastOpenFailure = KPdfHostDocument::OpenFailure::None;
     if (refusedWhileBusy(
-            tr("Cannot open %1 while a page command is running").arg(QFileInfo(path).fileName())))
+            tr("Cannot open %1 while a page command is running").arg(QFileInfo(path).fileName()),
+            tr("Cannot open %1 while the document is being saved").arg(QFileInfo(path).fileName())))
         return;
     bool cancelled = false;
     KComPtr<KPdfHostDocument> document = readDocument(path, QByteArray(), &cancelled);
@@ -636,17 +669,18 @@ QString KFolioMainWindow::noticeText() const
 
 bool KFolioMainWindow::isBusy() const
 {
-    return m_host->isBusy() || m_mergeDock->isMerging();
+    return m_host->isBusy() || m_mergeDock->isMerging() || m_job != Job::None;
 }
 
-// Shown in the status bar, not in a box: the command's own progress dialog is up.
-bool KFolioMainWindow::refusedWhileBusy(const QString& message)
+// Shown in the status bar, not in a box: the command's own progress dialog is up, or the save's
+// is about to be.
+bool KFolioMainWindow::refusedWhileBusy(const QString& message, const QString& whileSaving)
 {
     if (!isBusy())
         return false;
-    m_lastError = message;
-    statusBar()->showMessage(message, 5000);
-    emit errorOccurred(message);
+    m_lastError = m_job == Job::Save ? whileSaving : message;
+    statusBar()->showMessage(m_lastError, 5000);
+    emit errorOccurred(m_lastError);
     return true;
 }
 
@@ -677,6 +711,10 @@ void KFolioMainWindow::bindDocument()
                                          updateTitle();
                                          updateActions();
                                      })
+                          // The pages a detection found stay marked, with their scores, while
+                          // the command asks about them; it clears them when it returns.
+                          << connect(notifier, &KPdfDocumentNotifier::blankDetectionFinished, this,
+                                     &KFolioMainWindow::showDetectedBlankPages)
                           << connect(notifier, &KPdfDocumentNotifier::saved, this,
                                      [this](const QString& path) {
                                          updateTitle();
@@ -700,9 +738,9 @@ void KFolioMainWindow::closeDocument()
     // The model first, so the list lets go of the pages before the document goes.
     m_model->clear();
     m_pageView->setRenderQueue(nullptr);
-    delete m_thumbnailQueue;
+    // Every queue, the retired ones too, lets go of the document before the host closes it.
+    qDeleteAll(findChildren<KPageRenderQueue*>(QString(), Qt::FindDirectChildrenOnly));
     m_thumbnailQueue = nullptr;
-    delete m_pageQueue;
     m_pageQueue = nullptr;
     m_host->closeDocument();
     m_noticeBar->hide();
@@ -714,14 +752,23 @@ void KFolioMainWindow::closeDocument()
 
 // Several signals may announce one change (the module's refresh, the document's pages): one
 // refresh, once the event loop is back.
+// While an undo or a redo runs on its worker, the refresh waits for its end: pagesRefreshed comes
+// once the step has returned, as it did when steps ran on the GUI thread.
 void KFolioMainWindow::scheduleRefresh()
 {
+    if (m_job != Job::None) {
+        m_refreshAfterJob = true;
+        return;
+    }
     if (m_refreshPending)
         return;
     m_refreshPending = true;
     QTimer::singleShot(0, this, [this] {
         m_refreshPending = false;
-        refreshPages();
+        if (m_job != Job::None)
+            m_refreshAfterJob = true;
+        else
+            refreshPages();
     });
 }
 
@@ -746,8 +793,11 @@ void KFolioMainWindow::setRenderSource(const KPageRenderQueue::Source& source)
     }
     m_model->setPages(m_host->document()->pageCount(), thumbnails);
     m_pageView->setRenderQueue(pages);
-    delete m_thumbnailQueue;
-    delete m_pageQueue;
+    // Their workers may be freeing a parsed state of the whole document: not waited for here.
+    if (m_thumbnailQueue)
+        m_thumbnailQueue->retire();
+    if (m_pageQueue)
+        m_pageQueue->retire();
     m_thumbnailQueue = thumbnails;
     m_pageQueue = pages;
 }
@@ -789,14 +839,12 @@ bool KFolioMainWindow::saveAs(const QString& path)
 
 bool KFolioMainWindow::saveTo(const QString& path, bool full)
 {
+    if (refusedWhileWorking())
+        return false;
     KPdfHostDocument::SaveOptions options;
     QString error;
     KPdfHostDocument::SaveFailure failure = KPdfHostDocument::SaveFailure::None;
-    const auto write = [&] {
-        return full ? m_host->document()->saveAs(path, true, options, &error, &failure)
-                    : m_host->document()->save(options, &error, &failure);
-    };
-    bool saved = write();
+    bool saved = runSave(path, full, options, &error, &failure);
     if (!saved && failure == KPdfHostDocument::SaveFailure::ReadOnlyTarget) {
         if (!confirmReplaceReadOnly(path)) {
             m_lastError = tr("Not saved: %1 is read-only").arg(QFileInfo(path).fileName());
@@ -804,7 +852,7 @@ bool KFolioMainWindow::saveTo(const QString& path, bool full)
             return false;
         }
         options.overwriteReadOnly = true;
-        saved = write();
+        saved = runSave(path, full, options, &error, &failure);
     }
     if (!saved) {
         reportError(error);
@@ -817,6 +865,101 @@ bool KFolioMainWindow::saveTo(const QString& path, bool full)
         addRecentFile(m_host->document()->filePath());
     emit documentSaved(m_host->document()->filePath());
     return true;
+}
+
+bool KFolioMainWindow::refusedWhileWorking()
+{
+    if (m_job == Job::None)
+        return false;
+    m_lastError = m_job == Job::Save ? tr("The document is being saved; wait for the save to end")
+                                     : tr("Wait for the undo or redo to end");
+    statusBar()->showMessage(m_lastError, 5000);
+    emit errorOccurred(m_lastError);
+    return true;
+}
+
+bool KFolioMainWindow::runSave(const QString& path, bool full,
+                               const KPdfHostDocument::SaveOptions& options, QString* error,
+                               KPdfHostDocument::SaveFailure* failure)
+{
+    emit saveStarted(path);
+    return runJob(
+        Job::Save, tr("Saving"), tr("Saving %1...").arg(QFileInfo(path).fileName()),
+        [path, full, options](KPdfHostDocument* document, QString* why,
+                              KPdfHostDocument::SaveFailure* kind) {
+            return full ? document->saveAs(path, true, options, why, kind)
+                        : document->save(options, why, kind);
+        },
+        error, failure);
+}
+
+// The work runs on a worker while the event loop goes on: the window paints and moves, refuses
+// commands, Open, Close, a drop and Quit meanwhile (isBusy()), and shows the host's progress
+// dialog once the work has taken JobProgressDelayMs. Returns when the work has ended.
+bool KFolioMainWindow::runJob(Job kind, const QString& title, const QString& message,
+                              KDocumentJob::Work work, QString* error,
+                              KPdfHostDocument::SaveFailure* failure)
+{
+    KDocumentJob job;
+    if (m_job != Job::None || !job.start(m_host->document(), std::move(work))) {
+        *error = tr("%1 is not possible now").arg(title);
+        *failure = KPdfHostDocument::SaveFailure::Other;
+        return false;
+    }
+    m_job = kind;
+    updateActions();
+
+    NoCancel noCancel;
+    KComPtr<IShellDialog> dialog;
+    QEventLoop loop;
+    QTimer delay;
+    delay.setSingleShot(true);
+    connect(&delay, &QTimer::timeout, this, [&] {
+        dialog = createJobProgress(title, message, &noCancel);
+        std::int32_t result = 0;
+        if (dialog && job.isRunning())
+            dialog->ShowModal(&result);
+    });
+    connect(&job, &KDocumentJob::finished, &loop, [&] {
+        delay.stop();
+        if (dialog)
+            dialog->Close();
+        loop.quit();
+    });
+    delay.start(JobProgressDelayMs);
+    // The application quitting ends every event loop; the work still goes to its end.
+    while (job.isRunning())
+        loop.exec();
+
+    m_job = Job::None;
+    updateActions();
+    if (m_refreshAfterJob) {
+        m_refreshAfterJob = false;
+        scheduleRefresh();
+    }
+    *error = job.errorString();
+    *failure = job.failure();
+    return job.succeeded();
+}
+
+// The host's progress dialog: a bar that only says work goes on (neither the writer nor the
+// history reports steps), and no Cancel (see KDocumentJob).
+KComPtr<IShellDialog> KFolioMainWindow::createJobProgress(const QString& title,
+                                                          const QString& message,
+                                                          IKPdfCancelExec* cancel)
+{
+    KComPtr<IShellDialog> dialog;
+    if (kFailed(m_host->dialogManager()->CreateShellDialog(KDlgHostProgress, nullptr, 0, 0, cancel,
+                                                           dialog.put())) ||
+        !dialog)
+        return KComPtr<IShellDialog>();
+    if (KComPtr<IKPdfProgressHost> progress = dialog.query<IKPdfProgressHost>()) {
+        progress->SetTitle(title);
+        progress->SetMessage(message);
+        progress->SetRange(0, 0);
+        progress->SetPrepareFlag(0);
+    }
+    return dialog;
 }
 
 bool KFolioMainWindow::confirmReplaceReadOnly(const QString& path)
@@ -851,23 +994,29 @@ void KFolioMainWindow::onSaveAs()
 
 bool KFolioMainWindow::undo()
 {
-    if (!m_host->document())
-        return false;
-    QString error;
-    if (!m_host->document()->undo(&error)) {
-        m_lastError = error;
-        statusBar()->showMessage(error, 5000);
-        return false;
-    }
-    return true;
+    return stepHistory(false);
 }
 
 bool KFolioMainWindow::redo()
 {
-    if (!m_host->document())
+    return stepHistory(true);
+}
+
+// On a worker too: a step may wait for a render worker that is writing the state just changed.
+bool KFolioMainWindow::stepHistory(bool forward)
+{
+    if (!m_host->document() || refusedWhileWorking())
         return false;
     QString error;
-    if (!m_host->document()->redo(&error)) {
+    KPdfHostDocument::SaveFailure ignored = KPdfHostDocument::SaveFailure::None;
+    const bool stepped = runJob(
+        Job::History, forward ? tr("Redo") : tr("Undo"),
+        forward ? tr("Redoing...") : tr("Undoing..."),
+        [forward](KPdfHostDocument* document, QString* why, KPdfHostDocument::SaveFailure*) {
+            return forward ? document->redo(why) : document->undo(why);
+        },
+        &error, &ignored);
+    if (!stepped) {
         m_lastError = error;
         statusBar()->showMessage(error, 5000);
         return false;
@@ -919,7 +1068,8 @@ bool KFolioMainWindow::requestCloseDocument()
 {
     if (!m_host->document())
         return true;
-    if (refusedWhileBusy(tr("Cannot close the document while a page command is running")))
+    if (refusedWhileBusy(tr("Cannot close the document while a page command is running"),
+                         tr("Cannot close the document while it is being saved")))
         return false;
     if (m_host->document()->isModified()) {
         switch (askToSave(tr("Save the changes to %1 before closing?")
@@ -940,7 +1090,8 @@ bool KFolioMainWindow::requestCloseDocument()
 
 void KFolioMainWindow::closeEvent(QCloseEvent* event)
 {
-    if (refusedWhileBusy(tr("Cannot quit while a page command is running"))) {
+    if (refusedWhileBusy(tr("Cannot quit while a page command is running"),
+                         tr("Cannot quit while the document is being saved"))) {
         event->ignore();
         return;
     }
@@ -1009,11 +1160,31 @@ QVector<int> KFolioMainWindow::highlightedPages() const
     return pages;
 }
 
+void KFolioMainWindow::showDetectedBlankPages()
+{
+    KPdfHostDocument* document = m_host->document();
+    if (!document || m_host->commandDepth() == 0)
+        return;
+    const QVector<int> pages = document->blankPages();
+    const QVector<double> all = document->blankPageScores();
+    QVector<double> scores;
+    for (int page : pages)
+        scores << all.value(page, -1.0);
+    highlightPages(pages, scores);
+}
+
 bool KFolioMainWindow::triggerCommand(int command, int index, const QVariantMap& extra)
 {
+    if (refusedWhileBusy(tr("Cannot start a page command while another one is running"),
+                         tr("Cannot start a page command while the document is being saved")))
+        return false;
     const int commits = m_host->editState()->commitCount();
     QString error;
-    if (!m_host->triggerCommand(command, index, extra, &error)) {
+    const bool triggered = m_host->triggerCommand(command, index, extra, &error);
+    // The detected pages were marked for the command's question only.
+    if (command == KActionDeleteBlankPages)
+        clearHighlightedPages();
+    if (!triggered) {
         m_lastError = error;
         statusBar()->showMessage(m_lastError, 5000);
         return false;
@@ -1221,12 +1392,15 @@ void KFolioMainWindow::updateTitle()
 void KFolioMainWindow::updateActions()
 {
     const bool open = bool(m_host->document());
-    const bool commands = open && m_host->moduleLoader()->isLoaded();
+    // While a save or an undo runs only what the user may still want to see stays on.
+    const bool idle = open && m_job == Job::None;
+    const bool commands = idle && m_host->moduleLoader()->isLoaded();
     m_closeAction->setEnabled(open);
-    m_saveAction->setEnabled(open && m_host->document()->isModified());
-    m_saveAsAction->setEnabled(open);
-    const bool canUndo = open && m_host->document()->canUndo();
-    const bool canRedo = open && m_host->document()->canRedo();
+    m_mergeDock->setEnabled(m_job == Job::None);
+    m_saveAction->setEnabled(idle && m_host->document()->isModified());
+    m_saveAsAction->setEnabled(idle);
+    const bool canUndo = idle && m_host->document()->canUndo();
+    const bool canRedo = idle && m_host->document()->canRedo();
     m_undoAction->setEnabled(canUndo);
     m_undoAction->setText(canUndo ? tr("&Undo %1").arg(m_host->document()->undoText())
                                   : tr("&Undo"));
@@ -1283,7 +1457,9 @@ void KFolioMainWindow::dropEvent(QDropEvent* event)
         return;
     }
     if (refusedWhileBusy(
-            tr("Cannot open %1 while a page command is running").arg(QFileInfo(path).fileName()))) {
+            tr("Cannot open %1 while a page command is running").arg(QFileInfo(path).fileName()),
+            tr("Cannot open %1 while the document is being saved")
+                .arg(QFileInfo(path).fileName()))) {
         event->ignore();
         return;
     }

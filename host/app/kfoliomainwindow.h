@@ -11,6 +11,7 @@
 // threads, only for what is painted.
 
 #include "kcomptr.h"
+#include "kdocumentjob.h"
 #include "kpageactions.h"
 #include "kpagerenderqueue.h"
 #include "kpdfhostdocument.h"
@@ -24,6 +25,8 @@
 #include <array>
 #include <memory>
 
+class IKPdfCancelExec;
+class IShellDialog;
 class KFolioEditState;
 class KFolioHost;
 class KHostApplication;
@@ -85,8 +88,9 @@ public:
     // Closes after the save prompt when the pages were changed; false when the user cancels
     // and while a page command runs.
     bool requestCloseDocument();
-    // A page command runs: the module's command has not returned, a merge is in progress, or
-    // the document's state answers busy. Open, Close, a drop and Quit are refused meanwhile.
+    // A page command runs (the module's command has not returned, a merge is in progress, or
+    // the document's state answers busy), or a save, an undo or a redo. Open, Close, a drop,
+    // Quit and page commands are refused meanwhile.
     bool isBusy() const;
     // The bar above the page view that says the file was damaged and repaired when opening;
     // hidden otherwise, and closeable.
@@ -100,11 +104,17 @@ public:
 
     // Save: the document's incremental save over its file. Save As: a full, compact file at
     // `path`, written atomically; the document then belongs to `path`. False with lastError().
+    // The file is written on a worker: both return when it has been written (or not), and the
+    // event loop runs meanwhile (the host's progress dialog shows after half a second). While a
+    // save runs, the window is busy: a second save, undo, redo and page commands are refused,
+    // and so are Open, Close, a drop and Quit. Undo and redo run the same way.
     // A read-only target is replaced only once the user agreed (interactive: a message box
     // "FolioReadOnlyPrompt"; others: replaceReadOnlyAnswer(), no unless set).
     bool save();
     bool saveAs(const QString& path);
-    // Undo and redo of the document's page operations.
+    // Undo and redo of the document's page operations, on a worker as saves are (a step started
+    // just after a change waits for the thumbnails' state being written). pagesRefreshed comes
+    // after they return.
     bool undo();
     bool redo();
     QAction* closeAction() const { return m_closeAction; }
@@ -182,6 +192,8 @@ signals:
     // The thumbnails now draw the document's current pages (after a page operation, an undo,
     // a save).
     void pagesRefreshed();
+    // A save has started on its worker (saveStarted) and was written (documentSaved).
+    void saveStarted(const QString& path);
     void documentSaved(const QString& path);
     void documentOpened(const QString& path);
     void documentClosed();
@@ -194,6 +206,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // After a detection during a command: its blank pages marked with their scores.
+    void showDetectedBlankPages();
     void createWidgets();
     void createNoticeBar(QWidget* parent);
     void createActions();
@@ -209,9 +223,19 @@ private:
     KComPtr<KPdfHostDocument> askForPassword(const QString& path, QString* error, bool* cancelled);
     void installDocument(KComPtr<KPdfHostDocument> document, const QString& path);
     void openAfterAsking(const QString& path);
-    bool refusedWhileBusy(const QString& message);
+    // What runs on a worker while the window waits in runJob().
+    enum class Job { None, Save, History };
+    bool refusedWhileBusy(const QString& message, const QString& whileSaving);
+    bool refusedWhileWorking();
     bool confirmReplaceReadOnly(const QString& path);
     bool saveTo(const QString& path, bool full);
+    bool runSave(const QString& path, bool full, const KPdfHostDocument::SaveOptions& options,
+                 QString* error, KPdfHostDocument::SaveFailure* failure);
+    bool runJob(Job kind, const QString& title, const QString& message, KDocumentJob::Work work,
+                QString* error, KPdfHostDocument::SaveFailure* failure);
+    KComPtr<IShellDialog> createJobProgress(const QString& title, const QString& message,
+                                            IKPdfCancelExec* cancel);
+    bool stepHistory(bool forward);
     void showNotice(const QString& text);
     int answerSavePrompt();
     void addRecentFile(const QString& path);
@@ -236,6 +260,8 @@ private:
     KPdfHostDocument::OpenFailure m_lastOpenFailure = KPdfHostDocument::OpenFailure::None;
     bool m_syncingSelection = false;
     bool m_refreshPending = false;
+    Job m_job = Job::None; // running on a worker (runJob's event loop)
+    bool m_refreshAfterJob = false;
     SaveChoice m_savePromptAnswer = DiscardChanges;
     QString m_lastError;
 

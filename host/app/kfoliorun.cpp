@@ -11,6 +11,7 @@
 #include "kpdfhostdocument.h"
 #include "kpdfhostview.h"
 #include "kpdfmergeoperation.h"
+#include "ksettings.h"
 #include "kthumbnailpanemodel.h"
 #include "kuidriver.h"
 
@@ -23,7 +24,9 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <QSize>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QWidget>
 
@@ -47,6 +50,14 @@ struct RunContext
     QString inputName;
     QStringList adds; // merge: the files, in order
     int position = -1;
+    bool scores = false; // detect-blank: every page's score too
+    // insert: how the dialog is filled in
+    int sizePreset = 0; // its page-size entry: 0 the document's size, 1-12 A1-A6 and B1-B6
+    QSize sizeMm;       // typed sizes instead, when valid
+    bool landscape = false;
+    int count = 1;
+    QString at; // "first", "last" or one-based pages
+    bool before = false;
     bool typesRange = false; // delete: --range is typed into the dialog
     QString range;
     int pagesBefore = 0;
@@ -61,8 +72,11 @@ struct RunContext
 // How one dialog of the module is answered while its command runs.
 enum class Answer {
     Confirm,      // the question: its first button
+    Decline,      // the question: its cancel button when it has one, else its first
     Refusal,      // a message: the command refused; printed, then closed
     Progress,     // the progress dialog: its percent goes to stderr
+    Insert,       // the insert dialog: filled in from the command line, then OK
+    Tips,         // the host's tips: the command refused; printed, then closed
     DeleteChoice, // the delete dialog: the selection kept, or --range typed, then OK
 };
 
@@ -77,6 +91,8 @@ struct Answers
 {
     bool confirmed = false;
     QString refusal;
+    QString question;        // the text of the last question
+    int refusalCode = 4;     // KFolioRun::Refused
     QString invalidRange;    // the delete dialog's own words on --range
     bool notStarted = false; // the delete dialog stayed after OK
 };
@@ -91,15 +107,33 @@ struct RunAction
     std::vector<DialogAnswer> dialogs;
     // After the command returned without a refusal: Succeeded, or the failure.
     int (*verdict)(RunContext& context, const Answers& answers);
+    bool writesOutput = true;  // false: -o is not taken, nothing is written
     bool choosesPages = false; // --pages or --range is required; --range belongs to it
 };
 
 int judgeReverse(RunContext& context, const Answers& answers);
 int runMerge(RunContext& context, const Answers& answers);
+int judgeDeleteBlank(RunContext& context, const Answers& answers);
+int printBlankPages(RunContext& context, const Answers& answers);
+int judgeInsert(RunContext& context, const Answers& answers);
 int judgeDelete(RunContext& context, const Answers& answers);
 
 const std::vector<DialogAnswer> CommandDialogs = {
     {"KLiteContentDlg", Answer::Confirm},
+    {"KxHostMessageDialog", Answer::Refusal},
+    {"KxHostProgressDialog", Answer::Progress},
+};
+
+// Detection only: the question whether to delete is declined.
+const std::vector<DialogAnswer> DetectDialogs = {
+    {"KLiteContentDlg", Answer::Decline},
+    {"KxHostMessageDialog", Answer::Refusal},
+    {"KxHostProgressDialog", Answer::Progress},
+};
+
+const std::vector<DialogAnswer> InsertDialogs = {
+    {"KxPdfInsertPagesDialog", Answer::Insert},
+    {"KxHostTipsDialog", Answer::Tips},
     {"KxHostMessageDialog", Answer::Refusal},
     {"KxHostProgressDialog", Answer::Progress},
 };
@@ -121,20 +155,16 @@ const std::vector<RunAction>& actions()
          CommandDialogs, runMerge},
         {"delete", KActionDeletePages,
          "delete the --pages, or the pages of --range as typed into the module's dialog", false,
-         DeleteDialogs, judgeDelete, true},
-        {"insert",
-         0,
-         "insert blank pages after the --pages (not available yet)",
-         false,
-         {},
-         nullptr},
-        {"delete-blank", 0, "delete the blank pages (not available yet)", false, {}, nullptr},
-        {"detect-blank",
-         0,
-         "print the blank pages, one-based (not available yet)",
-         false,
-         {},
-         nullptr},
+         DeleteDialogs, judgeDelete, true, true},
+        {"insert", KActionInsertPages,
+         "insert --count blank pages of --size before or after the pages --at", false,
+         InsertDialogs, judgeInsert},
+        {"delete-blank", KActionDeleteBlankPages,
+         "delete the blank pages (confirms the module's question)", false, CommandDialogs,
+         judgeDeleteBlank},
+        {"detect-blank", KActionDeleteBlankPages,
+         "print the blank pages, one-based (with --scores every page's score); no -o", false,
+         DetectDialogs, printBlankPages, false},
     };
     return table;
 }
@@ -178,8 +208,8 @@ class DialogAnswers
 {
 public:
     DialogAnswers(const RunContext& context, const std::vector<DialogAnswer>& dialogs)
-        : m_err(context.err), m_action(context.actionName), m_progress(context.err, m_action),
-          m_typesRange(context.typesRange), m_range(context.range)
+        : m_context(context), m_err(context.err), m_action(context.actionName),
+          m_progress(context.err, m_action)
     {
         for (const DialogAnswer& d : dialogs) {
             const QString name = QString::fromLatin1(d.dialog);
@@ -205,7 +235,25 @@ private:
         switch (how) {
         case Answer::Confirm:
             m_answers.confirmed = true;
+            m_answers.question = KUiDriver::text(dialog, QStringLiteral("liteContent"));
             driver.click(dialog, QStringLiteral("liteButton0"), ButtonWait);
+            break;
+        case Answer::Decline: {
+            m_answers.question = KUiDriver::text(dialog, QStringLiteral("liteContent"));
+            const bool cancel = KUiDriver::isVisible(dialog, QStringLiteral("liteButton2"));
+            driver.click(dialog,
+                         cancel ? QStringLiteral("liteButton2") : QStringLiteral("liteButton0"),
+                         ButtonWait);
+            break;
+        }
+        case Answer::Insert:
+            m_answers.confirmed = true;
+            fillInsertDialog(dialog, driver);
+            break;
+        case Answer::Tips:
+            m_answers.refusal = KUiDriver::text(dialog, QStringLiteral("TipContent")).simplified();
+            m_err << "folio: " << m_action << ": " << m_answers.refusal << Qt::endl;
+            driver.click(dialog, QStringLiteral("btnOK"), ButtonWait);
             break;
         case Answer::Refusal: {
             m_answers.refusal = KUiDriver::text(dialog, QStringLiteral("TipContent")).simplified();
@@ -230,31 +278,82 @@ private:
         }
     }
 
+    // The insert dialog as the command line says; a destination the dialog marks invalid is
+    // printed with the dialog's words, and the dialog closed.
+    void fillInsertDialog(QWidget* dialog, KUiDriver& driver)
+    {
+        const RunContext& c = m_context;
+        if (c.sizeMm.isValid()) {
+            for (const auto& [name, side] :
+                 {std::pair<QString, int>{QStringLiteral("edtPageWidth"), c.sizeMm.width()},
+                  std::pair<QString, int>{QStringLiteral("edtPageHeight"), c.sizeMm.height()}}) {
+                // Focused first, as a user clicks into it, so that typing replaces the value.
+                if (QWidget* edit = KUiDriver::findChild(dialog, name))
+                    edit->setFocus(Qt::MouseFocusReason);
+                driver.typeText(dialog, name, QString::number(side), true, ButtonWait);
+            }
+        } else {
+            driver.selectComboIndex(dialog, QStringLiteral("cbPageSize"), c.sizePreset, ButtonWait);
+        }
+        driver.selectComboIndex(dialog, QStringLiteral("cbInsertDirection"), c.landscape ? 1 : 0,
+                                ButtonWait);
+        driver.typeText(dialog, QStringLiteral("sbInsertCount"), QString::number(c.count), true,
+                        ButtonWait);
+        if (c.at == QLatin1String("first")) {
+            driver.click(dialog, QStringLiteral("btnDesFirstPage"), ButtonWait);
+        } else if (c.at == QLatin1String("last")) {
+            driver.click(dialog, QStringLiteral("btnDesLastPage"), ButtonWait);
+        } else {
+            driver.click(dialog, QStringLiteral("btnDesSpecPages"), ButtonWait);
+            driver.typeText(dialog, QStringLiteral("edtDesPageNum"), c.at, true, ButtonWait);
+        }
+        driver.selectComboIndex(dialog, QStringLiteral("cbDesPosition"), c.before ? 1 : 0,
+                                ButtonWait);
+        QPointer<QWidget> guard(dialog);
+        driver.click(dialog, QStringLiteral("btnOk"), ButtonWait);
+        if (guard && guard->isVisible() &&
+            KUiDriver::isVisible(guard, QStringLiteral("lbInvalidPageNum"))) {
+            m_answers.refusal = KUiDriver::text(guard, QStringLiteral("lbInvalidPageNum"));
+            m_answers.refusalCode = KFolioRun::BadUsage;
+            m_err << "folio: " << m_action << ": --at " << c.at << ": " << m_answers.refusal
+                  << Qt::endl;
+        }
+        // A dialog still open without an insertion running (after the tips, a bad destination,
+        // a busy document) has refused: it is closed and the command ends.
+        if (guard && guard->isVisible() && !guard->property("inserting").toBool()) {
+            if (m_answers.refusal.isEmpty()) {
+                m_answers.refusal = QStringLiteral("the dialog did not start the insertion");
+                m_err << "folio: " << m_action << ": " << m_answers.refusal << Qt::endl;
+            }
+            driver.click(guard, QStringLiteral("btnCancel"), ButtonWait);
+        }
+    }
+
     // The selection as the command passed it, or --range typed key by key as a user types it;
     // then OK. A text the dialog does not take, and a refusal of OK, close it with Cancel.
     void chooseDeletion(QWidget* dialog, KUiDriver& driver)
     {
         const QString ok = QStringLiteral("QPushBtn_btnOk");
         QPointer<QWidget> guard(dialog);
-        if (m_typesRange) {
+        if (m_context.typesRange) {
             if (!driver.click(dialog, QStringLiteral("QRadioBtn_inputPagesBtn"), ButtonWait))
                 return;
             const QList<QLabel*> shown = visibleLabels(dialog);
-            if (!driver.typeText(dialog, QStringLiteral("QTextEdit_inputPage"), m_range, true,
-                                 ButtonWait))
+            if (!driver.typeText(dialog, QStringLiteral("QTextEdit_inputPage"), m_context.range,
+                                 true, ButtonWait))
                 return;
             const QString taken = KUiDriver::text(dialog, QStringLiteral("QTextEdit_inputPage"));
-            if (taken != m_range) {
+            if (taken != m_context.range) {
                 m_answers.invalidRange =
                     QStringLiteral("the dialog takes %1 of the %2 characters of the text")
                         .arg(taken.size())
-                        .arg(m_range.size());
+                        .arg(m_context.range.size());
             } else if (QWidget* button = KUiDriver::findChild(dialog, ok);
                        !button || !button->isEnabled()) {
                 m_answers.invalidRange = shownText(dialog, shown);
             }
             if (!m_answers.invalidRange.isEmpty()) {
-                m_err << "folio: " << m_action << ": --range \"" << m_range
+                m_err << "folio: " << m_action << ": --range \"" << m_context.range
                       << "\": " << m_answers.invalidRange << Qt::endl;
                 driver.click(dialog, QStringLiteral("QPushBtn_btnCancel"), ButtonWait);
                 return;
@@ -300,11 +399,10 @@ private:
                                : words.join(QLatin1Char(' '));
     }
 
+    const RunContext& m_context;
     QTextStream& m_err;
     QString m_action;
     ProgressPrinter m_progress;
-    bool m_typesRange;
-    QString m_range;
     Answers m_answers;
     std::vector<std::unique_ptr<KModalDialogHelper>> m_helpers;
 };
@@ -403,6 +501,34 @@ QString pagesText(int pages)
     return pages == 1 ? QStringLiteral("1 page") : QStringLiteral("%1 pages").arg(pages);
 }
 
+QString lastInsertResult()
+{
+    KCoreApplication* core = KCoreApplication::instance();
+    if (!core)
+        return QString();
+    const QList<KUsageEvent> events =
+        core->getDcInfo()->events(QStringLiteral("pdf_addevalue_insertpage_fromfile_result"));
+    return events.isEmpty() ? QString() : events.last().fields.value(QStringLiteral("loading"));
+}
+
+int judgeInsert(RunContext& context, const Answers& answers)
+{
+    if (!answers.confirmed) {
+        const bool assembly = (context.host.document()->GetPermissionFlags() & 1024u) != 0;
+        return context.fail(KFolioRun::Refused,
+                            assembly ? QStringLiteral("insert: refused by the page commands")
+                                     : QStringLiteral("insert: refused: %1 does not allow "
+                                                      "changing its pages")
+                                           .arg(context.inputName));
+    }
+    const QString result = lastInsertResult();
+    if (result == QLatin1String("1"))
+        return KFolioRun::Succeeded;
+    return context.fail(KFolioRun::Refused, result == QLatin1String("2")
+                                                ? QStringLiteral("insert: cancelled")
+                                                : QStringLiteral("insert: no pages were inserted"));
+}
+
 int judgeReverse(RunContext& context, const Answers& answers)
 {
     const QString result = lastFuncResult(QStringLiteral("reversepage"));
@@ -420,6 +546,61 @@ int judgeReverse(RunContext& context, const Answers& answers)
                             result.isEmpty()
                                 ? QStringLiteral("reverse: the pages were not reversed")
                                 : QStringLiteral("reverse: cancelled"));
+    return KFolioRun::Succeeded;
+}
+
+// One-based pages as a range list: "2,4-6".
+QString rangeList(const QVector<int>& pages)
+{
+    QStringList parts;
+    for (int i = 0; i < pages.size();) {
+        int j = i;
+        while (j + 1 < pages.size() && pages[j + 1] == pages[j] + 1)
+            ++j;
+        parts << (j == i ? QString::number(pages[i] + 1)
+                         : QStringLiteral("%1-%2").arg(pages[i] + 1).arg(pages[j] + 1));
+        i = j + 1;
+    }
+    return parts.join(QLatin1Char(','));
+}
+
+// detect-blank: the detection's verdict; the pages on the first line (or "none"), then with
+// --scores one line per page: its number and its ink in parts per million (-1: not examined).
+int printBlankPages(RunContext& context, const Answers&)
+{
+    if (lastFuncResult(QStringLiteral("deleteblankpage")) != QLatin1String("detectimesuccess"))
+        return context.fail(KFolioRun::Refused,
+                            QStringLiteral("detect-blank: the blank pages could not be found"));
+    KPdfHostDocument* document = context.host.document();
+    const QVector<int> pages = document->blankPages();
+    context.out << (pages.isEmpty() ? QStringLiteral("none") : rangeList(pages)) << Qt::endl;
+    if (context.scores) {
+        const QVector<double> scores = document->blankPageScores();
+        for (int i = 0; i < scores.size(); ++i)
+            context.out << (i + 1) << '\t' << QString::number(scores[i], 'g', 6) << '\n';
+        context.out.flush();
+    }
+    context.err << "folio: detect-blank: " << pagesText(pages.size()) << " of "
+                << document->pageCount() << " blank" << Qt::endl;
+    return KFolioRun::Succeeded;
+}
+
+// delete-blank: the blank pages went, or there was none to delete.
+int judgeDeleteBlank(RunContext& context, const Answers& answers)
+{
+    const QString result = lastFuncResult(QStringLiteral("deleteblankpage"));
+    if (result == QLatin1String("detectimesuccess")) {
+        if (!context.host.document()->blankPages().isEmpty())
+            return context.fail(KFolioRun::Refused,
+                                QStringLiteral("delete-blank: the pages were not deleted"));
+        context.err << "folio: delete-blank: " << answers.question << Qt::endl;
+        return KFolioRun::Succeeded;
+    }
+    if (result != QLatin1String("success"))
+        return context.fail(KFolioRun::Refused,
+                            result.isEmpty() ? QStringLiteral("delete-blank: refused")
+                                             : QStringLiteral("delete-blank: the blank pages were "
+                                                              "not deleted"));
     return KFolioRun::Succeeded;
 }
 
@@ -510,6 +691,13 @@ QString KFolioRun::helpText()
         "  --add FILE.pdf        merge: a file whose pages are merged; repeat for more, in order\n"
         "  --at N                merge: put the pages after page N (0: in front; default: at\n"
         "                        the end)\n"
+        "  --at WHERE            insert: first, last, or one-based pages and ranges: \"3,8\",\n"
+        "                        1-10 (at most 50 places); the pages go after them\n"
+        "  --before              insert: before the pages --at instead\n"
+        "  --size SIZE           insert: A1-A6, B1-B6, Letter (216x279mm) or WxHmm (1 to 5080\n"
+        "                        mm a side); default: the size of the first page --at\n"
+        "  --landscape           insert: the longer side across\n"
+        "  --count N             insert: pages at each place, 1 to 1000 (default 1)\n"
         "  --incremental         write IN's bytes followed by one incremental update instead\n"
         "                        of a full, compact file\n"
         "  --password-file FILE  IN's open password: the first line of FILE (- reads it from\n"
@@ -518,8 +706,12 @@ QString KFolioRun::helpText()
         "  --strict              refuse an IN that is damaged (MuPDF repaired it when opening)\n"
         "                        instead of going on with a warning\n"
         "  --force               replace OUT even when it is read-only\n"
-        "  --module PATH         the page-commands module (default: libfolioshift.so beside\n"
-        "                        folio, or $FOLIO_MODULE_PATH)\n"
+        "  --scores              detect-blank: after the pages, every page's number and ink\n"
+        "                        (parts per million of its inner area; -1: not examined)\n"
+        "  --threads N           detect-blank, delete-blank: threads of the detection (0: every\n"
+        "                        processor)\n"
+        "  --module PATH         the page-commands module (default: libfolioshift.so in\n"
+        "                        folio's library folder, or $FOLIO_MODULE_PATH)\n"
         "  -h, --help            this text\n"
         "\n"
         "IN and OUT must be different files (also through links). Files to merge cannot\n"
@@ -578,6 +770,12 @@ struct RunOptions
     QString target;
     QStringList adds;
     int position = -1;
+    QString at;
+    int sizePreset = 0;
+    QSize sizeMm;
+    bool landscape = false;
+    int count = 1;
+    bool before = false;
     bool hasPages = false;
     QString pages;
     bool hasRange = false;
@@ -588,7 +786,60 @@ struct RunOptions
     QString module;
     QByteArray password;
     bool help = false;
+    bool scores = false;
+    int threads = -1; // -1: as the settings say
 };
+
+// A4, b5, Letter or WxHmm: a preset entry of the insert dialog (1-12), or a size to type.
+bool parseInsertSize(const QString& text, int* preset, QSize* sizeMm)
+{
+    static const QRegularExpression series(QStringLiteral("^([ABab])([1-6])$"));
+    static const QRegularExpression typed(QStringLiteral("^(\\d{1,5})x(\\d{1,5})mm$"));
+    if (const QRegularExpressionMatch m = series.match(text); m.hasMatch()) {
+        *preset = (m.captured(1).toUpper() == QLatin1String("A") ? 0 : 6) + m.captured(2).toInt();
+        return true;
+    }
+    if (text.compare(QLatin1String("letter"), Qt::CaseInsensitive) == 0) {
+        *sizeMm = QSize(216, 279); // 8.5 x 11 inches in whole millimetres
+        return true;
+    }
+    if (const QRegularExpressionMatch m = typed.match(text); m.hasMatch()) {
+        const QSize size(m.captured(1).toInt(), m.captured(2).toInt());
+        if (size.width() < 1 || size.width() > 5080 || size.height() < 1 || size.height() > 5080)
+            return false;
+        *sizeMm = size;
+        return true;
+    }
+    return false;
+}
+
+int parseInsertOptions(const QString& at, bool hasAt, const QString& size, bool landscape,
+                       const QString& count, bool hasCount, bool before, RunOptions* options,
+                       QTextStream& err)
+{
+    const auto failWith = [&err](const QString& line) {
+        err << "folio: " << line << Qt::endl;
+        return KFolioRun::BadUsage;
+    };
+    if (!hasAt || at.isEmpty())
+        return failWith(QStringLiteral("insert needs --at first, last or the pages, like \"3,8\""));
+    if (!options->adds.isEmpty())
+        return failWith(QStringLiteral("--add belongs to merge"));
+    options->at = at;
+    if (!size.isEmpty() && !parseInsertSize(size, &options->sizePreset, &options->sizeMm))
+        return failWith(QStringLiteral("--size %1: give A1-A6, B1-B6, Letter or WxHmm with sides "
+                                       "from 1 to 5080")
+                            .arg(size));
+    options->landscape = landscape;
+    if (hasCount) {
+        bool ok = false;
+        options->count = count.toInt(&ok);
+        if (!ok || options->count < 1 || options->count > 1000)
+            return failWith(QStringLiteral("--count needs a number from 1 to 1000"));
+    }
+    options->before = before;
+    return KFolioRun::Succeeded;
+}
 
 // Succeeded with `options`, or the failure (its line already on `err`).
 int parseCommandLine(const QStringList& arguments, RunOptions* options, QTextStream& err)
@@ -602,10 +853,10 @@ int parseCommandLine(const QStringList& arguments, RunOptions* options, QTextStr
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")}, QString(),
                                     QStringLiteral("OUT.pdf"));
-    const QCommandLineOption pagesOption(QStringLiteral("pages"), QString(),
-                                         QStringLiteral("RANGE"));
     const QCommandLineOption rangeOption(QStringLiteral("range"), QString(),
                                          QStringLiteral("TEXT"));
+    const QCommandLineOption pagesOption(QStringLiteral("pages"), QString(),
+                                         QStringLiteral("RANGE"));
     const QCommandLineOption add(QStringLiteral("add"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption at(QStringLiteral("at"), QString(), QStringLiteral("N"));
     const QCommandLineOption incremental(QStringLiteral("incremental"), QString());
@@ -616,8 +867,15 @@ int parseCommandLine(const QStringList& arguments, RunOptions* options, QTextStr
                                           QStringLiteral("FILE"));
     const QCommandLineOption strict(QStringLiteral("strict"), QString());
     const QCommandLineOption force(QStringLiteral("force"), QString());
+    const QCommandLineOption scores(QStringLiteral("scores"), QString());
+    const QCommandLineOption threads(QStringLiteral("threads"), QString(), QStringLiteral("N"));
+    const QCommandLineOption size(QStringLiteral("size"), QString(), QStringLiteral("SIZE"));
+    const QCommandLineOption landscape(QStringLiteral("landscape"), QString());
+    const QCommandLineOption count(QStringLiteral("count"), QString(), QStringLiteral("N"));
+    const QCommandLineOption before(QStringLiteral("before"), QString());
     parser.addOptions({help, output, pagesOption, rangeOption, add, at, incremental, module,
-                       passwordOption, passwordFile, strict, force});
+                       passwordOption, passwordFile, strict, force, scores, threads, size,
+                       landscape, count, before});
     if (!parser.parse(QStringList{QStringLiteral("folio run")} + arguments))
         return failWith(KFolioRun::BadUsage,
                         parser.errorText() + QStringLiteral(" (see folio run --help)"));
@@ -641,16 +899,48 @@ int parseCommandLine(const QStringList& arguments, RunOptions* options, QTextStr
                         QStringLiteral("'%1' is not available in this build yet").arg(actionName));
     options->action = action;
     options->input = positional.at(1);
-    if (!parser.isSet(output))
+    if (action->writesOutput && !parser.isSet(output))
         return failWith(KFolioRun::BadUsage, QStringLiteral("-o OUT.pdf is missing"));
-    options->target = QFileInfo(parser.value(output)).absoluteFilePath();
+    if (!action->writesOutput && parser.isSet(output))
+        return failWith(
+            KFolioRun::BadUsage,
+            QStringLiteral("%1 writes nothing: -o does not belong to it").arg(actionName));
+    if (action->writesOutput)
+        options->target = QFileInfo(parser.value(output)).absoluteFilePath();
+    const bool blankAction = action->command == KActionDeleteBlankPages;
+    if (parser.isSet(scores) && action->writesOutput)
+        return failWith(KFolioRun::BadUsage, QStringLiteral("--scores belongs to detect-blank"));
+    options->scores = parser.isSet(scores);
+    if (parser.isSet(threads)) {
+        bool ok = false;
+        options->threads = parser.value(threads).toInt(&ok);
+        if (!blankAction)
+            return failWith(KFolioRun::BadUsage,
+                            QStringLiteral("--threads belongs to detect-blank and delete-blank"));
+        if (!ok || options->threads < 0 || options->threads > 256)
+            return failWith(KFolioRun::BadUsage,
+                            QStringLiteral("--threads needs a number from 0 (every processor) "
+                                           "to 256"));
+    }
     options->adds = parser.values(add);
     if (action->takesFiles && options->adds.isEmpty())
         return failWith(KFolioRun::BadUsage,
                         QStringLiteral("%1 needs at least one --add FILE.pdf").arg(actionName));
-    if (!action->takesFiles && (!options->adds.isEmpty() || parser.isSet(at)))
+    const bool inserts = action->command == KActionInsertPages;
+    if (!inserts && (parser.isSet(size) || parser.isSet(landscape) || parser.isSet(count) ||
+                     parser.isSet(before)))
+        return failWith(KFolioRun::BadUsage,
+                        QStringLiteral("--size, --landscape, --count and --before belong to "
+                                       "insert"));
+    if (inserts) {
+        const int code = parseInsertOptions(
+            parser.value(at), parser.isSet(at), parser.value(size), parser.isSet(landscape),
+            parser.value(count), parser.isSet(count), parser.isSet(before), options, err);
+        if (code != KFolioRun::Succeeded)
+            return code;
+    } else if (!action->takesFiles && (!options->adds.isEmpty() || parser.isSet(at))) {
         return failWith(KFolioRun::BadUsage, QStringLiteral("--add and --at belong to merge"));
-    if (parser.isSet(at)) {
+    } else if (parser.isSet(at)) {
         bool ok = false;
         options->position = parser.value(at).toInt(&ok);
         if (!ok || options->position < 0)
@@ -688,6 +978,8 @@ int parseCommandLine(const QStringList& arguments, RunOptions* options, QTextStr
 // Checked before anything is opened, so nothing is written on these failures.
 int checkFiles(const RunOptions& options, QString* error)
 {
+    if (!options.action->writesOutput)
+        return KFolioRun::Succeeded;
     const QFileInfo inputInfo(options.input);
     const QString targetName = QFileInfo(options.target).fileName();
     if (inputInfo.exists() && (inputInfo.absoluteFilePath() == options.target ||
@@ -779,7 +1071,7 @@ int triggerAndJudge(const RunOptions& options, RunContext& context)
     if (!context.host.triggerCommand(action.command, entrance, QVariantMap(), &error))
         return context.fail(KFolioRun::NoModule, error);
     if (!answers.answers().refusal.isEmpty())
-        return KFolioRun::Refused;
+        return answers.answers().refusalCode;
     return action.verdict ? action.verdict(context, answers.answers()) : KFolioRun::Succeeded;
 }
 
@@ -830,6 +1122,23 @@ int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& 
         return code;
     }
 
+    // --threads: the detection reads its settings from the store; a private copy of the store
+    // carries the number, and the user's own store stays as it is.
+    QTemporaryDir settingsCopy;
+    if (options.threads >= 0) {
+        const QString own = KSettings::storeFile();
+        if (!settingsCopy.isValid()) {
+            err << "folio: cannot make a settings folder for --threads" << Qt::endl;
+            return CannotWrite;
+        }
+        KSettings::setStoreDirectory(settingsCopy.path());
+        if (QFileInfo::exists(own))
+            QFile::copy(own, KSettings::storeFile());
+        KSettings store;
+        store.setValue(QStringLiteral("BlankPages/threads"), options.threads);
+        store.sync();
+    }
+
     // The module's dialogs want the application's main window as their owner (the delete
     // dialog refuses to start without one): a window of this run, never shown.
     QWidget owner;
@@ -842,12 +1151,19 @@ int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& 
                        QFileInfo(options.input).fileName(),
                        options.adds,
                        options.position,
+                       options.scores,
+                       options.sizePreset,
+                       options.sizeMm,
+                       options.landscape,
+                       options.count,
+                       options.at,
+                       options.before,
                        options.hasRange,
                        options.range};
     code = openInput(options, context);
     if (code == Succeeded)
         code = triggerAndJudge(options, context);
-    if (code == Succeeded)
+    if (code == Succeeded && options.action->writesOutput)
         code = writeOutput(options, context);
     return code;
 }

@@ -134,8 +134,10 @@ KMergePanelDock::KMergePanelDock(QWidget* parent) : QDockWidget(tr("Merge pages"
 
 KMergePanelDock::~KMergePanelDock()
 {
-    // The job posts to this panel; it ends with the document's operation.
+    // The job and the count post to this panel; they end before it goes.
     m_job->stop();
+    if (m_counter)
+        m_counter->join();
 }
 
 void KMergePanelDock::setModel(KMergePanelModel* model)
@@ -187,22 +189,37 @@ QStringList KMergePanelDock::files() const
     return r;
 }
 
+KMergePanelDock::Counted KMergePanelDock::count(const QString& path)
+{
+    Counted file;
+    file.path = path;
+    file.pages = KPdfMergeOperation::pageCount(path, &file.error);
+    return file;
+}
+
 int KMergePanelDock::addFiles(const QStringList& paths)
+{
+    std::vector<Counted> files;
+    for (const QString& path : paths)
+        files.push_back(count(path));
+    return addCounted(files);
+}
+
+int KMergePanelDock::addCounted(const std::vector<Counted>& files)
 {
     int added = 0;
     QStringList errors;
-    for (const QString& path : paths) {
-        QString error;
-        const int pages = KPdfMergeOperation::pageCount(path, &error);
-        if (pages < 0) {
-            errors << error;
+    for (const Counted& file : files) {
+        if (file.pages < 0) {
+            errors << file.error;
             continue;
         }
         auto* item = new QListWidgetItem(
-            tr("%1 (%n page(s))", nullptr, pages).arg(QFileInfo(path).fileName()), m_files);
-        item->setData(PathRole, QFileInfo(path).absoluteFilePath());
-        item->setData(PagesRole, pages);
-        item->setToolTip(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+            tr("%1 (%n page(s))", nullptr, file.pages).arg(QFileInfo(file.path).fileName()),
+            m_files);
+        item->setData(PathRole, QFileInfo(file.path).absoluteFilePath());
+        item->setData(PagesRole, file.pages);
+        item->setToolTip(QDir::toNativeSeparators(QFileInfo(file.path).absoluteFilePath()));
         ++added;
     }
     m_error = errors.join(QStringLiteral("; "));
@@ -211,6 +228,31 @@ int KMergePanelDock::addFiles(const QStringList& paths)
         m_files->setCurrentRow(m_files->count() - 1);
     updateButtons();
     return added;
+}
+
+bool KMergePanelDock::addFilesLater(const QStringList& paths)
+{
+    if (m_counter)
+        return false;
+    m_status->setText(tr("Reading %n file(s)...", nullptr, int(paths.size())));
+    m_counter = std::make_unique<std::thread>([this, paths] {
+        std::vector<Counted> files;
+        for (const QString& path : paths)
+            files.push_back(count(path));
+        QMetaObject::invokeMethod(
+            this, [this, files] { onCounted(files); }, Qt::QueuedConnection);
+    });
+    updateButtons();
+    return true;
+}
+
+void KMergePanelDock::onCounted(const std::vector<Counted>& files)
+{
+    if (!m_counter)
+        return;
+    m_counter->join();
+    m_counter.reset();
+    emit filesAdded(addCounted(files));
 }
 
 void KMergePanelDock::removeFile(int row)
@@ -280,6 +322,8 @@ bool KMergePanelDock::merge()
         return refuse(tr("No document is open."));
     if (m_job->isRunning())
         return refuse(tr("A merge is running."));
+    if (m_counter)
+        return refuse(tr("The files are still being read."));
     if (m_files->count() == 0)
         return refuse(tr("Add the files to merge first."));
 
@@ -334,7 +378,8 @@ void KMergePanelDock::onAdd()
         return;
     const QStringList paths = QFileDialog::getOpenFileNames(this, tr("Files to merge"), QString(),
                                                             tr("PDF files (*.pdf);;All files (*)"));
-    addFiles(paths);
+    if (!paths.isEmpty())
+        addFilesLater(paths);
 }
 
 void KMergePanelDock::onProgress(int done, int total)
@@ -365,7 +410,7 @@ void KMergePanelDock::onFinished(long result, bool canceled)
 
 void KMergePanelDock::updateButtons()
 {
-    const bool idle = !m_job->isRunning();
+    const bool idle = !m_job->isRunning() && !m_counter;
     const int row = m_files->currentRow();
     m_addButton->setEnabled(m_model != nullptr && idle);
     m_removeButton->setEnabled(idle && row >= 0);
@@ -373,5 +418,5 @@ void KMergePanelDock::updateButtons()
     m_downButton->setEnabled(idle && row >= 0 && row + 1 < m_files->count());
     m_position->setEnabled(idle);
     m_mergeButton->setEnabled(idle && m_document && m_files->count() > 0);
-    m_cancelButton->setEnabled(!idle);
+    m_cancelButton->setEnabled(m_job->isRunning());
 }

@@ -7,13 +7,17 @@
 // progress and offers Cancel; the result arrives queued on the GUI thread.
 //
 // GUI thread. The document is borrowed (setDocument); the window clears it before the document
-// goes, and the destructor waits for a merge still running.
+// goes, and the destructor waits for a merge, or a count of the files' pages, still running.
 
 #include "kmergepanelmodel.h"
 
 #include <QDockWidget>
 #include <QPointer>
 #include <QStringList>
+
+#include <memory>
+#include <thread>
+#include <vector>
 
 class KMergeJob;
 class KPdfHostDocument;
@@ -45,6 +49,11 @@ public:
     // Appends the files; one that cannot be opened is left out, with the reason in
     // lastError(). The count added.
     int addFiles(const QStringList& paths);
+    // The same, with the files' pages counted on a worker (opening a long file takes a while):
+    // the files join the list when filesAdded() arrives; Add and Merge wait meanwhile. False
+    // when a count is already running.
+    bool addFilesLater(const QStringList& paths);
+    bool isCounting() const { return bool(m_counter); }
     void removeFile(int row);
     // Moves the file at `row` one place up (-1) or down (+1).
     void moveFile(int row, int by);
@@ -74,6 +83,8 @@ signals:
     // `ok` false with a one-line `message` on failure or cancel. The document's pages are
     // final (and its signals sent) when this arrives.
     void mergeFinished(bool ok, const QString& message);
+    // addFilesLater() has added `added` of its files.
+    void filesAdded(int added);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -81,6 +92,16 @@ protected:
 private:
     void onShownChanged(bool shown);
     void onSourceChanged(const QString& source);
+    // A file and its pages (negative: it cannot be opened, and why).
+    struct Counted
+    {
+        QString path;
+        int pages = -1;
+        QString error;
+    };
+    static Counted count(const QString& path);
+    int addCounted(const std::vector<Counted>& files);
+    void onCounted(const std::vector<Counted>& files);
     void onAdd();
     void onProgress(int done, int total);
     void onFinished(long result, bool canceled);
@@ -103,4 +124,5 @@ private:
     bool m_positionTouched = false;
     QString m_error;
     KMergeJob* m_job = nullptr;
+    std::unique_ptr<std::thread> m_counter;
 };

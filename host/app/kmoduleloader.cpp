@@ -1,6 +1,7 @@
 #include "kmoduleloader.h"
 
 #include "kappcontext.h"
+#include "kpluginconfig.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,7 +24,7 @@ QString KModuleLoader::defaultModulePath()
     const QString env = qEnvironmentVariable("FOLIO_MODULE_PATH");
     if (!env.isEmpty())
         return QFileInfo(env).absoluteFilePath();
-    return QDir(QCoreApplication::applicationDirPath())
+    return QDir(KPluginConfig::libraryDirectory())
         .absoluteFilePath(QStringLiteral("libfolioshift.so"));
 }
 

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <memory>
 
+#include <pthread.h>
+
 namespace {
 
 KPageRenderQueue::Source fileSource(const QString& path, const QByteArray& password)
@@ -47,9 +49,47 @@ KPageRenderQueue::KPageRenderQueue(Source source, const QSize& box, int workers,
 void KPageRenderQueue::start(int workers)
 {
     const int count = std::max(1, workers);
+    m_running = count;
     m_threads.reserve(size_t(count));
     for (int i = 0; i < count; ++i)
-        m_threads.emplace_back([this] { work(); });
+        m_threads.emplace_back([this] {
+            // Named for debuggers and profilers, and for the test that folio run starts none.
+            pthread_setname_np(pthread_self(), "folio-render");
+            work();
+            workerEnded();
+        });
+}
+
+// On the worker, as its last step (its renderer, and the state it parsed, already freed).
+void KPageRenderQueue::workerEnded()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (--m_running == 0 && m_retired)
+        QMetaObject::invokeMethod(this, &QObject::deleteLater, Qt::QueuedConnection);
+}
+
+void KPageRenderQueue::retire()
+{
+    // Pages on their way are not delivered any more.
+    blockSignals(true);
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_retired)
+            return;
+        m_retired = true;
+        m_stop = true;
+        m_queue.clear();
+        if (m_running == 0)
+            QMetaObject::invokeMethod(this, &QObject::deleteLater, Qt::QueuedConnection);
+    }
+    m_wake.notify_all();
+    followVisibility(nullptr);
+}
+
+bool KPageRenderQueue::isRetired() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_retired;
 }
 
 KPageRenderQueue::~KPageRenderQueue()

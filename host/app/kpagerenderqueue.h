@@ -9,7 +9,9 @@
 // pageRendered / pageFailed on the GUI thread. Beyond `capacity` waiting requests the oldest
 // are dropped: when the user scrolls quickly, only what was painted last is drawn, and a dropped
 // page is simply requested again when it is painted again. Destroying the queue stops and joins
-// the workers; results not yet delivered are discarded with it.
+// the workers; results not yet delivered are discarded with it. A worker may be in the middle of
+// a page or of parsing (or freeing) a large state: retire() stops the queue without waiting, and
+// the queue deletes itself once its last worker has ended.
 
 #include "kpdfstatesnapshot.h"
 
@@ -65,6 +67,12 @@ public:
     // Requests accepted since creation (tests: only visible pages are asked for).
     int requestedCount() const;
 
+    // Stops the workers without waiting for them: nothing more is drawn or delivered, and the
+    // queue deletes itself (deleteLater) once every worker has ended. Deleting it before then
+    // waits for them as usual.
+    void retire();
+    bool isRetired() const;
+
 signals:
     void pageRendered(int page, const QImage& image);
     void pageFailed(int page, const QString& error);
@@ -75,6 +83,7 @@ protected:
 private:
     void start(int workers);
     void work();
+    void workerEnded();
     // The state, asked for once for all workers; null when stopping or when there is none.
     KPdfStateSnapshotPtr state();
     void deliver(int page, const QImage& image, const QString& error);
@@ -92,6 +101,8 @@ private:
     int m_requested = 0;
     bool m_stop = false;
     bool m_suspended = false;
+    bool m_retired = false;
+    int m_running = 0;      // workers that have not ended
     std::mutex m_stateLock; // held by the worker asking the source
     bool m_stateAsked = false;
     KPdfStateSnapshotPtr m_state;

@@ -97,7 +97,7 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(QCoreApplication::translate(
         "main",
         "A small PDF page editor. Without options it opens its window, on FILE when given.\n"
-        "The page commands come from libfolioshift.so beside the executable "
+        "The page commands come from libfolioshift.so in folio's library folder "
         "(or $FOLIO_MODULE_PATH).\n"
         "\n"
         "Headless page commands:\n"

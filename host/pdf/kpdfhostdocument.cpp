@@ -723,6 +723,11 @@ QVector<double> KPdfHostDocument::blankPageScores() const
     return d->snapshot().blankScores;
 }
 
+QVector<int> KPdfHostDocument::blankPages() const
+{
+    return d->snapshot().blankPages;
+}
+
 KPdfDocumentNotifier* KPdfHostDocument::notifier() const
 {
     return &d->m_notifier;
@@ -732,4 +737,10 @@ void KPdfHostDocument::setOperationUnitHookForTesting(std::function<void(int, in
 {
     std::lock_guard<std::mutex> lock(d->m_stateMutex);
     d->m_unitHook = std::move(hook);
+}
+
+void KPdfHostDocument::setHoldHookForTesting(std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> lock(d->m_stateMutex);
+    d->m_holdHook = std::move(hook);
 }

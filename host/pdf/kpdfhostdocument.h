@@ -82,8 +82,10 @@ public:
     std::int32_t GetPermissionEnforcement() override;
 
     // IKDocument: page operations. Each calls the callback's waitIfPaused() and isCanceled()
-    // before every unit of work (a page deleted or inserted, a pair of pages swapped) and
-    // onProgress(done, total) after it; a cancel keeps the units done and answers E_ABORT. A
+    // before every unit of work (a page deleted or inserted, a pair of pages swapped), and
+    // onProgress(done, total) after a unit that raised the percent, at most every 5 ms, after the
+    // last unit always, and, when it stops early, with the units done; a cancel keeps the units
+    // done and answers E_ABORT. A
     // deletion of every page, or a request naming a page that does not exist, changes nothing
     // and answers a negative status. Each operation that changed the pages is one undo step.
     HRESULT DeletePages(const KPdfPagesOperaParam* request,
@@ -108,7 +110,10 @@ public:
 
     // IKPdfDocument. The detection reports onProgress(percent, 100), answers exactly 0 when it
     // examined every page (E_ABORT once CancelDetectEmptyPages() stopped it) and leaves a score
-    // per page in blankPageScores(); see KPdfBlankDetector for what counts as blank.
+    // per page in blankPageScores(); see KPdfBlankDetector for what counts as blank. A cancel
+    // made while no detection runs stops the next one at its start (a task still queued is
+    // cancelled so); every detection clears it when it ends. The unit hook hears of every
+    // page examined.
     HRESULT DetectEmptyPages(QVector<int>* pages, IKPagesOperaCallback* callback) override;
     HRESULT CancelDetectEmptyPages() override;
     HRESULT GetPageSelectionProvider(IKPageSelectionProvider** provider) override;
@@ -208,6 +213,9 @@ public:
     // Of the last blank-page detection: per page, ink in parts per million of the page's inner
     // area (0 = nothing painted), or -1 for a page not examined. Empty before the first.
     QVector<double> blankPageScores() const;
+    // The blank pages the last detection found, in its order; empty after a detection that
+    // failed or was cancelled.
+    QVector<int> blankPages() const;
 
     // Lent: lives as long as the document, on the thread that opened it.
     KPdfDocumentNotifier* notifier() const;
@@ -216,6 +224,9 @@ public:
     // units done and the total, before the callback hears of it; may block to hold the
     // operation at a chosen unit. An empty function removes it.
     void setOperationUnitHookForTesting(std::function<void(int, int)> hook);
+    // Tests: called on the thread of a save, an undo or a redo once it holds the document,
+    // before it works; may block to hold it there. An empty function removes it.
+    void setHoldHookForTesting(std::function<void()> hook);
 
 private:
     friend class KPdfHostDocumentPrivate;

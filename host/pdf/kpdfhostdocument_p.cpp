@@ -15,11 +15,13 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,6 +35,9 @@
 Q_LOGGING_CATEGORY(lcDocument, "folio.pdf.document", QtWarningMsg)
 
 namespace {
+
+// The callback hears of progress at most this often (see Progress).
+constexpr std::chrono::milliseconds kProgressInterval(5);
 
 // HRESULT_FROM_WIN32(ERROR_BUSY): another page operation runs.
 constexpr HRESULT kBusy = static_cast<HRESULT>(0x800700AAu);
@@ -138,33 +143,80 @@ private:
     Snapshot m_before;
 };
 
-KPdfPageList::Units KPdfHostDocumentPrivate::unitsFor(IKPagesOperaCallback* callback) const
+class KPdfHostDocumentPrivate::Progress
 {
-    std::function<void(int, int)> hook;
+public:
+    Progress(const KPdfHostDocumentPrivate& d, IKPagesOperaCallback* callback)
+        : m_state(std::make_shared<State>())
     {
-        std::lock_guard<std::mutex> lock(m_stateMutex);
-        hook = m_unitHook;
+        std::lock_guard<std::mutex> lock(d.m_stateMutex);
+        m_state->hook = d.m_unitHook;
+        m_state->callback = callback;
+        // The first unit that raises the percent is heard at once.
+        m_state->lastTime = std::chrono::steady_clock::now() - kProgressInterval;
     }
-    KPdfPageList::Units units;
-    if (callback)
-        units.proceed = [callback] {
-            callback->waitIfPaused();
-            return !callback->isCanceled();
-        };
-    units.progress = [callback, hook](int done, int total) {
-        if (hook)
-            hook(done, total);
-        if (callback)
-            callback->onProgress(done, total);
+    ~Progress()
+    {
+        State& s = *m_state;
+        if (s.callback && s.done > s.heardDone)
+            s.callback->onProgress(s.done, s.total);
+    }
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+
+    KPdfPageList::Units units() const
+    {
+        KPdfPageList::Units units;
+        if (IKPagesOperaCallback* callback = m_state->callback)
+            units.proceed = [callback] {
+                callback->waitIfPaused();
+                return !callback->isCanceled();
+            };
+        units.progress = [state = m_state](int done, int total) { state->report(done, total); };
+        return units;
+    }
+
+private:
+    struct State
+    {
+        std::function<void(int, int)> hook;
+        IKPagesOperaCallback* callback = nullptr;
+        int done = 0;
+        int total = 0;
+        int heardDone = 0;
+        int heardPercent = 0;
+        std::chrono::steady_clock::time_point lastTime;
+
+        void report(int unitsDone, int unitsTotal)
+        {
+            if (hook)
+                hook(unitsDone, unitsTotal);
+            done = unitsDone;
+            total = unitsTotal;
+            if (!callback || unitsTotal <= 0)
+                return;
+            const int percent = int(qint64(unitsDone) * 100 / unitsTotal);
+            if (unitsDone < unitsTotal) {
+                if (percent <= heardPercent)
+                    return;
+                const auto now = std::chrono::steady_clock::now();
+                if (now - lastTime < kProgressInterval)
+                    return;
+                lastTime = now;
+            }
+            heardDone = unitsDone;
+            heardPercent = percent;
+            callback->onProgress(unitsDone, unitsTotal);
+        }
     };
-    return units;
-}
+    std::shared_ptr<State> m_state;
+};
 
 void KPdfHostDocumentPrivate::ensurePageList()
 {
     if (m_hasPageList)
         return;
-    m_pages = KFzPageTree::flatten(*m_fz);
+    m_pages = KFzPageTree::list(*m_fz);
     m_openedPageObjects = std::vector<int>();
     m_hasPageList = true;
 }
@@ -195,6 +247,7 @@ KPdfHostDocumentPrivate::Snapshot KPdfHostDocumentPrivate::makeSnapshot() const
     s.redoText = s.canRedo ? m_history[m_historyIndex].text : QString();
     s.modified = m_savedIndex != long(m_historyIndex);
     s.blankScores = m_blankScores;
+    s.blankPages = m_blankPages;
     return s;
 }
 
@@ -222,7 +275,8 @@ HRESULT KPdfHostDocumentPrivate::deletePages(const KPdfPagesOperaParam* request,
         if (int(indices.size()) == count)
             return E_FAIL;
         KPdfPageList after = m_pages;
-        const KPdfPageList::Outcome outcome = after.remove(indices, unitsFor(callback));
+        const Progress progress(*this, callback);
+        const KPdfPageList::Outcome outcome = after.remove(indices, progress.units());
         commit(QStringLiteral("Delete pages"), after);
         return outcome.stopped() ? E_ABORT : S_OK;
     });
@@ -251,10 +305,11 @@ HRESULT KPdfHostDocumentPrivate::insertBlankPages(const KPdfInsertPagesRequest* 
             return E_INVALIDARG;
         KPdfPageList after = m_pages;
         KFzDocument* fz = m_fz.get();
+        const Progress progress(*this, callback);
         const KPdfPageList::Outcome outcome = after.insert(
             points, request->count,
             [fz, width, height] { return KFzPageTree::addBlankPage(*fz, width, height); },
-            unitsFor(callback));
+            progress.units());
         commit(QStringLiteral("Insert pages"), after);
         return outcome.stopped() ? E_ABORT : S_OK;
     });
@@ -274,7 +329,8 @@ HRESULT KPdfHostDocumentPrivate::reversePages(std::int32_t first, std::int32_t l
             return E_INVALIDARG;
         KPdfPageList after = m_pages;
         const KPdfPageList before = m_pages;
-        const KPdfPageList::Outcome outcome = after.reverse(first, last, swaps, unitsFor(callback));
+        const Progress progress(*this, callback);
+        const KPdfPageList::Outcome outcome = after.reverse(first, last, swaps, progress.units());
         commit(QStringLiteral("Reverse pages"), after);
         if (outcome.stopped() && outcome.done > 0) {
             m_restorePending = true;
@@ -294,8 +350,9 @@ HRESULT KPdfHostDocumentPrivate::mergePages(const QStringList& files, int positi
     return guardedOperation("cannot merge pages", [&]() -> HRESULT {
         ensurePageList();
         KPdfPageList after = m_pages;
+        const Progress progress(*this, callback);
         const KPdfPageList::Outcome outcome =
-            KPdfMergeOperation::merge(*m_fz, after, files, position, unitsFor(callback));
+            KPdfMergeOperation::merge(*m_fz, after, files, position, progress.units());
         commit(QStringLiteral("Merge pages"), after);
         return outcome.stopped() ? E_ABORT : S_OK;
     });
@@ -384,7 +441,15 @@ HRESULT KPdfHostDocumentPrivate::detectEmptyPages(QVector<int>* pages,
     Operation operation(this);
     if (!operation)
         return kBusy;
-    m_cancelDetection.store(false);
+    // A cancel made before the run started (the task still queued) holds for this run; the
+    // flag is cleared when the run ends, on every path.
+    struct ClearCancel
+    {
+        std::atomic<bool>& flag;
+        ~ClearCancel() { flag.store(false); }
+    } clearCancel{m_cancelDetection};
+    if (m_cancelDetection.load() || (callback && callback->isCanceled()))
+        return E_ABORT;
     QString why;
     const KPdfStateSnapshotPtr state = lockedStateSnapshot(&why);
     if (!state) {
@@ -405,8 +470,15 @@ HRESULT KPdfHostDocumentPrivate::detectEmptyPages(QVector<int>* pages,
     }
     KPdfBlankDetector::Settings settings = KPdfBlankDetector::Settings::fromSettingsStore();
     settings.password = m_fz->password();
+    std::function<void(int, int)> hook;
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        hook = m_unitHook;
+    }
     int lastPercent = -1;
-    const auto progress = [callback, &lastPercent](int done, int total) {
+    const auto progress = [callback, &lastPercent, &hook](int done, int total) {
+        if (hook)
+            hook(done, total);
         if (!callback || total <= 0)
             return;
         const int percent = int(qint64(done) * 100 / total);
@@ -422,6 +494,7 @@ HRESULT KPdfHostDocumentPrivate::detectEmptyPages(QVector<int>* pages,
     const KPdfBlankDetector::Result result =
         KPdfBlankDetector::detect(bytes, settings, progress, canceled, state->pageObjects);
     m_blankScores = result.scores;
+    m_blankPages = result.error.isEmpty() && !result.canceled ? result.blankPages : QVector<int>();
     m_detectionDone = true;
     *pages = result.blankPages;
     if (!result.error.isEmpty()) {
@@ -452,6 +525,7 @@ bool KPdfHostDocumentPrivate::stepHistory(bool forward, QString* error)
     Operation operation(this);
     if (!operation)
         return fail(QStringLiteral("a page operation is running"));
+    callHoldHook();
     if (forward ? m_historyIndex >= m_history.size() : m_historyIndex == 0)
         return fail(forward ? QStringLiteral("nothing to redo")
                             : QStringLiteral("nothing to undo"));
@@ -466,6 +540,17 @@ bool KPdfHostDocumentPrivate::stepHistory(bool forward, QString* error)
     m_pagesTouched = true;
     m_restorePending = false;
     return true;
+}
+
+void KPdfHostDocumentPrivate::callHoldHook() const
+{
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        hook = m_holdHook;
+    }
+    if (hook)
+        hook();
 }
 
 QString KPdfHostDocumentPrivate::integrity() const
@@ -498,6 +583,7 @@ bool KPdfHostDocumentPrivate::save(const QString& target, bool full, bool compac
         Operation operation(this);
         if (!operation)
             return fail(QStringLiteral("a page operation is running"));
+        callHoldHook();
         KFzWarningCapture quiet;
         KFzDocument* fz = m_fz.get();
         // Pages written inside /Kids get numbers of their own: Poppler reads no such page.

@@ -41,6 +41,7 @@ public:
         QString redoText;
         bool modified = false;
         QVector<double> blankScores;
+        QVector<int> blankPages;
         // What the threads that draw the pages read, made when first asked for; reset when the
         // pages change.
         KPdfStateSnapshotPtr state;
@@ -61,8 +62,7 @@ public:
     class Operation;
 
     HRESULT deletePages(const KPdfPagesOperaParam* request, IKPagesOperaCallback* callback);
-    HRESULT insertBlankPages(const KPdfInsertPagesRequest* request,
-                             IKPagesOperaCallback* callback);
+    HRESULT insertBlankPages(const KPdfInsertPagesRequest* request, IKPagesOperaCallback* callback);
     HRESULT reversePages(std::int32_t first, std::int32_t last, std::int32_t swaps,
                          IKPagesOperaCallback* callback);
     HRESULT restoreCancelledReversal();
@@ -74,12 +74,19 @@ public:
     bool undo(QString* error);
     bool redo(QString* error);
     bool stepHistory(bool forward, QString* error);
+    // Under m_docMutex, in a save, an undo or a redo: the tests' hook, if any.
+    void callHoldHook() const;
     bool save(const QString& target, bool full, bool compact,
               const KPdfHostDocument::SaveOptions& options, QString* error,
               KPdfHostDocument::SaveFailure* failure);
 
-    // The progress and cancel checks between units, through `callback` (may be null).
-    KPdfPageList::Units unitsFor(IKPagesOperaCallback* callback) const;
+    // The progress and cancel checks between units of one operation, through `callback` (may be
+    // null). The tests' unit hook hears every unit. The callback hears a unit when its percent
+    // rose and kProgressInterval has passed since the last one it heard, the last unit always,
+    // and, when the operation stops early, the last unit done (when the Progress goes): so its
+    // reports rise, reach the total when the work is whole, and come at most every few
+    // milliseconds.
+    class Progress;
     // Under m_docMutex: the flat page list, made on first use.
     void ensurePageList();
     // Under m_docMutex: writes `after` as the page list and records the step.
@@ -126,6 +133,7 @@ public:
     std::size_t m_restoreIndex = 0;
     std::atomic<bool> m_cancelDetection{false};
     QVector<double> m_blankScores;
+    QVector<int> m_blankPages;
     // For the signals at the end of an operation.
     bool m_pagesTouched = false;
     bool m_detectionDone = false;
@@ -139,6 +147,7 @@ public:
     KPdfPageSelection m_selection;
     std::function<int()> m_savePrompt;
     std::function<void(int, int)> m_unitHook;
+    std::function<void()> m_holdHook;
 
     std::unique_ptr<SelectionProvider> m_selectionProvider;
     std::unique_ptr<EditAction> m_editAction;

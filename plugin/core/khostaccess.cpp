@@ -79,6 +79,14 @@ QWidget* KHostAccess::mainWindow() const
     return nullptr;
 }
 
+KComPtr<IKMainWindow> KHostAccess::mainWindowObject() const
+{
+    KComPtr<IKMainWindow> window;
+    if (m_app && kFailed(m_app->GetActiveMainWindow(window.put())))
+        window.reset();
+    return window;
+}
+
 bool KHostAccess::hasDialogManager() const
 {
     KComPtr<IKDialogManager> manager;

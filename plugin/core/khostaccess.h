@@ -21,6 +21,7 @@
 class IKApplication;
 class IKDocument;
 class IKEditState;
+class IKMainWindow;
 class IKPdfApplication;
 class IKPdfCancelExec;
 class IKPdfDocument;
@@ -67,6 +68,8 @@ public:
     KComPtr<IKEditState> editState() const;
     // The active main window's widget, the parent of the module's own windows.
     QWidget* mainWindow() const;
+    // The active main window itself (it takes notifications); null when there is none.
+    KComPtr<IKMainWindow> mainWindowObject() const;
 
     bool hasDialogManager() const;
     // Shell dialog `id` from the host's dialog manager, with its parameters (may be null) and,

@@ -5,6 +5,7 @@
 #include "kpdffixtures.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QTextStream>
@@ -73,7 +74,13 @@ int main(int argc, char** argv)
         QStringLiteral("Nest the page tree: /Pages nodes of n kids each (default: all pages under "
                        "the root)."),
         QStringLiteral("n"));
-    parser.addOptions({sample, pages, size, id, fanout});
+    const QCommandLineOption mixed(
+        QStringLiteral("mixed"),
+        QStringLiteral("Letter pages with text, graphics and images, every 20th one of the "
+                       "labelled blank-page kinds; the one-based numbers of the blank ones go to "
+                       "file, one a line."),
+        QStringLiteral("file"));
+    parser.addOptions({sample, pages, size, id, fanout, mixed});
     parser.addPositionalArgument(QStringLiteral("output"),
                                  QStringLiteral("The PDF file to write."));
     parser.process(app);
@@ -120,6 +127,17 @@ int main(int argc, char** argv)
         for (int i = 0; i < n; ++i) {
             list[i].size = points;
             list[i].title = QStringLiteral("Page %1").arg(i + 1);
+        }
+        if (parser.isSet(mixed)) {
+            QVector<int> blank;
+            list = KPdfFixtures::mixedPages(n, &blank);
+            QFile labels(parser.value(mixed));
+            if (!labels.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                err << "mkpdf: cannot write " << labels.fileName() << '\n';
+                return 1;
+            }
+            for (int page : qAsConst(blank))
+                labels.write(QByteArray::number(page + 1) + '\n');
         }
     }
 

@@ -152,3 +152,58 @@ void KFileOutput::writeFile(const QString& path, const char* data, std::size_t s
     if (::close(fd) != 0 && errno != EINTR)
         throw KFzError(FZ_ERROR_GENERIC, std::strerror(errno));
 }
+
+namespace {
+// Large pieces of the source are written straight through; small ones gather first.
+constexpr std::size_t kStreamBuffer = 256 * 1024;
+} // namespace
+
+KFileStream::KFileStream(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    m_fd = openForWriting(name.constData());
+    if (m_fd < 0)
+        throw KFzError(FZ_ERROR_GENERIC, std::strerror(errno));
+    m_buffer.reserve(kStreamBuffer);
+}
+
+KFileStream::~KFileStream()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void KFileStream::append(const char* data, std::size_t size)
+{
+    m_offset += size;
+    if (m_buffer.size() + size <= kStreamBuffer) {
+        m_buffer.append(data, size);
+        return;
+    }
+    flush();
+    if (size < kStreamBuffer) {
+        m_buffer.append(data, size);
+    } else if (writeAll(m_fd, data, size) != 0) {
+        throw KFzError(FZ_ERROR_GENERIC, std::strerror(errno));
+    }
+}
+
+void KFileStream::flush()
+{
+    if (m_fd < 0)
+        throw KFzError(FZ_ERROR_GENERIC, "the file is closed");
+    if (m_buffer.empty())
+        return;
+    if (writeAll(m_fd, m_buffer.data(), m_buffer.size()) != 0)
+        throw KFzError(FZ_ERROR_GENERIC, std::strerror(errno));
+    m_buffer.clear();
+}
+
+void KFileStream::close()
+{
+    flush();
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0 && errno != EINTR)
+        throw KFzError(FZ_ERROR_GENERIC, std::strerror(errno));
+}

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <string>
 
 struct fz_context;
 struct fz_output;
@@ -26,4 +27,28 @@ public:
     static void writeFile(const QString& path, const char* data, std::size_t size);
 
     KFileOutput() = delete;
+};
+
+// A file written in pieces from C++ (no MuPDF call): what is appended is buffered and written
+// with the same checked calls, at the latest by flush() or close(). Every failure throws
+// KFzError; a stream dropped unclosed just closes its descriptor.
+class KFileStream final
+{
+public:
+    explicit KFileStream(const QString& path); // created or truncated
+    ~KFileStream();
+    KFileStream(const KFileStream&) = delete;
+    KFileStream& operator=(const KFileStream&) = delete;
+
+    void append(const char* data, std::size_t size);
+    void append(const std::string& text) { append(text.data(), text.size()); }
+    // Bytes appended so far: the offset of the next one in the file.
+    unsigned long long offset() const { return m_offset; }
+    void flush();
+    void close();
+
+private:
+    int m_fd;
+    unsigned long long m_offset = 0;
+    std::string m_buffer;
 };

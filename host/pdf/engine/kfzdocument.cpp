@@ -534,13 +534,12 @@ fz_output* newBufferOutput(fz_context* ctx, BufferOutput* state)
     return out;
 }
 
-pdf_write_options incrementalSnapshotOptions()
+// The document's state as a full rewrite by MuPDF's writer, without garbage collection, onto
+// `out`, which the caller closes and drops: for documents no update can be appended to.
+void writeState(fz_context* ctx, pdf_document* doc, fz_output* out)
 {
     pdf_write_options options = pdf_default_write_options;
-    // The snapshot form leaves the document's own incremental section open, so the next write
-    // against the same original bytes again carries every change since opening.
-    options.do_incremental = 1;
-    options.do_snapshot = 1;
+    options.do_incremental = 0;
     options.do_pretty = 0;
     options.do_ascii = 0;
     options.do_compress = 0;
@@ -552,212 +551,11 @@ pdf_write_options incrementalSnapshotOptions()
     options.do_clean = 0;
     options.do_sanitize = 0;
     options.do_appearance = 0;
-    options.do_encrypt = PDF_ENCRYPT_KEEP;
-    return options;
-}
-
-// Where `text` last occurs in bytes[from, to); -1 when it does not.
-int lastIndexOf(const QByteArray& bytes, int from, int to, const char* text)
-{
-    const int n = int(strlen(text));
-    const char* data = bytes.constData();
-    for (int i = to - n; i >= from; --i) {
-        if (memcmp(data + i, text, size_t(n)) == 0)
-            return i;
-    }
-    return -1;
-}
-
-bool isPdfSpace(char c)
-{
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == 0;
-}
-
-// A decimal number at bytes[*at, end), after white space; false when there is none.
-bool readNumber(const QByteArray& bytes, int* at, int end, qint64* value)
-{
-    const char* data = bytes.constData();
-    int i = *at;
-    while (i < end && isPdfSpace(data[i]))
-        ++i;
-    if (i >= end || data[i] < '0' || data[i] > '9')
-        return false;
-    qint64 v = 0;
-    while (i < end && data[i] >= '0' && data[i] <= '9' && v < (qint64(1) << 50))
-        v = v * 10 + (data[i++] - '0');
-    *at = i;
-    *value = v;
-    return true;
-}
-
-struct XrefRow
-{
-    qint64 num;
-    qint64 ofs;
-    qint64 gen;
-    char type;
-};
-
-// The entry the tables before the update give object `num`, when it is a plain object there
-// (none changed since opening, none in an object stream).
-bool earlierPlainEntry(fz_context* ctx, pdf_document* doc, int num, XrefRow* row)
-{
-    int found = 0;
-    int64_t ofs = 0;
-    int gen = 0;
-    fz_var(found);
-    fz_var(ofs);
-    fz_var(gen);
-    fz_try(ctx)
-    {
-        if (num > 0 && num < pdf_xref_len(ctx, doc) && !pdf_xref_is_incremental(ctx, doc, num)) {
-            const pdf_xref_entry* entry = pdf_get_xref_entry_no_null(ctx, doc, num);
-            if (entry->type == 'n' && entry->ofs > 0) {
-                ofs = entry->ofs;
-                gen = entry->gen;
-                found = 1;
-            }
-        }
-    }
-    fz_catch(ctx)
-    {
-        if (fz_caught(ctx) == FZ_ERROR_MEMORY)
-            KFzError::throwCaught(ctx);
-        found = 0;
-    }
-    if (found)
-        *row = XrefRow{num, ofs, gen, 'n'};
-    return found != 0;
-}
-
-// MuPDF's writer gives every run of consecutive changed objects a subsection of its own, and its
-// reader looks each object up through the subsections one by one: after a change to every page
-// of a nested tree (pages lie between their content streams) every lookup in the file costs the
-// page count. The update's table (the last one, after `original` bytes) is written again with
-// the runs joined where a few unchanged objects lie between them, listed with the entries the
-// earlier tables give them. Objects in object streams cannot be listed in a table and stay gaps.
-// The trailer and the table's offset stay as they are. Left alone when the update is no table.
-void joinXrefSubsections(fz_context* ctx, pdf_document* doc, QByteArray* bytes, int original)
-{
-    const QByteArray& data = *bytes;
-    const int len = data.size();
-    const int start = lastIndexOf(data, original, len, "startxref");
-    qint64 xref64 = -1;
-    int pos = start + 9;
-    if (start < 0 || !readNumber(data, &pos, len, &xref64) || xref64 < original || xref64 + 4 > len)
-        return;
-    const int xref = int(xref64);
-    if (memcmp(data.constData() + xref, "xref", 4) != 0)
-        return;
-    const int trailer = lastIndexOf(data, xref, start, "trailer");
-    if (trailer < 0)
-        return;
-    std::vector<XrefRow> rows;
-    int subsections = 0;
-    int at = xref + 4;
-    for (;;) {
-        qint64 first = 0;
-        qint64 count = 0;
-        const int here = at;
-        if (!readNumber(data, &at, trailer, &first)) {
-            at = here;
-            break;
-        }
-        if (!readNumber(data, &at, trailer, &count))
-            return;
-        ++subsections;
-        for (qint64 k = 0; k < count; ++k) {
-            XrefRow row{first + k, 0, 0, 0};
-            if (!readNumber(data, &at, trailer, &row.ofs) ||
-                !readNumber(data, &at, trailer, &row.gen))
-                return;
-            while (at < trailer && isPdfSpace(data[at]))
-                ++at;
-            if (at >= trailer || (data[at] != 'n' && data[at] != 'f'))
-                return;
-            row.type = data[at++];
-            rows.push_back(row);
-        }
-    }
-    while (at < trailer && isPdfSpace(data[at]))
-        ++at;
-    if (at != trailer || subsections < 2)
-        return;
-    for (std::size_t i = 1; i < rows.size(); ++i) {
-        if (rows[i].num <= rows[i - 1].num)
-            return;
-    }
-
-    // Short gaps only: an update of two objects far apart keeps two subsections.
-    const qint64 longestGap = 64;
-    std::vector<XrefRow> joined;
-    std::vector<std::size_t> heads; // where each subsection starts in `joined`
-    joined.reserve(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        bool head = i == 0;
-        if (!head && rows[i].num != rows[i - 1].num + 1) {
-            const std::size_t before = joined.size();
-            head = rows[i].num - rows[i - 1].num - 1 > longestGap;
-            for (qint64 num = rows[i - 1].num + 1; !head && num < rows[i].num; ++num) {
-                XrefRow row{};
-                head = !earlierPlainEntry(ctx, doc, int(num), &row);
-                if (!head)
-                    joined.push_back(row);
-            }
-            if (head)
-                joined.resize(before);
-        }
-        if (head)
-            heads.push_back(joined.size());
-        joined.push_back(rows[i]);
-    }
-    if (int(heads.size()) >= subsections)
-        return;
-    heads.push_back(joined.size());
-
-    QByteArray table;
-    table.reserve(int(joined.size()) * 20 + 64);
-    table += "xref\n";
-    char line[48];
-    for (std::size_t h = 0; h + 1 < heads.size(); ++h) {
-        snprintf(line, sizeof line, "%lld %lld\n", static_cast<long long>(joined[heads[h]].num),
-                 static_cast<long long>(heads[h + 1] - heads[h]));
-        table += line;
-        for (std::size_t i = heads[h]; i < heads[h + 1]; ++i) {
-            snprintf(line, sizeof line, "%010lld %05d %c \n", static_cast<long long>(joined[i].ofs),
-                     int(joined[i].gen), joined[i].type);
-            table += line;
-        }
-    }
-    bytes->replace(xref, trailer - xref, table);
-}
-
-// The original bytes (when `incremental`) and the document's state onto `out`, which the caller
-// closes and drops.
-void writeState(fz_context* ctx, pdf_document* doc, fz_output* out, bool incremental,
-                unsigned char* buffer, size_t capacity, int64_t* copied)
-{
-    pdf_write_options options = incrementalSnapshotOptions();
-    if (!incremental) {
-        options.do_incremental = 0;
-        options.do_snapshot = 0;
-        // MuPDF's writer loses the encryption of what it rewrites in some layouts; what it
-        // decrypts is right in all of them. Such a copy opens with any password.
-        options.do_encrypt = PDF_ENCRYPT_NONE;
-        if (doc->repair_attempted)
-            nullUnreadableObjects(ctx, doc);
-    }
-    if (incremental) {
-        fz_stream* file = doc->file;
-        fz_seek(ctx, file, 0, SEEK_SET);
-        for (;;) {
-            const size_t n = fz_read(ctx, file, buffer, capacity);
-            if (n == 0)
-                break;
-            fz_write_data(ctx, out, buffer, n);
-            *copied += int64_t(n);
-        }
-    }
+    // MuPDF's writer loses the encryption of what it rewrites in some layouts; what it
+    // decrypts is right in all of them. Such a copy opens with any password.
+    options.do_encrypt = PDF_ENCRYPT_NONE;
+    if (doc->repair_attempted)
+        nullUnreadableObjects(ctx, doc);
     pdf_write_document(ctx, doc, out, &options);
 }
 
@@ -802,6 +600,7 @@ bool KFzDocument::canWriteIncrementally()
     fz_try(ctx)
     {
         can = m_doc->file && !m_doc->repair_attempted && pdf_can_be_saved_incrementally(ctx, m_doc);
+        can = can && KFzFullWriter::canAppendUpdate(*this);
     }
     fz_catch(ctx)
     {
@@ -821,12 +620,17 @@ void KFzDocument::writeCurrentState(const QString& path, int pages)
     // Taken before writing: a full rewrite of a repaired document nulls what does not parse,
     // which the sample already reads as null.
     const bool checked = pages >= 0;
+    // The update carries every stream's data as it stands: no need to decode it.
     const KFzPageDigest::Sample expected =
-        checked ? KFzPageDigest::sample(*this) : KFzPageDigest::Sample();
+        checked ? KFzPageDigest::sample(*this, incremental ? KFzPageDigest::Streams::Raw
+                                                           : KFzPageDigest::Streams::Decoded)
+                : KFzPageDigest::Sample();
     if (incremental) {
-        // Made in memory, where the update's table is rewritten (see joinXrefSubsections).
-        const QByteArray bytes = currentStateBytes();
-        writeBytes(path, bytes);
+        // Streamed to the file: the update is never held whole.
+        if (m_doc->num_incremental_sections == 0 && !m_bytes.isEmpty())
+            writeBytes(path, m_bytes);
+        else
+            KFzFullWriter::appendUpdate(*this, path);
         if (checked)
             verifyWritten(path, pages, false, -1, m_password, &expected);
         return;
@@ -834,16 +638,12 @@ void KFzDocument::writeCurrentState(const QString& path, int pages)
     fz_context* ctx = KFzContext::get();
     const QByteArray name = QFile::encodeName(path);
     const char* cname = name.constData();
-    std::vector<unsigned char> chunk(256 * 1024);
-    unsigned char* buffer = chunk.data();
-    const size_t capacity = chunk.size();
-    int64_t copied = 0;
     fz_output* out = nullptr;
     fz_var(out);
     fz_try(ctx)
     {
         out = KFileOutput::open(ctx, cname);
-        writeState(ctx, m_doc, out, incremental, buffer, capacity, &copied);
+        writeState(ctx, m_doc, out);
         fz_close_output(ctx, out);
     }
     fz_always(ctx)
@@ -855,7 +655,7 @@ void KFzDocument::writeCurrentState(const QString& path, int pages)
         KFzError::throwCaught(ctx);
     }
     if (checked)
-        verifyWritten(path, pages, !incremental, -1, m_password, &expected);
+        verifyWritten(path, pages, true, -1, m_password, &expected);
 }
 
 QByteArray KFzDocument::currentStateBytes()
@@ -864,15 +664,12 @@ QByteArray KFzDocument::currentStateBytes()
     // the bytes it was opened from.
     if (!m_bytes.isEmpty() && m_doc->num_incremental_sections == 0 && !m_doc->repair_attempted)
         return m_bytes;
-    const bool incremental = canWriteIncrementally();
+    if (canWriteIncrementally())
+        return KFzFullWriter::updateBytes(*this);
     fz_context* ctx = KFzContext::get();
-    std::vector<unsigned char> chunk(256 * 1024);
-    unsigned char* buffer = chunk.data();
-    const size_t capacity = chunk.size();
     fz_buffer* bytes = nullptr;
     fz_output* out = nullptr;
     BufferOutput state{nullptr, 0};
-    int64_t copied = 0;
     fz_var(bytes);
     fz_var(out);
     fz_try(ctx)
@@ -880,7 +677,7 @@ QByteArray KFzDocument::currentStateBytes()
         bytes = fz_new_buffer(ctx, 1024 * 1024);
         state.buffer = bytes;
         out = newBufferOutput(ctx, &state);
-        writeState(ctx, m_doc, out, incremental, buffer, capacity, &copied);
+        writeState(ctx, m_doc, out);
         fz_close_output(ctx, out);
     }
     fz_always(ctx)
@@ -900,8 +697,6 @@ QByteArray KFzDocument::currentStateBytes()
         throw;
     }
     fz_drop_buffer(ctx, bytes);
-    if (incremental)
-        joinXrefSubsections(ctx, m_doc, &result, int(copied));
     return result;
 }
 
@@ -959,12 +754,16 @@ void KFzDocument::writeCollected(const QString& path, bool compact, int pages, S
     // encrypts everything else with the file's own key.
     const bool keepEncryption = isEncrypted() && security == Security::Keep;
     const bool checked = pages >= 0;
-    // Unchanged objects are copied as they are; otherwise garbage collection renumbers and
-    // drops objects, which is done on a copy so that this document keeps them.
-    if (keepEncryption || (!compact && !isEncrypted())) {
+    // Unchanged objects are copied as they are, object streams too, and what nothing reaches is
+    // left out: the fastest sound rewrite, compact or not. Where the copy cannot be made,
+    // garbage collection renumbers and drops objects, on a copy so that this document keeps
+    // them.
+    if (keepEncryption || !isEncrypted()) {
         if (KFzFullWriter::write(*this, path)) {
             if (checked) {
-                const KFzPageDigest::Sample expected = KFzPageDigest::sample(*this);
+                // Every stream's data is copied as it stands (decrypted, still filtered).
+                const KFzPageDigest::Sample expected =
+                    KFzPageDigest::sample(*this, KFzPageDigest::Streams::Raw);
                 verifyWritten(path, pages, false, -1, m_password, &expected);
             }
             return;
@@ -1058,7 +857,7 @@ void KFzDocument::verifyWritten(const QString& path, int pages, bool everyPage, 
             wanted.push_back(expected->digests[i]);
         }
     }
-    const std::vector<QByteArray> got = KFzPageDigest::digests(*written, looked);
+    const std::vector<QByteArray> got = KFzPageDigest::digests(*written, looked, expected->streams);
     if (written->wasRepaired())
         throw KFzError(FZ_ERROR_GENERIC, "the file written is damaged");
     for (std::size_t i = 0; i < looked.size(); ++i) {

@@ -14,7 +14,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // As in kfzdocument.cpp: inside fz_try only C calls and plain values. The raw reading below
@@ -315,7 +318,8 @@ struct EntryInfo
 {
     char type = 0; // 0 / 'f' free, 'n' in use, 'o' in an object stream
     int gen = 0;
-    long long ofs = 0;
+    long long ofs = 0; // for 'o': the object stream's number
+    int index = 0;     // for 'o': the object's place in its object stream
     bool changed = false;
 };
 
@@ -328,6 +332,7 @@ EntryInfo entryOf(fz_context* ctx, pdf_document* doc, int num)
         if (e) {
             info.type = e->type;
             info.gen = e->type == 'o' ? 0 : e->gen;
+            info.index = e->type == 'o' ? e->gen : 0;
             info.ofs = e->ofs;
             // Only an incremental section holds what changed since opening (and until the
             // first change there is none).
@@ -579,12 +584,58 @@ long long integerObject(fz_context* ctx, pdf_document* doc, int num)
     return value;
 }
 
+// Objects printed anew go into new object streams of at most this many.
+constexpr std::size_t kPackedObjects = 200;
+
+bool isStreamObject(fz_context* ctx, pdf_document* doc, int num)
+{
+    int stream = 1;
+    fz_var(stream);
+    fz_try(ctx)
+    {
+        stream = pdf_obj_num_is_stream(ctx, doc, num);
+    }
+    fz_catch(ctx)
+    {
+        stream = 1;
+    }
+    return stream != 0;
+}
+
+// The number of objects object stream `num` holds (its /N); -1 when it cannot be read.
+int objectStreamSize(fz_context* ctx, pdf_document* doc, int num)
+{
+    int value = -1;
+    pdf_obj* obj = nullptr;
+    fz_var(obj);
+    fz_var(value);
+    fz_try(ctx)
+    {
+        obj = pdf_load_object(ctx, doc, num);
+        pdf_obj* n = pdf_dict_get(ctx, obj, PDF_NAME(N));
+        if (pdf_is_int(ctx, n))
+            value = pdf_to_int(ctx, n);
+    }
+    fz_always(ctx)
+    {
+        pdf_drop_obj(ctx, obj);
+    }
+    fz_catch(ctx)
+    {
+        value = -1;
+    }
+    return value;
+}
+
 struct TrailerInfo
 {
     int size = 0;
     int root = 0;
     int info = 0;
-    int encrypt = 0;         // the encryption dictionary's number, when it is indirect
+    int encrypt = 0; // the encryption dictionary's number, when it is indirect
+    int rootGen = 0;
+    int infoGen = 0;
+    int encryptGen = 0;
     std::string id;          // printed /ID array, or empty
     std::string encryptDict; // printed encryption dictionary, when it is direct
 };
@@ -647,15 +698,18 @@ TrailerInfo trailerOf(fz_context* ctx, pdf_document* doc)
         pdf_obj* info = pdf_dict_get(ctx, trailer, PDF_NAME(Info));
         t.root = pdf_is_indirect(ctx, root) ? pdf_to_num(ctx, root) : 0;
         t.info = pdf_is_indirect(ctx, info) ? pdf_to_num(ctx, info) : 0;
+        t.rootGen = pdf_to_gen(ctx, root);
+        t.infoGen = pdf_to_gen(ctx, info);
         pdf_obj* ids = pdf_dict_get(ctx, trailer, PDF_NAME(ID));
         if (pdf_is_array(ctx, ids) && !pdf_is_indirect(ctx, ids))
             id = printDirect(ctx, ids);
         // The key of an encrypted file comes from its encryption dictionary and first /ID:
         // both are written as they are.
         pdf_obj* dict = pdf_dict_get(ctx, trailer, PDF_NAME(Encrypt));
-        if (doc->crypt && pdf_is_indirect(ctx, dict))
+        if (doc->crypt && pdf_is_indirect(ctx, dict)) {
             t.encrypt = pdf_to_num(ctx, dict);
-        else if (doc->crypt && pdf_is_dict(ctx, dict))
+            t.encryptGen = pdf_to_gen(ctx, dict);
+        } else if (doc->crypt && pdf_is_dict(ctx, dict))
             encrypt = printEncryptionDictionary(ctx, doc->crypt, dict);
     }
     fz_catch(ctx)
@@ -679,15 +733,54 @@ TrailerInfo trailerOf(fz_context* ctx, pdf_document* doc)
     return t;
 }
 
-// How each kept object is written: a range of the source, or MuPDF's printing of it.
+// How each kept object is written.
+enum class How : char {
+    Left,      // not reached: a free entry
+    Raw,       // the source's bytes [begin, end)
+    Recovered, // printed anew around the stream data at [begin, end) of the source
+    Printed,   // MuPDF's printing of it
+    InStream,  // left where it is, in object stream `container`, which is copied too
+    Rebuilt,   // an object stream of which some objects are gone or changed, written anew
+};
+
 struct Kept
 {
     std::size_t begin = 0;
     std::size_t end = 0;
-    int printed = -1; // index into the printed texts
     int gen = 0;
-    bool kept = false;
+    int container = 0;
+    int index = 0;
+    How how = How::Left;
 };
+
+// The references of object `num` as MuPDF holds it; false when it cannot be loaded.
+bool loadedRefs(fz_context* ctx, pdf_document* doc, int num, std::vector<int>* refs)
+{
+    pdf_obj* obj = nullptr;
+    int ok = 0;
+    fz_var(obj);
+    fz_var(ok);
+    fz_try(ctx)
+    {
+        obj = pdf_load_object(ctx, doc, num);
+        ok = 1;
+    }
+    fz_catch(ctx)
+    {
+        if (fz_caught(ctx) == FZ_ERROR_MEMORY)
+            KFzError::throwCaught(ctx);
+    }
+    if (ok) {
+        try {
+            collectRefs(ctx, obj, refs, 0);
+        } catch (...) {
+            pdf_drop_obj(ctx, obj);
+            throw;
+        }
+    }
+    pdf_drop_obj(ctx, obj);
+    return ok != 0;
+}
 
 void appendDecimal(std::string* out, unsigned long long v, int width)
 {
@@ -697,6 +790,271 @@ void appendDecimal(std::string* out, unsigned long long v, int width)
         v /= 10;
     }
     out->append(digits, std::size_t(width));
+}
+
+void appendRef(std::string* out, const char* key, int num, int gen)
+{
+    out->append(key);
+    out->append(" ");
+    out->append(std::to_string(num));
+    out->append(" ");
+    out->append(std::to_string(gen));
+    out->append(" R");
+}
+
+// The trailer's entries (without /Size), as both kinds of cross-reference section carry them;
+// /Info only when `withInfo`.
+std::string trailerEntries(const TrailerInfo& trailer, bool withInfo)
+{
+    std::string out;
+    appendRef(&out, "/Root", trailer.root, trailer.rootGen);
+    if (withInfo && trailer.info > 0)
+        appendRef(&out, "/Info", trailer.info, trailer.infoGen);
+    if (trailer.encrypt > 0)
+        appendRef(&out, "/Encrypt", trailer.encrypt, trailer.encryptGen);
+    else if (!trailer.encryptDict.empty())
+        out.append("/Encrypt").append(trailer.encryptDict);
+    if (!trailer.id.empty())
+        out.append("/ID").append(trailer.id);
+    return out;
+}
+
+// The same for a full rewrite: the generations it writes, /Info when it is kept.
+std::string trailerEntries(TrailerInfo trailer, const std::vector<Kept>& kept)
+{
+    const int count = int(kept.size());
+    trailer.rootGen = kept[std::size_t(trailer.root)].gen;
+    const bool withInfo = trailer.info > 0 && trailer.info < count &&
+                          kept[std::size_t(trailer.info)].how != How::Left;
+    if (withInfo)
+        trailer.infoGen = kept[std::size_t(trailer.info)].gen;
+    if (trailer.encrypt > 0 && trailer.encrypt < count)
+        trailer.encryptGen = kept[std::size_t(trailer.encrypt)].gen;
+    return trailerEntries(trailer, withInfo);
+}
+
+// For each number, the next free one after it (0 ends the list): the free entries form one
+// list through entry 0.
+std::vector<int> freeList(const std::vector<Kept>& kept)
+{
+    const int count = int(kept.size());
+    std::vector<int> nextOf(std::size_t(count), 0);
+    int nextFree = 0;
+    for (int num = count - 1; num >= 0; --num) {
+        if (num == 0 || kept[std::size_t(num)].how == How::Left) {
+            nextOf[std::size_t(num)] = nextFree;
+            nextFree = num;
+        }
+    }
+    return nextOf;
+}
+
+// A classic table and trailer at `xref`.
+std::string xrefTable(const TrailerInfo& trailer, const std::vector<Kept>& kept,
+                      const std::vector<unsigned long long>& offsets, unsigned long long xref)
+{
+    const int count = int(kept.size());
+    const std::vector<int> nextOf = freeList(kept);
+    std::string out;
+    out.reserve(std::size_t(count) * 20 + 256);
+    out.append("xref\n0 ");
+    out.append(std::to_string(count));
+    out.append("\n");
+    for (int num = 0; num < count; ++num) {
+        const Kept& k = kept[std::size_t(num)];
+        if (num > 0 && k.how != How::Left) {
+            appendDecimal(&out, offsets[std::size_t(num)], 10);
+            out.push_back(' ');
+            appendDecimal(&out, (unsigned)k.gen, 5);
+            out.append(" n\r\n");
+        } else {
+            appendDecimal(&out, (unsigned)nextOf[std::size_t(num)], 10);
+            out.append(num == 0 ? " 65535 f\r\n" : " 00000 f\r\n");
+        }
+    }
+    out.append("trailer\n<</Size ");
+    out.append(std::to_string(count));
+    out.append(trailerEntries(trailer, kept));
+    out.append(">>\nstartxref\n");
+    out.append(std::to_string(xref));
+    out.append("\n%%EOF\n");
+    return out;
+}
+
+// Room for `n` bytes deflated.
+size_t deflateBound(fz_context* ctx, size_t n)
+{
+    size_t bound = 0;
+    fz_var(bound);
+    fz_try(ctx)
+    {
+        bound = fz_deflate_bound(ctx, n);
+    }
+    fz_catch(ctx)
+    {
+        KFzError::throwCaught(ctx);
+    }
+    return bound;
+}
+
+// `n` bytes at `source` deflated into `dest` (room for `capacity`); the length written.
+size_t deflateInto(fz_context* ctx, unsigned char* dest, size_t capacity,
+                   const unsigned char* source, size_t n)
+{
+    size_t length = capacity;
+    fz_var(length);
+    fz_try(ctx)
+    {
+        fz_deflate(ctx, dest, &length, source, n, FZ_DEFLATE_DEFAULT);
+    }
+    fz_catch(ctx)
+    {
+        KFzError::throwCaught(ctx);
+    }
+    return length;
+}
+
+// A cross-reference stream (object `count`, at `xref`), which can name objects inside object
+// streams; compressed, and never encrypted.
+std::string xrefStream(fz_context* ctx, const TrailerInfo& trailer, const std::vector<Kept>& kept,
+                       const std::vector<unsigned long long>& offsets, unsigned long long xref)
+{
+    const int count = int(kept.size());
+    const int size = count + 1;
+    unsigned long long widest = std::max<unsigned long long>(xref, (unsigned long long)size);
+    int width = 1;
+    while (width < 8 && (widest >> (8 * width)) != 0)
+        ++width;
+    const std::size_t row = std::size_t(1 + width + 2);
+    const std::vector<int> nextOf = freeList(kept);
+    std::vector<unsigned char> rows(row * std::size_t(size), 0);
+    const auto put = [&](int num, int type, unsigned long long f2, unsigned f3) {
+        unsigned char* r = rows.data() + row * std::size_t(num);
+        r[0] = static_cast<unsigned char>(type);
+        for (int i = 0; i < width; ++i)
+            r[1 + i] = static_cast<unsigned char>(f2 >> (8 * (width - 1 - i)));
+        r[1 + width] = static_cast<unsigned char>(f3 >> 8);
+        r[2 + width] = static_cast<unsigned char>(f3);
+    };
+    for (int num = 0; num < count; ++num) {
+        const Kept& k = kept[std::size_t(num)];
+        if (num == 0 || k.how == How::Left)
+            put(num, 0, (unsigned long long)nextOf[std::size_t(num)], num == 0 ? 65535 : 0);
+        else if (k.how == How::InStream)
+            put(num, 2, (unsigned long long)k.container, unsigned(k.index));
+        else
+            put(num, 1, offsets[std::size_t(num)], unsigned(k.gen));
+    }
+    put(count, 1, xref, 0);
+
+    std::vector<unsigned char> packed(deflateBound(ctx, rows.size()));
+    const size_t packedLength =
+        deflateInto(ctx, packed.data(), packed.size(), rows.data(), rows.size());
+
+    std::string out;
+    out.append(std::to_string(count));
+    out.append(" 0 obj\n<</Type/XRef/Size ");
+    out.append(std::to_string(size));
+    out.append("/W[1 ");
+    out.append(std::to_string(width));
+    out.append(" 2]");
+    out.append(trailerEntries(trailer, kept));
+    out.append("/Filter/FlateDecode/Length ");
+    out.append(std::to_string(packedLength));
+    out.append(">>\nstream\n");
+    out.append(reinterpret_cast<const char*>(packed.data()), packedLength);
+    out.append("\nendstream\nendobj\nstartxref\n");
+    out.append(std::to_string(xref));
+    out.append("\n%%EOF\n");
+    return out;
+}
+
+// An object stream `num` holding only `members` (in that order, each at its index there),
+// printed, compressed and, with `crypt`, encrypted; false when a member cannot be loaded. Its
+// other objects are gone from the document or written on their own: readers warn about an object
+// stream that holds an object the table places elsewhere.
+bool printObjectStream(fz_context* ctx, pdf_document* doc, int num, int gen, const int* members,
+                       int n, pdf_crypt* crypt, std::string* text)
+{
+    fz_buffer* heads = nullptr;
+    fz_buffer* bodies = nullptr;
+    fz_buffer* packed = nullptr;
+    fz_buffer* printed = nullptr;
+    fz_output* out = nullptr;
+    pdf_obj* obj = nullptr;
+    int ok = 0;
+    fz_var(heads);
+    fz_var(bodies);
+    fz_var(packed);
+    fz_var(printed);
+    fz_var(out);
+    fz_var(obj);
+    fz_var(ok);
+    fz_try(ctx)
+    {
+        heads = fz_new_buffer(ctx, 16 * std::size_t(n) + 16);
+        bodies = fz_new_buffer(ctx, 128 * std::size_t(n) + 16);
+        out = fz_new_output_with_buffer(ctx, bodies);
+        for (int i = 0; i < n; ++i) {
+            // An output on a buffer writes straight into it.
+            fz_append_printf(ctx, heads, "%d %zu ", members[i], bodies->len);
+            obj = pdf_load_object(ctx, doc, members[i]);
+            pdf_print_obj(ctx, out, obj, 1, 0);
+            fz_write_byte(ctx, out, '\n');
+            pdf_drop_obj(ctx, obj);
+            obj = nullptr;
+        }
+        fz_close_output(ctx, out);
+        fz_drop_output(ctx, out);
+        out = nullptr;
+        const std::size_t first = heads->len;
+        fz_append_buffer(ctx, heads, bodies);
+        const std::size_t bound = fz_deflate_bound(ctx, heads->len);
+        packed = fz_new_buffer(ctx, bound);
+        size_t length = bound;
+        fz_deflate(ctx, packed->data, &length, heads->data, heads->len, FZ_DEFLATE_DEFAULT);
+        packed->len = length;
+        const std::size_t written =
+            crypt ? pdf_encrypted_len(ctx, crypt, num, gen, packed->len) : packed->len;
+        printed = fz_new_buffer(ctx, written + 128);
+        out = fz_new_output_with_buffer(ctx, printed);
+        fz_write_printf(ctx, out,
+                        "%d %d obj\n<</Type/ObjStm/N %d/First %zu/Filter/FlateDecode/Length "
+                        "%zu>>\nstream\n",
+                        num, gen, n, first, written);
+        if (crypt)
+            pdf_encrypt_data(ctx, crypt, num, gen, writeToOutput, out, packed->data, packed->len);
+        else
+            fz_write_data(ctx, out, packed->data, packed->len);
+        fz_write_string(ctx, out, "\nendstream\nendobj\n");
+        fz_close_output(ctx, out);
+        ok = 1;
+    }
+    fz_always(ctx)
+    {
+        fz_drop_output(ctx, out);
+        pdf_drop_obj(ctx, obj);
+        fz_drop_buffer(ctx, heads);
+        fz_drop_buffer(ctx, bodies);
+        fz_drop_buffer(ctx, packed);
+    }
+    fz_catch(ctx)
+    {
+        if (fz_caught(ctx) == FZ_ERROR_MEMORY) {
+            fz_drop_buffer(ctx, printed);
+            KFzError::throwCaught(ctx);
+        }
+    }
+    if (ok) {
+        try {
+            text->assign(reinterpret_cast<const char*>(printed->data), printed->len);
+        } catch (...) {
+            fz_drop_buffer(ctx, printed);
+            throw;
+        }
+    }
+    fz_drop_buffer(ctx, printed);
+    return ok != 0;
 }
 
 } // namespace
@@ -725,10 +1083,10 @@ bool KFzFullWriter::write(KFzDocument& document, const QString& path)
     const int count = trailer.size;
 
     std::vector<Kept> kept(static_cast<std::size_t>(count));
-    std::vector<std::string> printed;
     // Objects are written under their own numbers, so the bytes of an unchanged one, encrypted
-    // for its number and generation with the file's key, stay valid as they are; whatever is
-    // printed anew is encrypted with the same key. The encryption dictionary never is.
+    // for its number and generation with the file's key, stay valid as they are (an object
+    // stream's too, and with it every object inside); whatever is printed anew is encrypted
+    // with the same key. The encryption dictionary never is.
     pdf_crypt* crypt = doc->crypt;
     std::vector<int> pending{trailer.root};
     if (trailer.info > 0 && trailer.info < count)
@@ -745,6 +1103,7 @@ bool KFzFullWriter::write(KFzDocument& document, const QString& path)
     // An object that cannot be read ends the copy (the caller's way round works on a copy of
     // the document) rather than have MuPDF repair this one.
     const KFzDocument::NoRepair noRepair(document);
+    bool inStreams = false;
 
     while (!pending.empty()) {
         const int num = pending.back();
@@ -754,34 +1113,31 @@ bool KFzFullWriter::write(KFzDocument& document, const QString& path)
             continue; // free: a reference to it reads as null
         Kept& k = kept[std::size_t(num)];
         k.gen = entry.gen;
-        pdf_crypt* key = num == trailer.encrypt ? nullptr : crypt;
         refs.clear();
         RawObject raw;
         if (copyRaw && entry.type == 'n' && !entry.changed && entry.ofs > 0 &&
             (unsigned long long)entry.ofs < size &&
             readRawObject(data, size, std::size_t(entry.ofs), num, entry.gen, lengthOf, &raw,
                           &refs)) {
-            if (raw.lengthRecovered) {
-                // The dictionary is printed anew with the data's real length.
-                std::string text;
-                if (!printObject(ctx, doc, num, entry.gen, key, &text, &refs, data + raw.dataBegin,
-                                 raw.dataEnd - raw.dataBegin))
-                    return false;
-                k.printed = int(printed.size());
-                printed.push_back(std::move(text));
-            } else {
-                k.begin = raw.begin;
-                k.end = raw.end;
-            }
-            k.kept = true;
-        } else {
-            std::string text;
-            if (!printObject(ctx, doc, num, entry.gen, key, &text, &refs, nullptr, 0,
-                             num == trailer.encrypt ? crypt : nullptr))
+            // A wrong /Length: the dictionary is printed anew with the data's real length.
+            k.how = raw.lengthRecovered ? How::Recovered : How::Raw;
+            k.begin = raw.lengthRecovered ? raw.dataBegin : raw.begin;
+            k.end = raw.lengthRecovered ? raw.dataEnd : raw.end;
+        } else if (copyRaw && entry.type == 'o' && !entry.changed && entry.ofs > 0 &&
+                   entry.ofs < count && entry.ofs != num &&
+                   entryOf(ctx, doc, int(entry.ofs)).type == 'n') {
+            // The object stream goes along as it is, whichever way it is written itself.
+            if (!loadedRefs(ctx, doc, num, &refs))
                 return false;
-            k.printed = int(printed.size());
-            printed.push_back(std::move(text));
-            k.kept = true;
+            k.how = How::InStream;
+            k.container = int(entry.ofs);
+            k.index = entry.index;
+            refs.push_back(k.container);
+            inStreams = true;
+        } else {
+            if (!loadedRefs(ctx, doc, num, &refs))
+                return false;
+            k.how = How::Printed;
         }
         for (int r : refs) {
             if (r > 0 && r < count && !seen[std::size_t(r)]) {
@@ -791,87 +1147,409 @@ bool KFzFullWriter::write(KFzDocument& document, const QString& path)
         }
     }
 
-    if (!kept[std::size_t(trailer.root)].kept)
+    if (kept[std::size_t(trailer.root)].how == How::Left)
         throw KFzError(FZ_ERROR_GENERIC, "the document's catalog cannot be read");
     // Without its encryption dictionary nothing of an encrypted file could be read.
     if (crypt && trailer.encryptDict.empty() &&
         (trailer.encrypt <= 0 || trailer.encrypt >= count ||
-         !kept[std::size_t(trailer.encrypt)].kept))
+         kept[std::size_t(trailer.encrypt)].how == How::Left))
         return false;
+    // An object stream is copied when it still holds all it held, else written anew with what
+    // it keeps (numbered in order).
+    std::unordered_map<int, std::vector<int>> rebuilt;
+    if (inStreams) {
+        std::unordered_map<int, int> held;
+        for (int num = 1; num < count; ++num) {
+            const Kept& k = kept[std::size_t(num)];
+            if (k.how == How::InStream)
+                ++held[k.container];
+        }
+        for (const auto& [container, n] : held) {
+            if (kept[std::size_t(container)].how == How::Left)
+                return false;
+            if (objectStreamSize(ctx, doc, container) != n)
+                rebuilt.emplace(container, std::vector<int>());
+        }
+        for (int num = 1; num < count && !rebuilt.empty(); ++num) {
+            Kept& k = kept[std::size_t(num)];
+            if (k.how != How::InStream)
+                continue;
+            const auto it = rebuilt.find(k.container);
+            if (it == rebuilt.end())
+                continue;
+            k.index = int(it->second.size());
+            it->second.push_back(num);
+        }
+        for (const auto& [container, members] : rebuilt)
+            kept[std::size_t(container)].how = How::Rebuilt;
+        // What is printed anew goes into new object streams too (numbered after the rest), so
+        // that the file stays its size: every object but streams, the encryption dictionary
+        // and objects of a later generation.
+        std::vector<int> loose;
+        for (int num = 1; num < count; ++num) {
+            const Kept& k = kept[std::size_t(num)];
+            if (k.how == How::Printed && k.gen == 0 && num != trailer.encrypt &&
+                !isStreamObject(ctx, doc, num))
+                loose.push_back(num);
+        }
+        for (std::size_t first = 0; first < loose.size(); first += kPackedObjects) {
+            const std::size_t end = std::min(loose.size(), first + kPackedObjects);
+            const int container = int(kept.size());
+            Kept stream;
+            stream.how = How::Rebuilt;
+            kept.push_back(stream);
+            std::vector<int>& members = rebuilt[container];
+            for (std::size_t i = first; i < end; ++i) {
+                Kept& k = kept[std::size_t(loose[i])];
+                k.how = How::InStream;
+                k.container = container;
+                k.index = int(i - first);
+                members.push_back(loose[i]);
+            }
+        }
+    }
+    const int written = int(kept.size());
 
-    std::string out;
-    out.reserve(size + size / 8 + std::size_t(count) * 20 + 4096);
-    const int version = pdf_version(ctx, doc);
+    // The objects go to the file as they come: the body is never held whole. Pieces are
+    // flushed after the header and after the body.
+    KFileStream out(path);
+    const int version = std::max(pdf_version(ctx, doc), inStreams ? 15 : 10);
     char header[64];
     std::snprintf(header, sizeof header, "%%PDF-%d.%d\n%%\xC2\xB5\xC2\xB6\n\n", version / 10,
                   version % 10);
-    out.append(header);
-    std::vector<unsigned long long> offsets(std::size_t(count), 0);
-    for (int num = 1; num < count; ++num) {
+    out.append(header, std::strlen(header));
+    out.flush();
+    std::vector<unsigned long long> offsets(std::size_t(written), 0);
+    std::string text;
+    std::vector<int> ignored;
+    for (int num = 1; num < written; ++num) {
         const Kept& k = kept[std::size_t(num)];
-        if (!k.kept)
+        if (k.how == How::Left || k.how == How::InStream)
             continue;
-        offsets[std::size_t(num)] = out.size();
-        if (k.printed >= 0)
-            out.append(printed[std::size_t(k.printed)]);
-        else
-            out.append(data + k.begin, k.end - k.begin).append("\n", 1);
+        offsets[std::size_t(num)] = out.offset();
+        if (k.how == How::Raw) {
+            out.append(data + k.begin, k.end - k.begin);
+            out.append("\n", 1);
+            continue;
+        }
+        if (k.how == How::Rebuilt) {
+            const std::vector<int>& members = rebuilt.at(num);
+            if (!printObjectStream(ctx, doc, num, k.gen, members.data(), int(members.size()), crypt,
+                                   &text))
+                return false;
+            out.append(text);
+            continue;
+        }
+        const bool recovered = k.how == How::Recovered;
+        ignored.clear();
+        if (!printObject(ctx, doc, num, k.gen, num == trailer.encrypt ? nullptr : crypt, &text,
+                         &ignored, recovered ? data + k.begin : nullptr,
+                         recovered ? k.end - k.begin : 0, num == trailer.encrypt ? crypt : nullptr))
+            return false;
+        out.append(text);
     }
+    out.flush();
+    const unsigned long long xref = out.offset();
+    out.append(inStreams ? xrefStream(ctx, trailer, kept, offsets, xref)
+                         : xrefTable(trailer, kept, offsets, xref));
+    out.close();
+    return true;
+}
 
-    // The free entries form one list through entry 0.
-    const unsigned long long xref = out.size();
-    out.append("xref\n0 ");
-    out.append(std::to_string(count));
-    out.append("\n");
-    int nextFree = 0;
-    std::vector<int> nextOf(std::size_t(count), 0);
-    for (int num = count - 1; num >= 0; --num) {
-        if (num == 0 || !kept[std::size_t(num)].kept) {
-            nextOf[std::size_t(num)] = nextFree;
-            nextFree = num;
+namespace {
+
+// Where the bytes of an update go: a file, written as they come, or memory.
+class Sink
+{
+public:
+    virtual ~Sink() = default;
+    virtual void append(const char* data, std::size_t size) = 0;
+    virtual unsigned long long offset() const = 0;
+    void append(const std::string& text) { append(text.data(), text.size()); }
+};
+
+class FileSink final : public Sink
+{
+public:
+    explicit FileSink(const QString& path) : m_file(path) {}
+    void append(const char* data, std::size_t size) override { m_file.append(data, size); }
+    unsigned long long offset() const override { return m_file.offset(); }
+    void close() { m_file.close(); }
+
+private:
+    KFileStream m_file;
+};
+
+class BytesSink final : public Sink
+{
+public:
+    explicit BytesSink(QByteArray* bytes) : m_bytes(bytes) {}
+    void append(const char* data, std::size_t size) override
+    {
+        if (size > std::size_t(std::numeric_limits<int>::max() - m_bytes->size()))
+            throw std::bad_alloc();
+        m_bytes->append(data, int(size));
+    }
+    unsigned long long offset() const override { return (unsigned long long)m_bytes->size(); }
+
+private:
+    QByteArray* m_bytes;
+};
+
+// Up to `capacity` bytes of the document's file from `at`; 0 at its end.
+std::size_t readSource(fz_context* ctx, fz_stream* file, int64_t at, unsigned char* buffer,
+                       std::size_t capacity)
+{
+    std::size_t n = 0;
+    fz_var(n);
+    fz_try(ctx)
+    {
+        fz_seek(ctx, file, at, SEEK_SET);
+        n = fz_read(ctx, file, buffer, capacity);
+    }
+    fz_catch(ctx)
+    {
+        KFzError::throwCaught(ctx);
+    }
+    return n;
+}
+
+// The entry of object `num` in the document's incremental section: 0 when it has none there.
+char updateEntry(fz_context* ctx, pdf_document* doc, int num, int* gen)
+{
+    char type = 0;
+    int g = 0;
+    fz_var(type);
+    fz_var(g);
+    fz_try(ctx)
+    {
+        if (pdf_xref_is_incremental(ctx, doc, num)) {
+            const pdf_xref_entry* e = pdf_get_xref_entry_no_null(ctx, doc, num);
+            // A changed object keeps the type it had, 'o' for one from an object stream.
+            type = e->type == 'n' || e->type == 'o' ? 'n' : 'f';
+            // For such an object the field is its place in the stream; its generation is 0.
+            g = e->type == 'o' ? 0 : e->gen;
         }
     }
-    for (int num = 0; num < count; ++num) {
-        const Kept& k = kept[std::size_t(num)];
-        if (num > 0 && k.kept) {
-            appendDecimal(&out, offsets[std::size_t(num)], 10);
+    fz_catch(ctx)
+    {
+        if (fz_caught(ctx) == FZ_ERROR_MEMORY)
+            KFzError::throwCaught(ctx);
+        type = 0;
+    }
+    *gen = g;
+    return type;
+}
+
+struct UpdateRow
+{
+    int num = 0;
+    char type = 0; // 'n' at `ofs`, 'o' in object stream `ofs` at `index`, 'f' free
+    unsigned long long ofs = 0;
+    int gen = 0;
+    int index = 0;
+};
+
+// The update's rows joined into few subsections: a short gap between two changed objects is
+// filled with the entries the earlier sections give the objects in it (MuPDF's reader looks an
+// object up through the subsections one by one). A table cannot list objects inside object
+// streams; a stream can.
+std::vector<std::pair<std::size_t, std::size_t>> joinRows(fz_context* ctx, pdf_document* doc,
+                                                          std::vector<UpdateRow>* rows, bool stream)
+{
+    const int longestGap = 64;
+    std::vector<UpdateRow> joined;
+    std::vector<std::pair<std::size_t, std::size_t>> runs; // [first, end) in `joined`
+    joined.reserve(rows->size());
+    for (std::size_t i = 0; i < rows->size(); ++i) {
+        const UpdateRow& row = (*rows)[i];
+        bool head = i == 0;
+        if (!head && row.num != joined.back().num + 1) {
+            const std::size_t before = joined.size();
+            const int from = joined.back().num + 1;
+            head = row.num - from > longestGap;
+            for (int num = from; !head && num < row.num; ++num) {
+                const EntryInfo e = entryOf(ctx, doc, num);
+                if (e.type == 'n' && e.ofs > 0)
+                    joined.push_back(UpdateRow{num, 'n', (unsigned long long)e.ofs, e.gen, 0});
+                else if (stream && e.type == 'o' && e.ofs > 0)
+                    joined.push_back(UpdateRow{num, 'o', (unsigned long long)e.ofs, 0, e.index});
+                else
+                    head = true;
+            }
+            if (head)
+                joined.resize(before);
+        }
+        if (head) {
+            if (!runs.empty())
+                runs.back().second = joined.size();
+            runs.push_back({joined.size(), 0});
+        }
+        joined.push_back(row);
+    }
+    if (!runs.empty())
+        runs.back().second = joined.size();
+    *rows = std::move(joined);
+    return runs;
+}
+
+std::string updateTable(const std::vector<UpdateRow>& rows,
+                        const std::vector<std::pair<std::size_t, std::size_t>>& runs,
+                        const std::string& trailer, unsigned long long xref)
+{
+    std::string out;
+    out.reserve(rows.size() * 20 + runs.size() * 16 + trailer.size() + 64);
+    out.append("xref\n");
+    for (const auto& [first, end] : runs) {
+        out.append(std::to_string(rows[first].num));
+        out.append(" ");
+        out.append(std::to_string(end - first));
+        out.append("\n");
+        for (std::size_t i = first; i < end; ++i) {
+            const UpdateRow& row = rows[i];
+            appendDecimal(&out, row.type == 'n' ? row.ofs : 0, 10);
             out.push_back(' ');
-            appendDecimal(&out, (unsigned)k.gen, 5);
-            out.append(" n\r\n");
-        } else {
-            appendDecimal(&out, (unsigned)nextOf[std::size_t(num)], 10);
-            out.append(num == 0 ? " 65535 f\r\n" : " 00000 f\r\n");
+            appendDecimal(&out, (unsigned)row.gen, 5);
+            out.append(row.type == 'n' ? " n\r\n" : " f\r\n");
         }
     }
-    out.append("trailer\n<</Size ");
-    out.append(std::to_string(count));
-    out.append("/Root ");
-    out.append(std::to_string(trailer.root));
-    out.append(" ");
-    out.append(std::to_string(kept[std::size_t(trailer.root)].gen));
-    out.append(" R");
-    if (trailer.info > 0 && trailer.info < count && kept[std::size_t(trailer.info)].kept) {
-        out.append("/Info ");
-        out.append(std::to_string(trailer.info));
-        out.append(" ");
-        out.append(std::to_string(kept[std::size_t(trailer.info)].gen));
-        out.append(" R");
-    }
-    if (trailer.encrypt > 0) {
-        out.append("/Encrypt ");
-        out.append(std::to_string(trailer.encrypt));
-        out.append(" ");
-        out.append(std::to_string(kept[std::size_t(trailer.encrypt)].gen));
-        out.append(" R");
-    } else if (!trailer.encryptDict.empty()) {
-        out.append("/Encrypt").append(trailer.encryptDict);
-    }
-    if (!trailer.id.empty())
-        out.append("/ID").append(trailer.id);
-    out.append(">>\nstartxref\n");
+    out.append("trailer\n<<").append(trailer).append(">>\nstartxref\n");
     out.append(std::to_string(xref));
     out.append("\n%%EOF\n");
+    return out;
+}
 
-    KFileOutput::writeFile(path, out.data(), out.size());
-    return true;
+std::string updateStream(fz_context* ctx, int num, std::vector<UpdateRow> rows,
+                         std::vector<std::pair<std::size_t, std::size_t>> runs,
+                         const std::string& trailer, unsigned long long xref)
+{
+    // The stream lists itself.
+    if (!runs.empty() && rows.back().num + 1 == num)
+        runs.back().second += 1;
+    else
+        runs.push_back({rows.size(), rows.size() + 1});
+    rows.push_back(UpdateRow{num, 'n', xref, 0, 0});
+    unsigned long long widest = 1;
+    for (const UpdateRow& row : rows)
+        widest = std::max(widest, row.ofs);
+    int width = 1;
+    while (width < 8 && (widest >> (8 * width)) != 0)
+        ++width;
+    const std::size_t rowSize = std::size_t(1 + width + 2);
+    std::vector<unsigned char> packedRows(rowSize * rows.size(), 0);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const UpdateRow& row = rows[i];
+        unsigned char* r = packedRows.data() + rowSize * i;
+        const unsigned long long f2 = row.type == 'f' ? 0 : row.ofs;
+        const unsigned f3 = unsigned(row.type == 'o' ? row.index : row.gen);
+        r[0] = static_cast<unsigned char>(row.type == 'n' ? 1 : row.type == 'o' ? 2 : 0);
+        for (int k = 0; k < width; ++k)
+            r[1 + k] = static_cast<unsigned char>(f2 >> (8 * (width - 1 - k)));
+        r[1 + width] = static_cast<unsigned char>(f3 >> 8);
+        r[2 + width] = static_cast<unsigned char>(f3);
+    }
+    std::vector<unsigned char> packed(deflateBound(ctx, packedRows.size()));
+    const size_t packedLength =
+        deflateInto(ctx, packed.data(), packed.size(), packedRows.data(), packedRows.size());
+    std::string out;
+    out.append(std::to_string(num));
+    out.append(" 0 obj\n<</Type/XRef");
+    out.append(trailer);
+    out.append("/W[1 ");
+    out.append(std::to_string(width));
+    out.append(" 2]/Index[");
+    for (const auto& [first, end] : runs) {
+        out.append(std::to_string(rows[first].num));
+        out.append(" ");
+        out.append(std::to_string(end - first));
+        out.append(" ");
+    }
+    out.append("]/Filter/FlateDecode/Length ");
+    out.append(std::to_string(packedLength));
+    out.append(">>\nstream\n");
+    out.append(reinterpret_cast<const char*>(packed.data()), packedLength);
+    out.append("\nendstream\nendobj\nstartxref\n");
+    out.append(std::to_string(xref));
+    out.append("\n%%EOF\n");
+    return out;
+}
+
+// The bytes the document was opened from, then one update with every object its incremental
+// section holds, and one cross-reference section of the kind the file ends with.
+void writeUpdate(KFzDocument& document, Sink* sink)
+{
+    fz_context* ctx = KFzContext::get();
+    pdf_document* doc = document.get();
+    const QByteArray& source = document.sourceBytes();
+    if (!source.isEmpty()) {
+        sink->append(source.constData(), std::size_t(source.size()));
+    } else {
+        std::vector<unsigned char> chunk(256 * 1024);
+        int64_t at = 0;
+        for (;;) {
+            const std::size_t n = readSource(ctx, doc->file, at, chunk.data(), chunk.size());
+            if (n == 0)
+                break;
+            sink->append(reinterpret_cast<const char*>(chunk.data()), n);
+            at += int64_t(n);
+        }
+    }
+    sink->append("\n", 1);
+
+    const TrailerInfo trailer = trailerOf(ctx, doc);
+    const int count = trailer.size;
+    pdf_crypt* crypt = doc->crypt;
+    const bool stream = doc->has_xref_streams != 0;
+    std::vector<UpdateRow> rows;
+    std::string text;
+    std::vector<int> ignored;
+    for (int num = 1; num < count; ++num) {
+        int gen = 0;
+        const char type = updateEntry(ctx, doc, num, &gen);
+        if (!type)
+            continue;
+        UpdateRow row{num, type, 0, gen, 0};
+        if (type == 'n') {
+            row.ofs = sink->offset();
+            ignored.clear();
+            // An object that does not load is written as null, as readers take it.
+            if (!printObject(ctx, doc, num, gen, num == trailer.encrypt ? nullptr : crypt, &text,
+                             &ignored))
+                text = std::to_string(num) + " " + std::to_string(gen) + " obj\nnull\nendobj\n";
+            sink->append(text);
+        }
+        rows.push_back(row);
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> runs = joinRows(ctx, doc, &rows, stream);
+
+    std::string entries = "/Size " + std::to_string(stream ? count + 1 : count);
+    entries += "/Prev " + std::to_string(doc->startxref);
+    entries += trailerEntries(trailer, true);
+    const unsigned long long xref = sink->offset();
+    sink->append(stream ? updateStream(ctx, count, std::move(rows), std::move(runs), entries, xref)
+                        : updateTable(rows, runs, entries, xref));
+}
+
+} // namespace
+
+bool KFzFullWriter::canAppendUpdate(KFzDocument& document)
+{
+    pdf_document* doc = document.get();
+    return (doc->file || !document.sourceBytes().isEmpty()) && !doc->repair_attempted &&
+           doc->xref_base == 0 && doc->startxref > 0;
+}
+
+void KFzFullWriter::appendUpdate(KFzDocument& document, const QString& path)
+{
+    FileSink sink(path);
+    writeUpdate(document, &sink);
+    sink.close();
+}
+
+QByteArray KFzFullWriter::updateBytes(KFzDocument& document)
+{
+    QByteArray bytes;
+    BytesSink sink(&bytes);
+    writeUpdate(document, &sink);
+    return bytes;
 }

@@ -26,6 +26,7 @@ struct Memo
     unsigned char* digests; // kDigestSize bytes per object number
     unsigned char* state;   // 0 not seen, 1 being hashed (a cycle), 2 done
     int count;
+    bool raw; // stream data as it stands, with its filters
 };
 
 void feedTag(fz_md5* md5, char tag)
@@ -73,13 +74,15 @@ std::size_t meaningfulLength(const unsigned char* data, std::size_t n)
 
 // The decoded bytes of stream `num`; a stream that cannot be decoded counts as such. Without
 // `tagged` the bytes follow those fed before them as they are (the parts of a page's content).
-void feedStreamData(fz_context* ctx, pdf_document* doc, int num, fz_md5* md5, bool tagged = true)
+void feedStreamData(fz_context* ctx, pdf_document* doc, int num, fz_md5* md5, bool tagged = true,
+                    bool raw = false)
 {
     fz_buffer* data = nullptr;
     fz_var(data);
     fz_try(ctx)
     {
-        data = pdf_load_stream_number(ctx, doc, num);
+        data =
+            raw ? pdf_load_raw_stream_number(ctx, doc, num) : pdf_load_stream_number(ctx, doc, num);
         if (tagged)
             feedTag(md5, 'd');
         fz_md5_update(md5, data->data, meaningfulLength(data->data, data->len));
@@ -96,10 +99,12 @@ void feedStreamData(fz_context* ctx, pdf_document* doc, int num, fz_md5* md5, bo
     }
 }
 
-bool leftOut(fz_context* ctx, pdf_obj* key, bool streamDict)
+bool leftOut(fz_context* ctx, pdf_obj* key, bool streamDict, bool raw)
 {
     if (pdf_name_eq(ctx, key, PDF_NAME(Parent)))
         return true;
+    if (streamDict && raw)
+        return pdf_name_eq(ctx, key, PDF_NAME(Length));
     return streamDict &&
            (pdf_name_eq(ctx, key, PDF_NAME(Length)) || pdf_name_eq(ctx, key, PDF_NAME(Filter)) ||
             pdf_name_eq(ctx, key, PDF_NAME(DecodeParms)) || pdf_name_eq(ctx, key, PDF_NAME(DL)));
@@ -130,7 +135,7 @@ void hashReference(fz_context* ctx, pdf_document* doc, Memo* memo, pdf_obj* ref,
         const bool stream = pdf_obj_num_is_stream(ctx, doc, num) != 0;
         hashValue(ctx, doc, memo, target, &own, depth + 1, stream);
         if (stream)
-            feedStreamData(ctx, doc, num, &own);
+            feedStreamData(ctx, doc, num, &own, true, memo->raw);
         fz_md5_final(&own, digest);
         memo->state[num] = 2;
     }
@@ -182,7 +187,7 @@ void hashValue(fz_context* ctx, pdf_document* doc, Memo* memo, pdf_obj* obj, fz_
         const int n = pdf_dict_len(ctx, obj);
         for (int i = 0; i < n; ++i) {
             pdf_obj* key = pdf_dict_get_key(ctx, obj, i);
-            if (leftOut(ctx, key, streamDict))
+            if (leftOut(ctx, key, streamDict, memo->raw))
                 continue;
             fz_md5 entry;
             fz_md5_init(&entry);
@@ -296,15 +301,17 @@ std::vector<int> KFzPageDigest::sampledPages(int count)
     return pages;
 }
 
-KFzPageDigest::Sample KFzPageDigest::sample(KFzDocument& document)
+KFzPageDigest::Sample KFzPageDigest::sample(KFzDocument& document, Streams streams)
 {
     Sample s;
     s.pages = sampledPages(document.pageCount());
-    s.digests = digests(document, s.pages);
+    s.digests = digests(document, s.pages, streams);
+    s.streams = streams;
     return s;
 }
 
-std::vector<QByteArray> KFzPageDigest::digests(KFzDocument& document, const std::vector<int>& pages)
+std::vector<QByteArray> KFzPageDigest::digests(KFzDocument& document, const std::vector<int>& pages,
+                                               Streams streams)
 {
     fz_context* ctx = KFzContext::get();
     pdf_document* doc = document.get();
@@ -316,14 +323,15 @@ std::vector<QByteArray> KFzPageDigest::digests(KFzDocument& document, const std:
         wanted.push_back(index >= 0 && index < count ? index : 0);
     std::vector<pdf_obj*> found(pages.size(), nullptr);
     if (!flatTreePages(ctx, doc, count, wanted, &found)) {
-        const std::vector<pdf_obj*> walked = kfzWalkPageTree(ctx, doc, count);
+        // Down to the pages looked at only: a nested tree costs what a flat one does.
+        const std::vector<pdf_obj*> walked = kfzWalkToPages(ctx, doc, count, wanted);
         for (std::size_t i = 0; i < pages.size(); ++i)
             found[i] = count > 0 ? walked[std::size_t(wanted[i])] : nullptr;
     }
     const int objects = pdf_xref_len(ctx, doc);
     std::vector<unsigned char> digestStore(kDigestSize * std::size_t(objects > 0 ? objects : 1));
     std::vector<unsigned char> stateStore(std::size_t(objects > 0 ? objects : 1), 0);
-    Memo memo{digestStore.data(), stateStore.data(), objects};
+    Memo memo{digestStore.data(), stateStore.data(), objects, streams == Streams::Raw};
 
     std::vector<QByteArray> out;
     out.reserve(pages.size());

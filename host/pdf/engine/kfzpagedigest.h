@@ -20,10 +20,16 @@ public:
     // many spread evenly over it, the first and the last always among them.
     static constexpr int kSampledPages = 2000;
 
+    // How stream data is hashed: decoded (any rewrite), or as it stands in the file with its
+    // filters (decrypted): for writers that copy every stream's data as it is, where decoding
+    // every image and font twice would cost most of a save.
+    enum class Streams { Decoded, Raw };
+
     struct Sample
     {
         std::vector<int> pages;          // indices, ascending
         std::vector<QByteArray> digests; // one per index; empty where no page is found
+        Streams streams = Streams::Decoded;
     };
 
     // The pages a check of a `count`-page document looks at.
@@ -31,9 +37,10 @@ public:
     // The hashes of the sampled pages of `document` (its own page count). Never repairs the
     // document: an object that cannot be read counts as null, as MuPDF's readers take it.
     // Throws KFzError only when memory runs out.
-    static Sample sample(KFzDocument& document);
+    static Sample sample(KFzDocument& document, Streams streams = Streams::Decoded);
     // The hashes of the pages `pages` of `document`, in that order.
-    static std::vector<QByteArray> digests(KFzDocument& document, const std::vector<int>& pages);
+    static std::vector<QByteArray> digests(KFzDocument& document, const std::vector<int>& pages,
+                                           Streams streams = Streams::Decoded);
 
     KFzPageDigest() = delete;
 };

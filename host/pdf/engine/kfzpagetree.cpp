@@ -3,6 +3,7 @@
 #include "kfzcontext.h"
 #include "kfzdocument.h"
 #include "kfzerror.h"
+#include "kfzpageshape_p.h"
 #include "kfzpagewalk_p.h"
 
 #include <mupdf/fitz.h>
@@ -233,30 +234,6 @@ bool kidsAre(fz_context* ctx, pdf_obj* root, const Collected* pages, int count)
     return same != 0;
 }
 
-void writeKids(fz_context* ctx, pdf_document* doc, pdf_obj* root, const int* nums, const int* gens,
-               int count)
-{
-    pdf_obj* kids = nullptr;
-    fz_var(kids);
-    fz_try(ctx)
-    {
-        kids = pdf_new_array(ctx, doc, count > 0 ? count : 1);
-        for (int i = 0; i < count; ++i)
-            pdf_array_push_drop(ctx, kids, pdf_new_indirect(ctx, doc, nums[i], gens[i]));
-        // The one change the document sees: the old array goes in a single step.
-        pdf_dict_put(ctx, root, PDF_NAME(Kids), kids);
-        pdf_dict_put_int(ctx, root, PDF_NAME(Count), count);
-    }
-    fz_always(ctx)
-    {
-        pdf_drop_obj(ctx, kids);
-    }
-    fz_catch(ctx)
-    {
-        KFzError::throwCaught(ctx);
-    }
-}
-
 // The catalog's entry `key` as an object number, made an object of its own when it is a direct
 // dictionary (so that a page list can name it); 0 when there is none.
 int catalogEntryNumber(fz_context* ctx, pdf_document* doc, pdf_obj* key)
@@ -359,6 +336,82 @@ KPdfPageList KFzPageTree::flatten(KFzDocument& document)
     return list;
 }
 
+namespace {
+
+// Page `num` as a list entry; false when it is no page dictionary.
+bool readEntry(fz_context* ctx, pdf_document* doc, int num, KPdfPageList::Entry* out)
+{
+    pdf_obj* page = nullptr;
+    int ok = 0;
+    fz_rect box = fz_empty_rect;
+    int gen = 0;
+    fz_var(page);
+    fz_var(ok);
+    fz_var(box);
+    fz_var(gen);
+    fz_try(ctx)
+    {
+        page = pdf_load_object(ctx, doc, num);
+        ok = pdf_is_dict(ctx, page);
+        if (ok) {
+            gen = generationOf(ctx, doc, num);
+            box = readOr(ctx, fz_empty_rect, [&] {
+                fz_rect b;
+                fz_matrix ctm;
+                pdf_page_obj_transform(ctx, page, &b, &ctm);
+                return fz_transform_rect(b, ctm);
+            });
+        }
+    }
+    fz_always(ctx)
+    {
+        pdf_drop_obj(ctx, page);
+    }
+    fz_catch(ctx)
+    {
+        if (fz_caught(ctx) == FZ_ERROR_MEMORY)
+            KFzError::throwCaught(ctx);
+        ok = 0;
+    }
+    out->num = num;
+    out->gen = gen;
+    if (fz_is_empty_rect(box) || fz_is_infinite_rect(box))
+        out->size = QSizeF(612, 792);
+    else
+        out->size = QSizeF(box.x1 - box.x0, box.y1 - box.y0);
+    return ok != 0;
+}
+
+} // namespace
+
+KPdfPageList KFzPageTree::list(KFzDocument& document)
+{
+    fz_context* ctx = KFzContext::get();
+    pdf_document* doc = document.get();
+    pdf_obj* root = rootReference(ctx, doc);
+    const int rootNum = pdf_to_num(ctx, root);
+    const int count = document.pageCount();
+    makeDirectPagesIndirect(document);
+    std::vector<int> nums(std::size_t(count), 0);
+    collectPageNumbers(ctx, doc, nums.data(), count);
+    QVector<KPdfPageList::Entry> entries;
+    entries.reserve(count);
+    for (int num : nums) {
+        KPdfPageList::Entry e;
+        if (num <= 0 || num == rootNum || !readEntry(ctx, doc, num, &e))
+            return flatten(document);
+        entries << e;
+    }
+    mendRoot(ctx, root);
+    KPdfPageList pages(std::move(entries));
+    KPdfPageList::Catalog catalog;
+    catalog.tracked = true;
+    catalog.form = catalogEntryNumber(ctx, doc, PDF_NAME(AcroForm));
+    catalog.outline = catalogEntryNumber(ctx, doc, PDF_NAME(Outlines));
+    pages.setCatalog(catalog);
+    return pages;
+}
+
 bool KFzPageTree::replaceUnreadablePages(KFzDocument& document)
 {
     fz_context* ctx = KFzContext::get();
@@ -392,7 +445,7 @@ void KFzPageTree::write(KFzDocument& document, const KPdfPageList& list)
 {
     fz_context* ctx = KFzContext::get();
     pdf_document* doc = document.get();
-    pdf_obj* root = pdf_resolve_indirect(ctx, rootReference(ctx, doc));
+    pdf_obj* rootRef = rootReference(ctx, doc);
     const int count = list.size();
     std::vector<int> nums(static_cast<std::size_t>(count));
     std::vector<int> gens(static_cast<std::size_t>(count));
@@ -400,7 +453,7 @@ void KFzPageTree::write(KFzDocument& document, const KPdfPageList& list)
         nums[std::size_t(i)] = list.entries().at(i).num;
         gens[std::size_t(i)] = list.entries().at(i).gen;
     }
-    writeKids(ctx, doc, root, nums.data(), gens.data(), count);
+    kfzWritePagesKeepingShape(ctx, doc, pdf_to_num(ctx, rootRef), nums.data(), gens.data(), count);
     const KPdfPageList::Catalog& catalog = list.catalog();
     if (catalog.tracked) {
         setCatalogEntry(ctx, doc, PDF_NAME(AcroForm), catalog.form);

@@ -22,6 +22,11 @@ public:
     // or is no dictionary, becomes an empty page (see replaceUnreadablePages).
     static KPdfPageList flatten(KFzDocument& document);
 
+    // The pages in MuPDF's order, leaving the tree as it is (write keeps its shape); the
+    // catalog's /AcroForm and /Outlines tracked as flatten does. A tree with a page that cannot
+    // be found or is no dictionary is flattened instead (see flatten).
+    static KPdfPageList list(KFzDocument& document);
+
     // The object numbers of the pages in order, without changing the document: through the page
     // map (constant time per page), or walking from the root for a damaged tree that refuses the
     // map. 0 for a page that cannot be found, and for one written as a direct dictionary
@@ -38,8 +43,11 @@ public:
     // of its own, in place; the number of them. Flatten does this first.
     static int makeDirectPagesIndirect(KFzDocument& document);
 
-    // Writes `list` as the root's /Kids and /Count: one new array; and the catalog's /AcroForm
-    // and /Outlines of the list, when it tracks them (flatten's lists do).
+    // Makes the tree list the pages of `list` in its order, keeping the tree's shape: only the
+    // /Kids and /Count that change are written, and the /Parent of pages that move to another
+    // node (which get what they inherited there); pages under the root stay there, so a flat
+    // tree stays flat. Also the catalog's /AcroForm and /Outlines of the list, when it tracks
+    // them (list's and flatten's do).
     static void write(KFzDocument& document, const KPdfPageList& list);
 
     // Writes `list` as a two-level tree: the root's /Kids are intermediate /Pages nodes of at most

@@ -63,6 +63,23 @@ bool readKid(fz_context* ctx, pdf_obj* kids, int i, pdf_obj** kid, std::int64_t*
     return pages != 0;
 }
 
+// A node's /Count; -1 when it cannot be read.
+std::int64_t countOf(fz_context* ctx, pdf_obj* node)
+{
+    std::int64_t count = -1;
+    fz_var(count);
+    fz_try(ctx)
+    {
+        pdf_obj* value = pdf_dict_get(ctx, node, PDF_NAME(Count));
+        count = pdf_is_int(ctx, value) ? pdf_to_int64(ctx, value) : -1;
+    }
+    fz_catch(ctx)
+    {
+        count = -1;
+    }
+    return count;
+}
+
 pdf_obj* resolved(fz_context* ctx, pdf_obj* obj)
 {
     pdf_obj* r = nullptr;
@@ -119,6 +136,10 @@ public:
         m_path.push_back(self);
         pdf_obj* kids = nullptr;
         const int len = kidsOf(m_ctx, self, &kids);
+        if (leavesOnly(self, kids, len, base, wanted)) {
+            m_path.pop_back();
+            return;
+        }
         // MuPDF counts down through the kids: a /Pages kid takes as many pages as its /Count
         // says, anything else takes one. A page not yet placed never lies before `offset`,
         // and the kid that takes it decides it for good, found or not.
@@ -144,6 +165,33 @@ public:
     std::vector<pdf_obj*> take() { return std::move(m_pages); }
 
 private:
+    // A node that counts as many pages as it has kids, where every kid looked at is a page,
+    // holds one page per kid: the wanted ones are found without reading the others (a node
+    // with an empty /Pages kid and a two-page one could make this pick another page, the same
+    // one in a file and in the document it was written from). False (nothing placed) for any
+    // other node.
+    bool leavesOnly(pdf_obj* node, pdf_obj* kids, int len, std::int64_t base,
+                    const std::vector<std::int64_t>& wanted)
+    {
+        // Only for a few pages of many (the check's sample): a walk for every page reads
+        // every kid anyway, by MuPDF's rule.
+        if (len <= 1 || std::int64_t(wanted.size()) * 4 > std::int64_t(len) ||
+            countOf(m_ctx, node) != len || wanted.back() >= len)
+            return false;
+        std::vector<pdf_obj*> found;
+        found.reserve(wanted.size());
+        for (std::int64_t w : wanted) {
+            pdf_obj* kid = nullptr;
+            std::int64_t share = 1;
+            if (!spend() || readKid(m_ctx, kids, int(w), &kid, &share) || !kid)
+                return false;
+            found.push_back(kid);
+        }
+        for (std::size_t i = 0; i < wanted.size(); ++i)
+            m_pages[std::size_t(base + wanted[i])] = found[i];
+        return true;
+    }
+
     // Sound trees are a few levels deep; this walk recurses, MuPDF's does not.
     static constexpr std::size_t kMaxDepth = kfzMaxPageTreeDepth;
 
@@ -204,6 +252,20 @@ pdf_obj* kfzWalkToPage(fz_context* ctx, pdf_document* doc, int count, int index)
     if (index < 0 || index >= count)
         return nullptr;
     return walk(ctx, doc, count, {index})[std::size_t(index)];
+}
+
+std::vector<pdf_obj*> kfzWalkToPages(fz_context* ctx, pdf_document* doc, int count,
+                                     const std::vector<int>& indexes)
+{
+    count = std::max(count, 0);
+    std::vector<std::int64_t> wanted;
+    wanted.reserve(indexes.size());
+    for (int i : indexes)
+        if (i >= 0 && i < count)
+            wanted.push_back(i);
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    return walk(ctx, doc, count, wanted);
 }
 
 bool kfzPageTreeIsShallow(fz_context* ctx, pdf_document* doc)

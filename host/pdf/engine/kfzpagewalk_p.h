@@ -22,6 +22,10 @@ pdf_obj* kfzPageTreeRoot(fz_context* ctx, pdf_document* doc);
 std::vector<pdf_obj*> kfzWalkPageTree(fz_context* ctx, pdf_document* doc, int count);
 // The same for one page (the walk goes down only where that page lies).
 pdf_obj* kfzWalkToPage(fz_context* ctx, pdf_document* doc, int count, int index);
+// The same for the pages at `indexes` (any order; null elsewhere): the walk goes down only
+// where they lie and reads no kid past the last of them in a node.
+std::vector<pdf_obj*> kfzWalkToPages(fz_context* ctx, pdf_document* doc, int count,
+                                     const std::vector<int>& indexes);
 
 // Whether the page tree is shallow enough for MuPDF's recursive page-tree loader
 // (pdf_load_page_tree) and writer, which would run out of stack on a tree nested tens of

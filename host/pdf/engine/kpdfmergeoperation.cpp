@@ -240,7 +240,7 @@ bool KPdfMergeOperation::mergeFiles(const QString& input, const QStringList& sou
     KPdfPageList pages;
     try {
         document = KFzDocument::open(input);
-        pages = KFzPageTree::flatten(*document);
+        pages = KFzPageTree::list(*document);
         if (position < 0 || position > pages.size())
             return fail(QStringLiteral("%1 has %2 pages: cannot merge after page %3")
                             .arg(nameOf(input))

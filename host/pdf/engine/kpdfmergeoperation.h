@@ -25,7 +25,7 @@ public:
     // index `position` (0 = in front, pages.size() = at the end). One unit per page copied;
     // when `units` stops the merge, the pages copied so far stay in `pages`, with what they
     // carry; a page of a source that cannot be read comes in as an empty page (as a document
-    // shows it). `pages` must be the flat list of `target` (KFzPageTree::flatten); its catalog
+    // shows it). `pages` must be the list of `target` (KFzPageTree::list or flatten); its catalog
     // entries become the new form and outline. Throws KFzError when a source cannot be opened,
     // has no page to merge ("cannot merge X: it has no pages", "... no page could be
     // recovered") or `position` is out of range; `pages` is then unchanged.

@@ -303,3 +303,77 @@ bool KPdfFixtures::writeNestedPdf(const QString& path, int pageCount, int fanout
         return refuse(f.errorString());
     return true;
 }
+
+QVector<KPdfFixtures::LabelledPage> KPdfFixtures::labelledBlankKinds()
+{
+    using A = Page::Annotation;
+    const auto page = [](const QByteArray& marks, const QString& title = QString(),
+                         A annotation = A::None) {
+        Page p;
+        p.marks = marks;
+        p.title = title;
+        p.annotation = annotation;
+        return p;
+    };
+    const QByteArray image = QByteArray("q 40 0 0 40 280 400 cm BI /W 2 /H 2 /CS /G /BPC 8 ID ") +
+                             QByteArray("\x00\x40\x80\x20", 4) + " EI Q";
+    return {
+        {"nothing", true, page({})},
+        {"text", false, page({}, QStringLiteral("Page 2"))},
+        {"white rectangle", true, page("1 g 50 50 495 742 re f")},
+        {"white text", true, page("1 g BT /F1 36 Tf 100 400 Td (Invisible) Tj ET")},
+        {"faint speck", true, page("0.95 g 300 420 3 3 re f")},
+        {"faint patch", true, page("0.93 g 200 300 150 150 re f")},
+        {"mark in the margin", true, page("0 g 5 5 8 8 re f")},
+        {"page number", false, page("0 g BT /F1 10 Tf 292 30 Td (8) Tj ET")},
+        {"thin line", false, page("0 G 0.5 w 100 421 m 495 421 l S")},
+        {"dark dot", false, page("0 g 297 420 2 2 re f")},
+        {"visible annotation", false, page({}, {}, A::Visible)},
+        {"hidden annotation", true, page({}, {}, A::Hidden)},
+        {"image", false, page(image)},
+        {"grey scribble", false, page("0.5 G 2 w 100 100 m 400 600 l S")},
+    };
+}
+
+QVector<KPdfFixtures::Page> KPdfFixtures::mixedPages(int pageCount, QVector<int>* blank)
+{
+    const QVector<LabelledPage> kinds = labelledBlankKinds();
+    const QByteArray graphics =
+        "q 0 0 0.6 RG 2 w 72 560 m 300 700 l 540 560 l S 0.8 0.2 0.2 rg 120 470 200 70 re f "
+        "0.1 0.5 0.1 RG 1 w 300 260 m 350 400 420 180 520 330 c S 0.4 g 80 200 m 180 200 l "
+        "130 290 l h f Q";
+    QByteArray hex;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            hex += QByteArray::number(0x40 + ((x * 3 + y * 2) & 0xbf), 16).rightJustified(2, '0');
+    const QByteArray image =
+        "q 180 0 0 180 216 470 cm BI /W 32 /H 32 /CS /G /BPC 8 /F /AHx ID " + hex + "> EI Q";
+    const QString text = QStringLiteral("A benchmark document of %1 pages, made for timing page "
+                                        "operations.\nEvery page shows its number in large type "
+                                        "and three lines of small text.\nSome pages also carry "
+                                        "vector graphics or an image.")
+                             .arg(pageCount);
+    QVector<Page> pages(std::max(pageCount, 0));
+    if (blank)
+        blank->clear();
+    for (int i = 0; i < pages.size(); ++i) {
+        Page& p = pages[i];
+        if (i % 20 == 11) {
+            const LabelledPage& kind = kinds[(i / 20) % kinds.size()];
+            p = kind.page;
+            if (!p.title.isEmpty())
+                p.title = QStringLiteral("Page %1").arg(i + 1);
+            if (kind.blank && blank)
+                *blank << i;
+        } else {
+            p.title = QStringLiteral("Page %1").arg(i + 1);
+            p.text = text;
+            if (i % 10 == 3)
+                p.marks = graphics;
+            else if (i % 10 == 6)
+                p.marks = image;
+        }
+        p.size = QSizeF(612, 792);
+    }
+    return pages;
+}

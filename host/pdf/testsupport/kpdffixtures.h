@@ -39,6 +39,24 @@ public:
     static bool writeNestedPdf(const QString& path, int pageCount, int fanout,
                                const QSizeF& pointsSize, QString* errorMessage = nullptr);
 
+    // The labelled kinds of page of the blank-page tests, one page each, in a fixed order:
+    // what must count as blank (nothing, white paint, white text, a faint speck or patch, a mark
+    // in the margin, a hidden annotation) and what must not (text, a page number, a thin line, a
+    // small dark dot, a visible annotation, an image, a grey stroke).
+    struct LabelledPage
+    {
+        const char* label;
+        bool blank;
+        Page page;
+    };
+    static QVector<LabelledPage> labelledBlankKinds();
+
+    // A mixed document of `pageCount` Letter pages: every 20th page (from the 12th) is one of the
+    // labelled kinds in turn; the others show their number, three lines of text and, every tenth,
+    // vector graphics or, every tenth, an image. `blank` gets the labelled blank pages
+    // (zero-based, ascending).
+    static QVector<Page> mixedPages(int pageCount, QVector<int>* blank);
+
     // The content stream of one page (exposed for tests of the writer itself).
     static QByteArray pageContent(const Page& page);
 

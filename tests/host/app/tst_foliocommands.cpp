@@ -3,6 +3,7 @@
 #include "foliotest.h"
 #include "kcoreapplication.h"
 #include "kdcinfoc.h"
+#include "ksettings.h"
 #include "kfolioeditstate.h"
 #include "kmergepaneldock.h"
 #include "kmergepanelmodel.h"
@@ -135,8 +136,12 @@ private slots:
     void deleteFromEachEntranceDeletesTheSelection_data();
     void deleteFromEachEntranceDeletesTheSelection();
     void deleteKeyDeletesAndUndoBringsEveryPageBack();
+    void insertOpensAtTheSelection_data();
+    void insertOpensAtTheSelection();
+    void insertIsOneUndoStepAndSaves();
     void mergeCommandTogglesThePanel();
     void mergePanelMergesFilesAsOneUndoStep();
+    void mergePanelOrdersItsFiles_data();
     void mergePanelOrdersItsFiles();
     void closingAModifiedDocumentAsks_data();
     void closingAModifiedDocumentAsks();
@@ -153,6 +158,8 @@ private slots:
     void savingTheEditorContentCommitsIt();
     void readOnlyTargetIsReplacedOnlyWhenConfirmed_data();
     void readOnlyTargetIsReplacedOnlyWhenConfirmed();
+    void savingKeepsTheWindowResponsiveAndRefusesCommands_data();
+    void savingKeepsTheWindowResponsiveAndRefusesCommands();
 
 private:
     QString numbered(int pages);
@@ -167,8 +174,21 @@ private:
     std::unique_ptr<KFolioMainWindow> m_window;
 };
 
+// Under AddressSanitizer the process's data segment holds the sanitizer's shadow memory, far
+// above any machine's memory: the insert dialog's memory check would refuse every insertion.
+// The threshold the module reads (its settings group) is set out of the way for these tests.
+static void liftMemoryThreshold()
+{
+    KSettings settings;
+    settings.beginGroup(KCoreApplication::productVersion());
+    settings.beginGroup(QStringLiteral("pdf"));
+    settings.beginGroup(QStringLiteral("Application Settings"));
+    settings.setValue(QStringLiteral("pdfmemorythreshold"), QStringLiteral("4611686018427387904"));
+}
+
 void tst_FolioCommands::initTestCase()
 {
+    liftMemoryThreshold();
     QVERIFY(m_dir.isValid());
 }
 
@@ -429,6 +449,80 @@ void tst_FolioCommands::deleteKeyDeletesAndUndoBringsEveryPageBack()
     QCOMPARE(pdfText(restored), pdfText(file));
 }
 
+// Every place Insert is offered opens the module's dialog with the selected pages as its
+// insertion points.
+void tst_FolioCommands::insertOpensAtTheSelection_data()
+{
+    QTest::addColumn<QString>("from"); // an action's qtspyName, or "shortcut"
+    QTest::addRow("toolbar") << "FolioActionInsert";
+    QTest::addRow("thumbnail menu") << "FolioThumbActionInsert";
+    QTest::addRow("tool row") << "FolioFloatActionInsert";
+    QTest::addRow("Ctrl+Shift+I") << "shortcut";
+}
+
+void tst_FolioCommands::insertOpensAtTheSelection()
+{
+    QFETCH(QString, from);
+    QVERIFY(m_window->openFile(numbered(5)));
+    clickThumbnail(1);
+    clickThumbnail(3, Qt::ControlModifier);
+    QCOMPARE(m_window->selectedPages(), (QVector<int>{1, 3}));
+
+    QString pages;
+    KModalDialogHelper dialog(QStringLiteral("KxPdfInsertPagesDialog"),
+                              [&](QWidget* d, KUiDriver& driver) {
+                                  pages = KUiDriver::text(d, QStringLiteral("edtDesPageNum"));
+                                  driver.click(d, QStringLiteral("btnCancel"));
+                              });
+    if (from == QLatin1String("shortcut")) {
+        QTest::keyClick(m_window->thumbnailList(), Qt::Key_I,
+                        Qt::ControlModifier | Qt::ShiftModifier);
+    } else {
+        QAction* action = nullptr;
+        for (QAction* a : m_window->findChildren<QAction*>())
+            if (a->property("qtspyName").toString() == from)
+                action = a;
+        QVERIFY(action);
+        action->trigger();
+    }
+    QVERIFY(dialog.done());
+    QCOMPARE(pages, QStringLiteral("2,4"));
+    QCOMPARE(m_window->thumbnailModel()->rowCount(), 5);
+}
+
+void tst_FolioCommands::insertIsOneUndoStepAndSaves()
+{
+    const QString file = numbered(3);
+    QVERIFY(m_window->openFile(file));
+    clickThumbnail(1);
+    QSignalSpy refreshed(m_window.get(), &KFolioMainWindow::pagesRefreshed);
+    KModalDialogHelper dialog(
+        QStringLiteral("KxPdfInsertPagesDialog"), [&](QWidget* d, KUiDriver& driver) {
+            driver.selectComboIndex(d, QStringLiteral("cbPageSize"), 4);
+            driver.typeText(d, QStringLiteral("sbInsertCount"), QStringLiteral("2"));
+            driver.click(d, QStringLiteral("btnOk"));
+        });
+    m_window->pageAction(KActionInsertPages)->trigger();
+    QVERIFY(dialog.done());
+    // The new pages are in the thumbnails at once.
+    QVERIFY(refreshed.count() > 0 || refreshed.wait(10000));
+    QCOMPARE(m_window->thumbnailModel()->rowCount(), 5);
+    QCOMPARE(m_window->undoAction()->text(), QStringLiteral("&Undo Insert pages"));
+    QVERIFY(m_window->undo());
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->thumbnailModel()->rowCount(), 3, 5000);
+    QVERIFY(!m_window->document()->canUndo());
+    QVERIFY(m_window->redo());
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->thumbnailModel()->rowCount(), 5, 5000);
+    const QString out = m_dir.filePath(QStringLiteral("inserted.pdf"));
+    QVERIFY(m_window->saveAs(out));
+    // The two blank pages have no text; qpdf counts them.
+    QCOMPARE(pageTitles(out), titles({1, 2, 3}));
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), out});
+    QVERIFY(qpdf.waitForFinished(30000));
+    QCOMPARE(qpdf.readAllStandardOutput().trimmed(), QByteArray("5"));
+}
+
 void tst_FolioCommands::mergeCommandTogglesThePanel()
 {
     QVERIFY(m_window->openFile(numbered(3)));
@@ -464,8 +558,17 @@ void tst_FolioCommands::mergePanelMergesFilesAsOneUndoStep()
     QTRY_COMPARE_WITH_TIMEOUT(m_window->thumbnailModel()->rowCount(), 3, 5000);
 }
 
+void tst_FolioCommands::mergePanelOrdersItsFiles_data()
+{
+    QTest::addColumn<bool>("later");
+    QTest::addRow("counted at once") << false;
+    // As the Add... button adds them: counted on a worker, Add and Merge waiting meanwhile.
+    QTest::addRow("counted on a worker") << true;
+}
+
 void tst_FolioCommands::mergePanelOrdersItsFiles()
 {
+    QFETCH(bool, later);
     QVERIFY(m_window->openFile(numbered(2)));
     m_window->view()->mergePanel()->show();
     KMergePanelDock* panel = m_window->mergePanel();
@@ -476,7 +579,19 @@ void tst_FolioCommands::mergePanelOrdersItsFiles()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("no pdf");
     f.close();
-    QCOMPARE(panel->addFiles({a, junk, b}), 2);
+    if (later) {
+        QSignalSpy added(panel, &KMergePanelDock::filesAdded);
+        QVERIFY(panel->addFilesLater({a, junk, b}));
+        // The count arrives through the event loop: until then nothing else starts.
+        QVERIFY(panel->isCounting());
+        QVERIFY(!panel->addFilesLater({a}));
+        QVERIFY(!panel->merge());
+        QVERIFY(added.wait(20000));
+        QCOMPARE(added.first().at(0).toInt(), 2);
+        QVERIFY(!panel->isCounting());
+    } else {
+        QCOMPARE(panel->addFiles({a, junk, b}), 2);
+    }
     QVERIFY(panel->lastError().contains(QStringLiteral("junk.pdf")));
     QCOMPARE(panel->sourcePageCount(), 4);
     panel->moveFile(1, -1);
@@ -927,6 +1042,147 @@ void tst_FolioCommands::readOnlyTargetIsReplacedOnlyWhenConfirmed()
     if (!replace)
         QVERIFY2(m_window->lastError().contains(QLatin1String("read-only")),
                  qPrintable(m_window->lastError()));
+}
+
+void tst_FolioCommands::savingKeepsTheWindowResponsiveAndRefusesCommands_data()
+{
+    QTest::addColumn<QString>("work");
+    QTest::addRow("save as") << "save as";
+    QTest::addRow("save") << "save";
+    // Undo runs on a worker the same way (a step may wait for the thumbnails' state).
+    QTest::addRow("undo") << "undo";
+}
+
+// The save (or undo) is held on its worker until the window has shown it goes on: a timer ticks,
+// the progress dialog shows, and everything that would change or take the document is refused.
+void tst_FolioCommands::savingKeepsTheWindowResponsiveAndRefusesCommands()
+{
+    QFETCH(QString, work);
+    const bool saveAs = work == QLatin1String("save as");
+    const bool undo = work == QLatin1String("undo");
+    const QString file = numbered(6);
+    const QString other = numbered(2);
+    const QString target = saveAs ? m_dir.filePath(QStringLiteral("held-save.pdf")) : file;
+    QVERIFY(m_window->openFile(file));
+    QVERIFY(reverseWith(m_window->pageAction(KActionReversePages)));
+    KPdfHostDocument* document = m_window->document();
+    OperationGate gate;
+    document->setHoldHookForTesting([&gate] { gate.hold(1); });
+    const auto unhook = qScopeGuard([&] {
+        gate.release();
+        document->setHoldHookForTesting({});
+    });
+
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    ticker.start(1);
+    struct Seen
+    {
+        bool checked = false;
+        int ticksWhenHeld = -1;
+        bool busy = false;
+        bool commandRefused = false;
+        QString commandError;
+        bool secondSaveRefused = false;
+        bool undoRefused = false;
+        bool openRefused = false;
+        bool closeRefused = false;
+        bool dropRefused = false;
+        bool quitRefused = false;
+        bool saveActionsOff = false;
+        bool cancelOff = false;
+        QStringList titlesMeanwhile;
+    } seen;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, this, [&] {
+        if (seen.checked || !gate.isHeld())
+            return;
+        if (seen.ticksWhenHeld < 0)
+            seen.ticksWhenHeld = ticks;
+        // The dialog shows once the save has taken a while, over a window that still runs.
+        QWidget* progress = KUiDriver::findTopLevel(QStringLiteral("KxHostProgressDialog"));
+        if (ticks < seen.ticksWhenHeld + 20 || !progress || !progress->isVisible())
+            return;
+        seen.checked = true;
+        seen.busy = m_window->isBusy();
+        QWidget* cancel = KUiDriver::findChild(progress, QStringLiteral("btnCancel"));
+        seen.cancelOff = cancel && !cancel->isEnabled();
+        seen.saveActionsOff = !m_window->saveAsAction()->isEnabled() &&
+                              !m_window->pageAction(KActionReversePages)->isEnabled() &&
+                              !m_window->mergePanel()->isEnabled();
+        seen.commandRefused = !m_window->triggerCommand(
+            KActionReversePages, m_window->toolbarEntrance(KActionReversePages));
+        seen.commandError = m_window->lastError();
+        seen.secondSaveRefused = !m_window->saveAs(m_dir.filePath(QStringLiteral("second.pdf")));
+        seen.undoRefused = !m_window->undo();
+        seen.openRefused = !m_window->openFile(other);
+        seen.closeRefused = !m_window->requestCloseDocument();
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(other)});
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        drop.setAccepted(false);
+        QCoreApplication::sendEvent(m_window.get(), &drop);
+        seen.dropRefused = !drop.isAccepted();
+        m_window->quitAction()->trigger();
+        seen.quitRefused = m_window->isVisible() && m_window->document() == document;
+        // The target is untouched until the save has written and checked its file.
+        seen.titlesMeanwhile = pageTitles(target);
+        gate.release();
+    });
+    probe.start(5);
+    QSignalSpy started(m_window.get(), &KFolioMainWindow::saveStarted);
+    QSignalSpy refreshed(m_window.get(), &KFolioMainWindow::pagesRefreshed);
+    const bool done = undo     ? m_window->undo()
+                      : saveAs ? m_window->saveAs(target)
+                               : m_window->save();
+    probe.stop();
+    ticker.stop();
+
+    QVERIFY2(done, qPrintable(m_window->lastError()));
+    QCOMPARE(started.count(), undo ? 0 : 1);
+    QVERIFY(seen.checked);
+    QVERIFY(seen.busy);
+    QVERIFY(seen.cancelOff);
+    QVERIFY(seen.saveActionsOff);
+    QVERIFY(seen.commandRefused);
+    if (!undo)
+        QVERIFY2(seen.commandError.contains(QLatin1String("being saved")),
+                 qPrintable(seen.commandError));
+    QVERIFY(seen.secondSaveRefused);
+    QVERIFY(seen.undoRefused);
+    QVERIFY(seen.openRefused);
+    QVERIFY(seen.closeRefused);
+    QVERIFY(seen.dropRefused);
+    QVERIFY(seen.quitRefused);
+    QCOMPARE(seen.titlesMeanwhile, saveAs ? QStringList() : titles({1, 2, 3, 4, 5, 6}));
+    QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("second.pdf"))));
+
+    // Saved, by content, and the window works again.
+    QVERIFY(!m_window->isBusy());
+    QVERIFY(!KUiDriver::findTopLevel(QStringLiteral("KxHostProgressDialog")) ||
+            !KUiDriver::findTopLevel(QStringLiteral("KxHostProgressDialog"))->isVisible());
+    QCOMPARE(m_window->document(), document);
+    QVERIFY(m_window->saveAsAction()->isEnabled());
+    if (undo) {
+        // The thumbnails follow once the step has returned, never inside it.
+        QCOMPARE(refreshed.count(), 0);
+        QVERIFY(refreshed.wait(10000));
+        // Undone: the pages as they were, saved to check them.
+        QVERIFY(!document->isModified());
+        const QString undone = m_dir.filePath(QStringLiteral("undone.pdf"));
+        QVERIFY(m_window->saveAs(undone));
+        QCOMPARE(pageTitles(undone), titles({1, 2, 3, 4, 5, 6}));
+        return;
+    }
+    QCOMPARE(document->filePath(), target);
+    QVERIFY(!document->isModified());
+    QProcess check;
+    check.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), target});
+    QVERIFY(check.waitForFinished(30000));
+    QCOMPARE(check.exitCode(), 0);
+    QCOMPARE(pageTitles(target), titles({6, 5, 4, 3, 2, 1}));
+    QVERIFY(m_window->undo());
 }
 
 FOLIO_TEST_MAIN(tst_FolioCommands)

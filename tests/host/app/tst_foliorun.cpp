@@ -1,11 +1,16 @@
 #include "kfoliorun.h"
 
 #include "foliotest.h"
+#include "kcoreapplication.h"
+#include "ksettings.h"
 #include "kpdffixtures.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -75,6 +80,8 @@ private slots:
     void reversesALargeFile();
     void reverseWritesIncrementallyAfterTheInput();
     void mergesFilesAfterAPage();
+    void insertsBlankPagesAsTheCommandLineSays_data();
+    void insertsBlankPagesAsTheCommandLineSays();
     void failuresGiveOneLineAndWriteNothing_data();
     void failuresGiveOneLineAndWriteNothing();
     void helpDescribesActionsAndOptions();
@@ -91,6 +98,8 @@ private slots:
     void incrementalMessagesNameTheOutput();
     void incrementalTakesTheLongestFileName();
     void leavesOpenRecentAlone();
+    void findsAndDeletesTheBlankPages_data();
+    void findsAndDeletesTheBlankPages();
     void runsWithoutAWindow_data();
     void runsWithoutAWindow();
 
@@ -108,14 +117,79 @@ private:
     QString cutShort();
     QStringList folderEntries() const;
     static QString pageText(const QString& file, int page);
+    // "Page N" for a page with that text, else the page's box as "WxH" in points.
+    static QStringList pageLayout(const QString& file);
     static QByteArray sha(const QString& file);
 
     QTemporaryDir m_dir;
     QTemporaryDir m_runtimeDir;
 };
 
+void tst_FolioRun::findsAndDeletesTheBlankPages_data()
+{
+    QTest::addColumn<QString>("threads");
+    QTest::addRow("one thread") << "1";
+    QTest::addRow("every processor") << "0";
+}
+
+// detect-blank prints the labelled blank pages of a mixed file as a one-based range list;
+// delete-blank leaves exactly the other pages, in order.
+void tst_FolioRun::findsAndDeletesTheBlankPages()
+{
+    QFETCH(QString, threads);
+    QVector<KPdfFixtures::Page> pages(12);
+    QStringList kept;
+    const QVector<int> blank{1, 2, 3, 7};
+    for (int i = 0; i < pages.size(); ++i) {
+        if (blank.contains(i))
+            continue;
+        pages[i].title = QStringLiteral("Page %1").arg(i + 1);
+        kept << pages[i].title;
+    }
+    const QString in = m_dir.filePath(QStringLiteral("blanks.pdf"));
+    QVERIFY(KPdfFixtures::writePdf(in, pages));
+
+    Run detect = folio({QStringLiteral("detect-blank"), in, QStringLiteral("--threads"), threads,
+                        QStringLiteral("--scores")});
+    QCOMPARE(detect.exitCode, 0);
+    QCOMPARE(detect.out.value(0), QStringLiteral("2-4,8"));
+    QCOMPARE(detect.out.size(), 1 + pages.size());
+    QCOMPARE(detect.out.value(2), QStringLiteral("2\t0"));
+
+    const QString out = m_dir.filePath(QStringLiteral("noblanks.pdf"));
+    QFile::remove(out);
+    Run del = folio({QStringLiteral("delete-blank"), in, QStringLiteral("-o"), out,
+                     QStringLiteral("--threads"), threads});
+    QCOMPARE(del.exitCode, 0);
+    QStringList titles;
+    for (int page = 1; page <= kept.size(); ++page)
+        titles << pageText(out, page);
+    QCOMPARE(titles, kept);
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), out});
+    QVERIFY(qpdf.waitForFinished(30000));
+    QCOMPARE(qpdf.readAllStandardOutput().trimmed().toInt(), kept.size());
+
+    Run wrong = folio(
+        {QStringLiteral("detect-blank"), in, QStringLiteral("--threads"), QStringLiteral("x")});
+    QCOMPARE(wrong.exitCode, 1);
+}
+
+// Under AddressSanitizer the process's data segment holds the sanitizer's shadow memory, far
+// above any machine's memory: the insert dialog's memory check would refuse every insertion.
+// The threshold the module reads (its settings group) is set out of the way for these tests.
+static void liftMemoryThreshold()
+{
+    KSettings settings;
+    settings.beginGroup(KCoreApplication::productVersion());
+    settings.beginGroup(QStringLiteral("pdf"));
+    settings.beginGroup(QStringLiteral("Application Settings"));
+    settings.setValue(QStringLiteral("pdfmemorythreshold"), QStringLiteral("4611686018427387904"));
+}
+
 void tst_FolioRun::initTestCase()
 {
+    liftMemoryThreshold();
     QVERIFY(m_dir.isValid());
     QVERIFY(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty());
     QVERIFY(!QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty());
@@ -213,6 +287,42 @@ QString tst_FolioRun::pageText(const QString& file, int page)
     const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Page \\d+"))
                                           .match(QString::fromUtf8(p.readAllStandardOutput()));
     return m.hasMatch() ? m.captured(0) : QString();
+}
+
+QStringList tst_FolioRun::pageLayout(const QString& file)
+{
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"),
+               {QStringLiteral("--json=2"), QStringLiteral("--json-key=pages"),
+                QStringLiteral("--json-key=qpdf"), file});
+    if (!qpdf.waitForFinished(60000))
+        return {};
+    const QJsonObject json = QJsonDocument::fromJson(qpdf.readAllStandardOutput()).object();
+    const QJsonObject objects = json.value(QStringLiteral("qpdf")).toArray().at(1).toObject();
+    const auto dict = [&](const QString& ref) {
+        return objects.value(QStringLiteral("obj:") + ref)
+            .toObject()
+            .value(QStringLiteral("value"))
+            .toObject();
+    };
+    QStringList pages;
+    const QJsonArray list = json.value(QStringLiteral("pages")).toArray();
+    for (int i = 0; i < list.size(); ++i) {
+        const QString text = pageText(file, i + 1);
+        if (!text.isEmpty()) {
+            pages << text;
+            continue;
+        }
+        QJsonObject node = dict(list.at(i).toObject().value(QStringLiteral("object")).toString());
+        while (!node.contains(QStringLiteral("/MediaBox")) &&
+               node.contains(QStringLiteral("/Parent")))
+            node = dict(node.value(QStringLiteral("/Parent")).toString());
+        const QJsonArray box = node.value(QStringLiteral("/MediaBox")).toArray();
+        pages << QStringLiteral("%1x%2")
+                     .arg(box.at(2).toDouble() - box.at(0).toDouble(), 0, 'f', 2)
+                     .arg(box.at(3).toDouble() - box.at(1).toDouble(), 0, 'f', 2);
+    }
+    return pages;
 }
 
 QByteArray tst_FolioRun::sha(const QString& file)
@@ -320,6 +430,67 @@ void tst_FolioRun::mergesFilesAfterAPage()
     QCOMPARE(check.exitCode(), 0);
 }
 
+// Whole millimetres to points as the dialog computes them, as the page box shows them.
+static QString boxOf(int widthMm, int heightMm)
+{
+    return QStringLiteral("%1x%2")
+        .arg(double(float(widthMm) * 72.0f / 25.4f), 0, 'f', 2)
+        .arg(double(float(heightMm) * 72.0f / 25.4f), 0, 'f', 2);
+}
+
+static QStringList pagesOf(std::initializer_list<int> numbers)
+{
+    QStringList r;
+    for (int n : numbers)
+        r << QStringLiteral("Page %1").arg(n);
+    return r;
+}
+
+void tst_FolioRun::insertsBlankPagesAsTheCommandLineSays_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("expected");
+    const QString a4 = boxOf(210, 297);
+    QTest::addRow("A4, two after pages 2 and 4")
+        << QStringList{"--size", "A4", "--count", "2", "--at", "2,4"}
+        << (pagesOf({1, 2}) << a4 << a4 << pagesOf({3, 4}) << a4 << a4 << pagesOf({5}));
+    QTest::addRow("B5 landscape before the first page")
+        << QStringList{"--size", "B5", "--landscape", "--at", "first", "--before"}
+        << (QStringList{boxOf(250, 176)} << pagesOf({1, 2, 3, 4, 5}));
+    QTest::addRow("typed size after the last page")
+        << QStringList{"--size", "300x400mm", "--at", "last"}
+        << (pagesOf({1, 2, 3, 4, 5}) << boxOf(300, 400));
+    QTest::addRow("Letter before pages 3 to 4")
+        << QStringList{"--size", "letter", "--at", "3-4", "--before"}
+        << (pagesOf({1, 2}) << boxOf(216, 279) << pagesOf({3}) << boxOf(216, 279)
+                            << pagesOf({4, 5}));
+    QTest::addRow("the document's size by default")
+        << QStringList{"--at", "1"} << (pagesOf({1}) << boxOf(209, 297) << pagesOf({2, 3, 4, 5}));
+}
+
+void tst_FolioRun::insertsBlankPagesAsTheCommandLineSays()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, expected);
+    const QString in = numbered(5);
+    const QString out = m_dir.filePath(QStringLiteral("inserted.pdf"));
+    QFile::remove(out);
+    const QByteArray before = sha(in);
+    const Run r = folio(QStringList{QStringLiteral("insert")} + options +
+                        QStringList{in, QStringLiteral("-o"), out});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err.join('\n')));
+    QCOMPARE(r.out, QStringList{QStringLiteral("folio: insert: wrote %1 (%2 pages)")
+                                    .arg(QDir::toNativeSeparators(out))
+                                    .arg(expected.size())});
+    QCOMPARE(qpdfPages(out), expected.size());
+    QCOMPARE(pageLayout(out), expected);
+    QProcess check;
+    check.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), out});
+    QVERIFY(check.waitForFinished(60000));
+    QCOMPARE(check.exitCode(), 0);
+    QCOMPARE(sha(in), before);
+}
+
 void tst_FolioRun::failuresGiveOneLineAndWriteNothing_data()
 {
     QTest::addColumn<QString>("action");
@@ -354,6 +525,42 @@ void tst_FolioRun::failuresGiveOneLineAndWriteNothing_data()
                                << "numbered5.pdf"
                                << "out.pdf" << QStringList{"--pages", "2-9"} << 1
                                << "beyond the last page";
+    QTest::addRow("insert, page past the end")
+        << "insert"
+        << "numbered5.pdf"
+        << "out.pdf" << QStringList{"--at", "7"} << 1 << "Invalid page numbers";
+    QTest::addRow("insert, malformed pages")
+        << "insert"
+        << "numbered5.pdf"
+        << "out.pdf" << QStringList{"--at", "3,,-5"} << 1 << "Invalid page numbers";
+    QTest::addRow("insert, 51 places")
+        << "insert"
+        << "numbered60.pdf"
+        << "out.pdf" << QStringList{"--at", "1-51"} << 4 << "too many insertion points(>50)";
+    QTest::addRow("insert without --at")
+        << "insert"
+        << "numbered5.pdf"
+        << "out.pdf" << QStringList{"--size", "A4"} << 1 << "needs --at";
+    QTest::addRow("insert, unknown size")
+        << "insert"
+        << "numbered5.pdf"
+        << "out.pdf" << QStringList{"--size", "A9", "--at", "1"} << 1 << "--size A9";
+    QTest::addRow("insert, side too long")
+        << "insert"
+        << "numbered5.pdf"
+        << "out.pdf" << QStringList{"--size", "6000x10mm", "--at", "1"} << 1 << "5080";
+    QTest::addRow("insert, count 0")
+        << "insert"
+        << "numbered5.pdf"
+        << "out.pdf" << QStringList{"--count", "0", "--at", "1"} << 1 << "1 to 1000";
+    QTest::addRow("insert refused by permissions")
+        << "insert"
+        << "locked.pdf"
+        << "out.pdf" << QStringList{"--at", "1"} << 4 << "does not allow";
+    QTest::addRow("insert options on reverse")
+        << "reverse"
+        << "numbered5.pdf"
+        << "out.pdf" << QStringList{"--count", "2"} << 1 << "belong to insert";
     QTest::addRow("unknown action") << "shuffle"
                                     << "numbered5.pdf"
                                     << "out.pdf" << QStringList() << 1 << "unknown action";
@@ -369,6 +576,7 @@ void tst_FolioRun::failuresGiveOneLineAndWriteNothing()
     QFETCH(QString, says);
 
     numbered(5);
+    numbered(60);
     const QString junk = m_dir.filePath(QStringLiteral("junk.pdf"));
     {
         QFile f(junk);
@@ -411,7 +619,8 @@ void tst_FolioRun::helpDescribesActionsAndOptions()
     const Run r = folio({QStringLiteral("--help")});
     QCOMPARE(r.exitCode, 0);
     const QString text = r.out.join('\n');
-    for (const char* word : {"reverse", "merge", "delete-blank", "--pages", "--add", "--at",
+    for (const char* word : {"reverse", "merge", "insert", "--size", "--count", "--before",
+                             "--landscape", "delete-blank", "--pages", "--add", "--at",
                              "--incremental", "-o, --output", "--password-file FILE",
                              "--password PW", "--strict", "--force", "Exit status", "6 IN needs"})
         QVERIFY2(text.contains(QLatin1String(word)), word);

@@ -1,6 +1,7 @@
 // What `folio run` touches on disk, seen by strace: a 20,000-page reverse reads its input once and
 // writes nothing but its output (a temporary file beside it, renamed over it). Thumbnails are
-// drawn from memory, and only when a page is shown, so a headless run draws nothing.
+// drawn from memory, and only when a page is shown, so a headless run draws nothing: it starts
+// no render worker (they name themselves "folio-render") and writes no temporary file.
 
 #include "foliotest.h"
 
@@ -81,13 +82,14 @@ void tst_FolioRunFiles::reverseWritesOnlyItsOutput()
     env.insert(QStringLiteral("ASAN_OPTIONS"), asan.isEmpty()
                                                    ? QStringLiteral("detect_leaks=0")
                                                    : asan + QStringLiteral(":detect_leaks=0"));
-    const QByteArray ran = runTool(
-        QStringLiteral("strace"),
-        {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), trace,
-         QStringLiteral("-e"), QStringLiteral("trace=open,openat,creat,rename,renameat,renameat2"),
-         foliotest::binDirectory() + QStringLiteral("/folio"), QStringLiteral("run"),
-         QStringLiteral("reverse"), input, QStringLiteral("-o"), output},
-        &code, env);
+    const QByteArray ran =
+        runTool(QStringLiteral("strace"),
+                {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), trace,
+                 QStringLiteral("-e"),
+                 QStringLiteral("trace=open,openat,creat,rename,renameat,renameat2,prctl"),
+                 foliotest::binDirectory() + QStringLiteral("/folio"), QStringLiteral("run"),
+                 QStringLiteral("reverse"), input, QStringLiteral("-o"), output},
+                &code, env);
     QVERIFY2(code == 0, ran.constData());
 
     QFile log(trace);
@@ -101,8 +103,15 @@ void tst_FolioRunFiles::reverseWritesOnlyItsOutput()
     QStringList temporaries; // opened for writing beside the output
     QStringList settingsFiles;
     QStringList renames;
+    QStringList threadNames;
+    const QRegularExpression nameCall(QStringLiteral("\\bprctl\\(PR_SET_NAME, \"([^\"]*)\""));
     while (!log.atEnd()) {
         const QString line = QString::fromUtf8(log.readLine()).trimmed();
+        const QRegularExpressionMatch named = nameCall.match(line);
+        if (named.hasMatch()) {
+            threadNames << named.captured(1);
+            continue;
+        }
         const QRegularExpressionMatch open = openCall.match(line);
         if (open.hasMatch()) {
             const QString path = QDir::cleanPath(QDir(work).absoluteFilePath(open.captured(2)));
@@ -129,6 +138,8 @@ void tst_FolioRunFiles::reverseWritesOnlyItsOutput()
             renames << QFileInfo(rename.captured(1)).fileName() + QStringLiteral(" -> ") +
                            QDir::cleanPath(QDir(work).absoluteFilePath(rename.captured(2)));
     }
+    QVERIFY2(!threadNames.contains(QStringLiteral("folio-render")),
+             qPrintable(threadNames.join(QStringLiteral(", "))));
     QCOMPARE(inputOpens, 1);
     QCOMPARE(written, QStringList());
     QCOMPARE(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),

@@ -9,6 +9,7 @@
 #include "kmainwindowobject.h"
 #include "kmergepaneldock.h"
 #include "kmergepanelmodel.h"
+#include "kmodaldialoghelper.h"
 #include "kmoduleloader.h"
 #include "kpageactions.h"
 #include "kpagerenderqueue.h"
@@ -80,6 +81,7 @@ private slots:
     void usageLogListsTheEvents();
     void diagnosticsLogShowsWhatWasRecorded();
     void usageEventsGoToTheLogFile();
+    void detectedBlankPagesAreMarkedWhileTheQuestionIsOpen();
     void partsCarryTheirSpyNames_data();
     void partsCarryTheirSpyNames();
 
@@ -106,6 +108,45 @@ template <class T> T* tst_FolioWindow::findBySpyName(const QString& name) const
         }
     }
     return found;
+}
+
+// The real module: while it asks whether to delete the blank pages it found, the pane marks
+// them with their scores and shows the first; the marks go when the command returns.
+void tst_FolioWindow::detectedBlankPagesAreMarkedWhileTheQuestionIsOpen()
+{
+    QTemporaryDir dir;
+    QVector<KPdfFixtures::Page> pages(40);
+    for (int i = 0; i < pages.size(); ++i)
+        if (i != 30 && i != 35)
+            pages[i].title = QStringLiteral("Page %1").arg(i + 1);
+    const QString path = dir.filePath(QStringLiteral("blanks.pdf"));
+    QVERIFY(KPdfFixtures::writePdf(path, pages));
+    m_window = std::make_unique<KFolioMainWindow>();
+    m_window->setInteractive(false);
+    QVERIFY2(m_window->loadModule(foliotest::binDirectory() + QStringLiteral("/libfolioshift.so")),
+             qPrintable(m_window->moduleLoader()->errorString()));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(m_window->openFile(path));
+
+    QVector<int> marked;
+    QString tip;
+    auto* list = findBySpyName<QListView>(QStringLiteral("FolioThumbnailList"));
+    QVERIFY(list);
+    bool firstShown = false;
+    KModalDialogHelper ask(QStringLiteral("KLiteContentDlg"), [&](QWidget* d, KUiDriver& driver) {
+        marked = m_window->highlightedPages();
+        const QModelIndex first = list->model()->index(30, 0);
+        tip = first.data(Qt::ToolTipRole).toString();
+        firstShown = list->viewport()->rect().intersects(list->visualRect(first));
+        driver.click(d, QStringLiteral("liteButton2"));
+    });
+    QVERIFY(m_window->triggerCommand(KActionDeleteBlankPages, KDeleteBlankFromPageTabMenu));
+    QVERIFY(ask.done());
+    QCOMPARE(marked, (QVector<int>{30, 35}));
+    QVERIFY2(tip.contains(QStringLiteral("0 ppm")), qPrintable(tip));
+    QVERIFY(firstShown);
+    QVERIFY(m_window->highlightedPages().isEmpty());
 }
 
 void tst_FolioWindow::initTestCase()

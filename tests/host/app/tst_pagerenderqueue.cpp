@@ -3,6 +3,7 @@
 #include "foliotest.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -10,6 +11,9 @@
 #include <QWidget>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 // The worker-thread page drawing behind the thumbnails and the page view.
 class tst_PageRenderQueue : public QObject
@@ -32,6 +36,7 @@ private slots:
     void waitsForABusySource();
     void failsPagesWithoutASource();
     void drawsOnlyWhileItsWidgetShows();
+    void retiringDoesNotWaitForItsWorkers();
 
 private:
     static QString sample() { return foliotest::dataFile(QStringLiteral("sample.pdf")); }
@@ -318,6 +323,51 @@ void tst_PageRenderQueue::stopsWithRequestsWaiting()
     } // joins the workers; what they drew goes with the queue
     QCoreApplication::processEvents();
     QCOMPARE(delivered, 0);
+}
+
+// A worker held in its source stands for one parsing or freeing a large state: retire() returns
+// while it is held, nothing more is delivered, and the queue goes once the worker has ended.
+void tst_PageRenderQueue::retiringDoesNotWaitForItsWorkers()
+{
+    const KPdfStateSnapshotPtr state = sampleInMemory();
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool inSource = false;
+    bool released = false;
+    std::atomic<bool> left{false};
+    auto* queue = new KPageRenderQueue(
+        [&](bool*) {
+            std::unique_lock<std::mutex> lock(mutex);
+            inSource = true;
+            wake.notify_all();
+            // Bounded, so a failing test still ends.
+            wake.wait_for(lock, std::chrono::seconds(20), [&] { return released; });
+            left = true;
+            return state;
+        },
+        QSize(60, 80), 2, 8);
+    QPointer<KPageRenderQueue> alive(queue);
+    QSignalSpy rendered(queue, &KPageRenderQueue::pageRendered);
+    QSignalSpy failed(queue, &KPageRenderQueue::pageFailed);
+    queue->request(0);
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        QVERIFY(wake.wait_for(lock, std::chrono::seconds(10), [&] { return inSource; }));
+    }
+    queue->retire();
+    QVERIFY(!left);
+    QVERIFY(queue->isRetired());
+    queue->request(1);
+    QCoreApplication::processEvents();
+    QVERIFY(alive);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+    }
+    wake.notify_all();
+    QTRY_VERIFY_WITH_TIMEOUT(!alive, 10000);
+    QCOMPARE(rendered.count(), 0);
+    QCOMPARE(failed.count(), 0);
 }
 
 FOLIO_TEST_MAIN(tst_PageRenderQueue)

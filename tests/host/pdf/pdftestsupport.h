@@ -19,6 +19,34 @@
 
 namespace pdftest {
 
+// What the document's progress reports must be for an operation that did `done` of `total`
+// units: rising percents (each report a higher percent than the one before, but for a last report
+// of a stopped operation, which names the units done), ending at `done`; none when nothing was
+// done. Empty when they are, else what is wrong.
+inline QString checkReports(const std::vector<std::pair<int, int>>& reports, int done, int total)
+{
+    if (done == 0)
+        return reports.empty() ? QString() : QStringLiteral("reports without a unit done");
+    if (reports.empty())
+        return QStringLiteral("no report");
+    int lastPercent = 0;
+    int lastDone = 0;
+    for (size_t i = 0; i < reports.size(); ++i) {
+        const auto [current, of] = reports[i];
+        const int percent = int(qint64(current) * 100 / of);
+        const bool lastOfStopped = i + 1 == reports.size() && done < total;
+        if (of != total || current <= lastDone || (percent <= lastPercent && !lastOfStopped))
+            return QStringLiteral("report %1 (%2, %3) does not rise").arg(i).arg(current).arg(of);
+        lastPercent = percent;
+        lastDone = current;
+    }
+    if (reports.back().first != done)
+        return QStringLiteral("the last report names %1 units, not %2")
+            .arg(reports.back().first)
+            .arg(done);
+    return QString();
+}
+
 inline bool hasTool(const char* name)
 {
     return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty();
@@ -45,10 +73,9 @@ inline QByteArray runTool(const QString& program, const QStringList& arguments,
 inline QString pageLabel(const QString& path, int page)
 {
     const QString n = QString::number(page);
-    const QString text = QString::fromUtf8(
-                             runTool(QStringLiteral("pdftotext"),
-                                     {QStringLiteral("-f"), n, QStringLiteral("-l"), n, path,
-                                      QStringLiteral("-")}))
+    const QString text = QString::fromUtf8(runTool(QStringLiteral("pdftotext"),
+                                                   {QStringLiteral("-f"), n, QStringLiteral("-l"),
+                                                    n, path, QStringLiteral("-")}))
                              .simplified();
     if (text.isEmpty())
         return QStringLiteral("B");
@@ -78,7 +105,8 @@ inline int qpdfPageCount(const QString& path)
 inline int qpdfCheck(const QString& path, QByteArray* output = nullptr)
 {
     int code = -1;
-    const QByteArray out = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}, &code);
+    const QByteArray out =
+        runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}, &code);
     if (output)
         *output = out;
     return code;
@@ -163,7 +191,9 @@ inline QByteArray qpdfEncryption(const QString& path, const QByteArray& password
                                        QStringLiteral("--json-key=encrypt"), path});
 }
 
-// Pauses or cancels the operation once `at` units are done; records the progress reports.
+// Pauses or cancels the operation once `at` units are done; records the progress reports. The
+// units are counted by the checks the document makes before each one (waitIfPaused, then
+// isCanceled), not by the reports, which the document thins out.
 // Reference counting does nothing: the test owns the object.
 class Callback final : public IKPagesOperaCallback
 {
@@ -184,10 +214,6 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_reports.push_back({current, total});
-        if (current == m_at && m_action == Action::Pause)
-            m_paused = true;
-        if (current == m_at && m_action == Action::Cancel)
-            m_canceled = true;
         m_changed.notify_all();
     }
     bool isCanceled() override
@@ -198,6 +224,13 @@ public:
     void waitIfPaused() override
     {
         std::unique_lock<std::mutex> lock(m_mutex);
+        // Before unit m_checks + 1, with m_checks units done.
+        if (m_checks++ == m_at) {
+            if (m_action == Action::Pause)
+                m_paused = true;
+            if (m_action == Action::Cancel)
+                m_canceled = true;
+        }
         if (!m_paused)
             return;
         m_waiting = true;
@@ -223,7 +256,8 @@ public:
     bool waitUntilPaused(int ms)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_waiting; });
+        return m_changed.wait_for(lock, std::chrono::milliseconds(ms),
+                                  [this] { return m_waiting; });
     }
     std::vector<std::pair<int, int>> reports() const
     {
@@ -236,6 +270,7 @@ private:
     std::condition_variable m_changed;
     Action m_action;
     int m_at;
+    int m_checks = 0;
     bool m_paused = false;
     bool m_waiting = false;
     bool m_canceled = false;

@@ -135,6 +135,7 @@ private slots:
     void queriesTheDocumentInterfaces();
     void countsReferences();
     void handsOutItsViewAndFrame();
+    void frameOpensFilesAsInsertSource();
     void viewOutlivesDocument();
 
 private:
@@ -801,8 +802,28 @@ void TestPdfHostDocument::handsOutItsViewAndFrame()
     KComPtr<IUnknown> same = kQuery<IUnknown>(frame);
     QCOMPARE(same.get(), frame);
     void* other = this;
-    QCOMPARE(frame->QueryInterface(kiidOf<IKPdfInsertSource>(), &other), E_NOINTERFACE);
+    QCOMPARE(frame->QueryInterface(kiidOf<IKPdfView>(), &other), E_NOINTERFACE);
     QVERIFY(!other);
+}
+
+// The frame is the insert source: it opens a file as a document the caller owns, and refuses a
+// file that does not open.
+void TestPdfHostDocument::frameOpensFilesAsInsertSource()
+{
+    KComPtr<IKPdfInsertSource> source = kQuery<IKPdfInsertSource>(m_doc->frame());
+    QVERIFY(source);
+    const std::u16string path = m_doc->filePath().toStdU16String();
+    KComPtr<IKDocument> opened;
+    QCOMPARE(source->OpenFile(path.c_str(), -1, 0, 0, 0, 1, opened.put(), 0, 0, 0), S_OK);
+    QVERIFY(opened);
+    QVERIFY(opened.get() != static_cast<IKDocument*>(m_doc.get()));
+    QCOMPARE(opened->GetPageCount(), m_doc->GetPageCount());
+    QCOMPARE(opened->SetTemporaryFile(true), S_OK);
+
+    const std::u16string missing = (m_doc->filePath() + QStringLiteral(".missing")).toStdU16String();
+    IKDocument* none = reinterpret_cast<IKDocument*>(this);
+    QCOMPARE(source->OpenFile(missing.c_str(), -1, 0, 0, 0, 1, &none, 0, 0, 0), E_FAIL);
+    QVERIFY(!none);
 }
 
 void TestPdfHostDocument::viewOutlivesDocument()

@@ -85,7 +85,7 @@ private slots:
     void insertedPagesHaveTheRequestedSize();
     void reversesPages_data();
     void reversesPages();
-    void reportsProgressPerUnit();
+    void reportsRisingProgressToTheLastUnit();
     void cancelKeepsUnitsDone_data();
     void cancelKeepsUnitsDone();
     void pauseHoldsTheDocumentBusy();
@@ -345,20 +345,22 @@ void TestPdfPageOperations::reversesPages()
     QVERIFY(doc);
     Callback callback;
     QCOMPARE(doc->ReversePages(first, last, swaps, &callback), S_OK);
-    QCOMPARE(int(callback.reports().size()), swaps);
+    QCOMPARE(pdftest::checkReports(callback.reports(), swaps, swaps), QString());
     QCOMPARE(doc->canUndo(), swaps > 0);
     QCOMPARE(savedLabels(doc.get()), expected);
 }
 
-void TestPdfPageOperations::reportsProgressPerUnit()
+// The first unit is heard at once; the last always.
+void TestPdfPageOperations::reportsRisingProgressToTheLastUnit()
 {
     KComPtr<KPdfHostDocument> doc = openCopy(QStringLiteral("n10.pdf"));
     QVERIFY(doc);
     Callback callback;
     const KPdfPagesOperaParam request = deleteList({7, 1, 3});
     QCOMPARE(doc->DeletePages(&request, &callback), S_OK);
-    const std::vector<std::pair<int, int>> expected{{1, 3}, {2, 3}, {3, 3}};
-    QCOMPARE(callback.reports(), expected);
+    const std::vector<std::pair<int, int>> reports = callback.reports();
+    QCOMPARE(pdftest::checkReports(reports, 3, 3), QString());
+    QCOMPARE(reports.front(), std::make_pair(1, 3));
 }
 
 void TestPdfPageOperations::cancelKeepsUnitsDone_data()
@@ -393,7 +395,11 @@ void TestPdfPageOperations::cancelKeepsUnitsDone()
         hr = doc->ReversePages(0, 9, 5, &callback);
     }
     QCOMPARE(hr, E_ABORT);
-    QCOMPARE(int(callback.reports().size()), at);
+    QCOMPARE(pdftest::checkReports(callback.reports(), at,
+                                   operation == 0   ? 4
+                                   : operation == 1 ? 4
+                                                    : 5),
+             QString());
     QCOMPARE(doc->GetState(), 0);
     QVERIFY(doc->canUndo());
     QCOMPARE(savedLabels(doc.get()), expected);
@@ -630,7 +636,10 @@ void TestPdfPageOperations::reversesTwentyThousandPagesQuickly()
     QVERIFY2(doc->save(&error), qPrintable(error));
     const qint64 saveMs = timer.elapsed();
     qInfo("reversing 20,000 pages: %lld ms; incremental save: %lld ms", reverseMs, saveMs);
-    QCOMPARE(int(callback.reports().size()), 10000);
+    // Heard when the percent rises, at most every few milliseconds: not once per swap.
+    QCOMPARE(pdftest::checkReports(callback.reports(), 10000, 10000), QString());
+    QVERIFY2(callback.reports().size() <= 101,
+             qPrintable(QString::number(callback.reports().size())));
     QCOMPARE(pdftest::qpdfPageCount(path), 20000);
     QCOMPARE(pdftest::pageLabel(path, 1), QStringLiteral("20000"));
     QCOMPARE(pdftest::pageLabel(path, 12345), QStringLiteral("7656"));

@@ -11,6 +11,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QMap>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <csignal>
@@ -40,8 +42,8 @@ KPdfPagesOperaParam deleteRange(int first, int last)
 int pageObjects(const QString& path)
 {
     const QByteArray json =
-        pdftest::runTool(QStringLiteral("qpdf"), {QStringLiteral("--json=2"),
-                                                  QStringLiteral("--json-key=qpdf"), path});
+        pdftest::runTool(QStringLiteral("qpdf"),
+                         {QStringLiteral("--json=2"), QStringLiteral("--json-key=qpdf"), path});
     return json.count("\"/Type\": \"/Page\"");
 }
 
@@ -62,6 +64,109 @@ int lastXrefSubsections(const QByteArray& bytes)
             ++subsections;
     }
     return subsections;
+}
+
+// Each page object of a file as its bytes stand ("N G obj ... endobj"), keyed by number: the
+// dictionaries whose /Type is /Page, outside object streams.
+QMap<int, QByteArray> plainPageObjects(const QByteArray& bytes)
+{
+    QMap<int, QByteArray> out;
+    static const QRegularExpression object(QStringLiteral("(?:^|[\\r\\n])(\\d+) (\\d+) obj\\b"));
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![A-Za-z])"));
+    const QString text = QString::fromLatin1(bytes);
+    QRegularExpressionMatchIterator it = object.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const int begin = m.capturedStart(1);
+        const int end = text.indexOf(QLatin1String("endobj"), begin);
+        if (end < 0)
+            break;
+        const QString body = text.mid(begin, end + 6 - begin);
+        if (page.match(body).hasMatch() && !body.contains(QLatin1String("stream")))
+            out.insert(m.captured(1).toInt(), body.toLatin1());
+    }
+    return out;
+}
+
+// Objects of `path` that qpdf calls object streams.
+int objectStreams(const QString& path)
+{
+    const QByteArray json = pdftest::runTool(
+        QStringLiteral("qpdf"), {QStringLiteral("--json=2"), QStringLiteral("--json-key=qpdf"),
+                                 QStringLiteral("--decode-level=none"), path});
+    return json.count("\"/Type\": \"/ObjStm\"");
+}
+
+// A page command on an open document, and the order of the source's pages it leaves (-1 for a
+// new blank page).
+QVector<int> runCommand(KPdfHostDocument* doc, const QString& command, int pages)
+{
+    Callback callback;
+    QVector<int> order;
+    for (int i = 0; i < pages; ++i)
+        order << i;
+    if (command == QLatin1String("reverse")) {
+        if (doc->ReversePages(0, pages - 1, pages / 2, &callback) != S_OK)
+            return {};
+        std::reverse(order.begin(), order.end());
+    } else if (command == QLatin1String("reverse, undo, delete, redo")) {
+        // The history's lists go back into the tree that later commands reshaped.
+        if (doc->ReversePages(0, pages - 1, pages / 2, &callback) != S_OK || !doc->undo())
+            return {};
+        KPdfPagesOperaParam p;
+        p.kind = KPdfOperaDeletePages;
+        p.range.first = 10;
+        p.range.last = 19;
+        if (doc->DeletePages(&p, &callback) != S_OK || !doc->undo() || !doc->redo())
+            return {};
+        order.remove(10, 10);
+    } else if (command == QLatin1String("reverse part")) {
+        const int first = 4;
+        const int last = pages - 8;
+        if (doc->ReversePages(first, last, (last - first + 1) / 2, &callback) != S_OK)
+            return {};
+        std::reverse(order.begin() + first, order.begin() + last + 1);
+    } else if (command == QLatin1String("delete")) {
+        KPdfPagesOperaParam p;
+        p.kind = KPdfOperaDeletePages;
+        p.range.isList = true;
+        for (int i = 3; i < pages; i += 7)
+            p.range.pages.push_back(i);
+        if (doc->DeletePages(&p, &callback) != S_OK)
+            return {};
+        for (auto it = p.range.pages.rbegin(); it != p.range.pages.rend(); ++it)
+            order.remove(*it);
+    } else if (command == QLatin1String("insert")) {
+        KPdfInsertPagesRequest r;
+        r.count = 2;
+        r.param.kind = KPdfOperaBlankPages;
+        r.param.range.isList = true;
+        r.param.range.pages = {0, pages / 2, pages - 1};
+        r.setSizePoints(200, 300);
+        if (doc->InsertBlankPages(&r, &callback) != S_OK)
+            return {};
+        for (int at : {pages - 1, pages / 2, 0})
+            order.insert(at + 1, 2, -1);
+    }
+    return order;
+}
+
+// The decoded content of each of the `pages` pages of `path` (empty for a page without any).
+QList<QByteArray> contentsOf(const QString& path, int pages)
+{
+    QList<QByteArray> out = pdftest::pageContents(path);
+    while (out.size() < pages)
+        out << QByteArray();
+    return out;
+}
+
+// What each page of `order` shows, from the source's decoded contents (empty for a blank page).
+QList<QByteArray> expectedContents(const QList<QByteArray>& source, const QVector<int>& order)
+{
+    QList<QByteArray> out;
+    for (int i : order)
+        out << (i >= 0 ? source.value(i) : QByteArray());
+    return out;
 }
 
 // Limits the size of files this process writes, for as long as it lives; a write past the limit
@@ -85,7 +190,6 @@ struct FileSizeLimit
     void (*m_handler)(int);
 };
 
-
 // A small PDF file written by hand, to put the writer in front of what generators rarely make:
 // an indirect stream length, stream data and strings holding the words that end objects,
 // comments between objects, and an object nothing refers to. `contentLength` overrides the
@@ -95,8 +199,7 @@ QByteArray handMadePdf(int contentLength = -1)
     const QByteArray first = "BT /F1 24 Tf 72 700 Td (Page 1) Tj ET\n";
     const QByteArray second =
         "BT /F1 24 Tf 72 700 Td (Page 2) Tj ET\n% endstream\nendobj\n9 0 obj\n";
-    const QByteArray length = QByteArray::number(contentLength >= 0 ? contentLength
-                                                                     : first.size());
+    const QByteArray length = QByteArray::number(contentLength >= 0 ? contentLength : first.size());
     const QList<QByteArray> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
@@ -150,6 +253,10 @@ private slots:
     void fullSaveKeepsEveryObjectItNeeds();
     void commandOnNestedTreeKeepsPagesInFewXrefSubsections_data();
     void commandOnNestedTreeKeepsPagesInFewXrefSubsections();
+    void commandOnNestedTreeWritesOnlyWhatMoves_data();
+    void commandOnNestedTreeWritesOnlyWhatMoves();
+    void savesKeepObjectStreamsAndTheFileSize_data();
+    void savesKeepObjectStreamsAndTheFileSize();
     void fullSaveSurvivesDamagedObjects();
     void unreadableObjectLeavesTheDocumentWhole();
     void historySurvivesSaving();
@@ -193,8 +300,8 @@ void TestPdfSaving::cleanup()
 {
     m_doc.reset();
     QDir work(m_dir.filePath(QStringLiteral("work")));
-    QFile(work.path()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                      QFileDevice::ExeOwner);
+    QFile(work.path())
+        .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     work.removeRecursively();
 }
 
@@ -283,6 +390,8 @@ void TestPdfSaving::fullSaveKeepsEveryObjectItNeeds_data()
     QTest::addColumn<QByteArray>("mustContain");
     // The pages' texts in order when the source cannot show them (else read from it).
     QTest::addColumn<QString>("labels");
+    // Whether the source's object streams are kept (unchanged objects stay in them).
+    QTest::addColumn<bool>("objectStreams");
     const auto write = [this](const QString& name, const QByteArray& bytes) {
         const QString path = m_dir.filePath(name);
         QFile f(path);
@@ -291,24 +400,25 @@ void TestPdfSaving::fullSaveKeepsEveryObjectItNeeds_data()
         return path;
     };
     const QString n10 = m_dir.filePath(QStringLiteral("n10.pdf"));
-    QTest::addRow("generated") << n10 << 10 << QByteArray() << QString();
+    QTest::addRow("generated") << n10 << 10 << QByteArray() << QString() << false;
     const QString objstm = m_dir.filePath(QStringLiteral("objstm.pdf"));
     pdftest::runTool(QStringLiteral("qpdf"),
                      {QStringLiteral("--object-streams=generate"), n10, objstm});
-    QTest::addRow("object streams") << objstm << 10 << QByteArray() << QString();
+    QTest::addRow("object streams") << objstm << 10 << QByteArray() << QString() << true;
     const QString nested = m_dir.filePath(QStringLiteral("nested.pdf"));
     KPdfFixtures::writeNestedPdf(nested, 12, 3, QSizeF(300, 400));
-    QTest::addRow("nested tree") << nested << 12 << QByteArray() << QString();
+    QTest::addRow("nested tree") << nested << 12 << QByteArray() << QString() << false;
     QTest::addRow("hand-made")
-        << write(QStringLiteral("hand.pdf"), handMadePdf()) << 2
+        << write(QStringLiteral("hand.pdf"), handMadePdf())
+        << 2
         // As written, spaces included: copied, not printed anew.
         << QByteArray("(Tricky \\) endobj 5 0 R \\(nested\\) %not a comment)   /Keep [10 0 R] >>")
-        << QString();
+        << QString() << false;
     // Readers of the source show the objects after the first page's data on that page; the
     // saved file ends the data where its "endstream" stands.
     QTest::addRow("wrong stream length")
         << write(QStringLiteral("badlength.pdf"), handMadePdf(2000)) << 2 << QByteArray()
-        << QStringLiteral("1 2");
+        << QStringLiteral("1 2") << false;
 }
 
 // A full save of a document changed in memory and on disk (an earlier incremental update):
@@ -319,6 +429,7 @@ void TestPdfSaving::fullSaveKeepsEveryObjectItNeeds()
     QFETCH(int, pages);
     QFETCH(QByteArray, mustContain);
     QFETCH(QString, labels);
+    QFETCH(bool, objectStreams);
     QVERIFY(QFileInfo::exists(source));
     const QString path = m_dir.filePath(QStringLiteral("work/source.pdf"));
     QFile::remove(path);
@@ -350,7 +461,7 @@ void TestPdfSaving::fullSaveKeepsEveryObjectItNeeds()
     QCOMPARE(pageObjects(out), pages);
     const QByteArray bytes = readAll(out);
     QVERIFY(!bytes.contains("ORPHAN"));
-    QVERIFY(!bytes.contains("/ObjStm"));
+    QCOMPARE(bytes.contains("/ObjStm"), objectStreams);
     QVERIFY(bytes.contains(mustContain));
     if (!mustContain.isEmpty())
         QVERIFY(bytes.contains("(kept)"));
@@ -374,10 +485,10 @@ void TestPdfSaving::integrityValueStaysThatOfTheFileOpened()
                         QCryptographicHash::hash(m_original, QCryptographicHash::Sha256).toHex()));
 }
 
-// A command on a nested tree changes every page (each now hangs under the root), and the pages
-// lie between their content streams: the update still lists them in a few xref subsections
-// (MuPDF's reader looks objects up through them one by one), and every page keeps its content,
-// in the update and in the compact rewrite made from it.
+// A command on a nested tree changes its nodes, which lie between the pages and their content
+// streams: the update still lists them in a few xref subsections (MuPDF's reader looks objects
+// up through them one by one), and every page keeps its content, in the update and in the
+// compact rewrite made from it.
 void TestPdfSaving::commandOnNestedTreeKeepsPagesInFewXrefSubsections_data()
 {
     QTest::addColumn<int>("pages");
@@ -422,6 +533,134 @@ void TestPdfSaving::commandOnNestedTreeKeepsPagesInFewXrefSubsections()
         QVERIFY(bytes.startsWith(original));
         const int subsections = lastXrefSubsections(bytes);
         QVERIFY2(subsections >= 1 && subsections <= 3, qPrintable(QString::number(subsections)));
+    }
+}
+
+// A command on a nested tree keeps the tree's shape: the update holds the nodes whose kids
+// changed and only the pages that moved to another node (none for a whole reversal or a
+// deletion), and the full save copies every other page's object as it was. Every page shows
+// what it showed, with what it inherited from its old node.
+void TestPdfSaving::commandOnNestedTreeWritesOnlyWhatMoves_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("fanout");
+    // Page objects that may be written anew (moved, or new).
+    QTest::addColumn<int>("written");
+    QTest::addRow("reverse, 3 kids per node") << "reverse" << 3 << 0;
+    QTest::addRow("reverse, 10 kids per node") << "reverse" << 10 << 0;
+    QTest::addRow("reverse part, 3 kids per node") << "reverse part" << 3 << 6;
+    QTest::addRow("reverse part, 10 kids per node") << "reverse part" << 10 << 20;
+    QTest::addRow("delete, 3 kids per node") << "delete" << 3 << 0;
+    QTest::addRow("insert, 10 kids per node") << "insert" << 10 << 6;
+    QTest::addRow("undo and redo, 3 kids per node") << "reverse, undo, delete, redo" << 3 << 0;
+}
+
+void TestPdfSaving::commandOnNestedTreeWritesOnlyWhatMoves()
+{
+    QFETCH(QString, command);
+    QFETCH(int, fanout);
+    QFETCH(int, written);
+    const int pages = 61;
+    const QString source = m_dir.filePath(QStringLiteral("work/nested.pdf"));
+    QString error;
+    QVERIFY2(KPdfFixtures::writeNestedPdf(source, pages, fanout, QSizeF(300, 400), &error),
+             qPrintable(error));
+    const QByteArray original = readAll(source);
+    const QList<QByteArray> contents = pdftest::pageContents(source);
+    QCOMPARE(contents.size(), pages);
+    const QMap<int, QByteArray> before = plainPageObjects(original);
+    QCOMPARE(before.size(), pages);
+
+    KComPtr<KPdfHostDocument> doc = KPdfHostDocument::open(source, &error);
+    QVERIFY2(doc, qPrintable(error));
+    const QVector<int> order = runCommand(doc.get(), command, pages);
+    QVERIFY(!order.isEmpty());
+    QStringList labels;
+    for (int i : order)
+        labels << (i >= 0 ? QString::number(i + 1) : QStringLiteral("B"));
+
+    const QString update = m_dir.filePath(QStringLiteral("work/update.pdf"));
+    const QString full = m_dir.filePath(QStringLiteral("work/full.pdf"));
+    QVERIFY2(doc->saveIncrementalAs(update, {}, &error), qPrintable(error));
+    QVERIFY2(doc->saveAs(full, true, &error), qPrintable(error));
+    QCOMPARE(readAll(source), original);
+    for (const QString& out : {update, full}) {
+        QByteArray check;
+        QCOMPARE(pdftest::qpdfCheck(out, &check), 0);
+        QVERIFY2(!check.contains("WARNING"), check.constData());
+        QCOMPARE(pdftest::pageLabels(out, order.size()), labels.join(QLatin1Char(' ')));
+        QCOMPARE(contentsOf(out, order.size()), expectedContents(contents, order));
+    }
+
+    const QByteArray updated = readAll(update);
+    QVERIFY(updated.startsWith(original));
+    const int inUpdate = plainPageObjects(updated.mid(original.size())).size();
+    QVERIFY2(inUpdate <= written, qPrintable(QString::number(inUpdate)));
+    // Pages that stay in their node keep their bytes.
+    const QByteArray rewritten = readAll(full);
+    int changed = 0;
+    for (int i : order)
+        changed += i >= 0 && !rewritten.contains(before.values().at(i));
+    QVERIFY2(changed <= written, qPrintable(QString::number(changed)));
+}
+
+// A file with object streams and a cross-reference stream: a full save copies the streams
+// that hold unchanged objects and stays about the input's size; an incremental one appends one
+// cross-reference stream. Every page shows what it did.
+void TestPdfSaving::savesKeepObjectStreamsAndTheFileSize_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("incremental");
+    QTest::addRow("reverse, full") << "reverse" << false;
+    QTest::addRow("reverse part, full") << "reverse part" << false;
+    QTest::addRow("delete, full") << "delete" << false;
+    QTest::addRow("reverse, incremental") << "reverse" << true;
+    QTest::addRow("insert, incremental") << "insert" << true;
+}
+
+void TestPdfSaving::savesKeepObjectStreamsAndTheFileSize()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, incremental);
+    const int pages = 61;
+    const QString nested = m_dir.filePath(QStringLiteral("work/nested.pdf"));
+    const QString source = m_dir.filePath(QStringLiteral("work/objstm.pdf"));
+    QString error;
+    QVERIFY2(KPdfFixtures::writeNestedPdf(nested, pages, 4, QSizeF(300, 400), &error),
+             qPrintable(error));
+    pdftest::runTool(QStringLiteral("qpdf"),
+                     {QStringLiteral("--object-streams=generate"), nested, source});
+    const QByteArray original = readAll(source);
+    const int streams = objectStreams(source);
+    QVERIFY(streams > 0);
+    const QList<QByteArray> contents = pdftest::pageContents(source);
+    QCOMPARE(contents.size(), pages);
+
+    KComPtr<KPdfHostDocument> doc = KPdfHostDocument::open(source, &error);
+    QVERIFY2(doc, qPrintable(error));
+    const QVector<int> order = runCommand(doc.get(), command, pages);
+    QVERIFY(!order.isEmpty());
+    const QString out = m_dir.filePath(QStringLiteral("work/out.pdf"));
+    QVERIFY2(incremental ? doc->saveIncrementalAs(out, {}, &error) : doc->saveAs(out, true, &error),
+             qPrintable(error));
+    QCOMPARE(readAll(source), original);
+    QByteArray check;
+    QCOMPARE(pdftest::qpdfCheck(out, &check), 0);
+    QVERIFY2(!check.contains("WARNING"), check.constData());
+    QCOMPARE(pdftest::qpdfPageCount(out), order.size());
+    QCOMPARE(contentsOf(out, order.size()), expectedContents(contents, order));
+    const QByteArray bytes = readAll(out);
+    if (incremental) {
+        QVERIFY(bytes.startsWith(original));
+        const QByteArray update = bytes.mid(original.size());
+        QCOMPARE(update.count("/Type/XRef"), 1);
+        QVERIFY(!update.contains("\nxref"));
+        QVERIFY(objectStreams(out) >= streams);
+    } else {
+        QVERIFY2(objectStreams(out) > 0, "the object streams are gone");
+        QVERIFY2(
+            bytes.size() <= original.size() * 11 / 10,
+            qPrintable(QStringLiteral("%1 bytes from %2").arg(bytes.size()).arg(original.size())));
     }
 }
 
@@ -522,12 +761,10 @@ void TestPdfSaving::historySurvivesSaving()
     QVERIFY(m_doc->undo());
     QVERIFY(m_doc->isModified());
     QVERIFY2(m_doc->save(&error), qPrintable(error));
-    QCOMPARE(pdftest::pageLabels(m_doc->filePath(), 10),
-             QStringLiteral("1 2 3 4 5 6 7 8 9 10"));
+    QCOMPARE(pdftest::pageLabels(m_doc->filePath(), 10), QStringLiteral("1 2 3 4 5 6 7 8 9 10"));
     QVERIFY(m_doc->redo());
     QVERIFY2(m_doc->save(&error), qPrintable(error));
-    QCOMPARE(pdftest::pageLabels(m_doc->filePath(), 10),
-             QStringLiteral("10 9 8 7 6 5 4 3 2 1"));
+    QCOMPARE(pdftest::pageLabels(m_doc->filePath(), 10), QStringLiteral("10 9 8 7 6 5 4 3 2 1"));
 }
 
 void TestPdfSaving::isModifiedUntilSaved()
@@ -611,8 +848,8 @@ void TestPdfSaving::savesEncryptedFileKeepingItsEncryption()
         const QString full = m_dir.filePath(QStringLiteral("work/encrypted-full.pdf"));
         QVERIFY2(doc->saveAs(full, compact, &error), qPrintable(error));
         QCOMPARE(pdftest::qpdfCheck(full), 0);
-        const QByteArray show = pdftest::runTool(QStringLiteral("qpdf"),
-                                                 {QStringLiteral("--show-encryption"), full});
+        const QByteArray show =
+            pdftest::runTool(QStringLiteral("qpdf"), {QStringLiteral("--show-encryption"), full});
         QVERIFY2(show.contains("modify document assembly: not allowed"), show.constData());
         QCOMPARE(pdftest::pageLabels(full, 10), QStringLiteral("10 9 8 7 6 5 4 3 2 1"));
     }

@@ -10,6 +10,7 @@
 
 #include <QVector>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -204,27 +205,27 @@ void tst_DeletePagesTask::deletesTheRequestedPages_data()
 {
     QTest::addColumn<KPdfPagesOperaParam>("request");
     QTest::addColumn<QVector<int>>("left");
-    QTest::addColumn<QVector<int>>("percents");
-    QTest::addRow("list, any order")
-        << listRequest({8, 0, 4}) << QVector<int>{1, 2, 3, 5, 6, 7, 9} << QVector<int>{33, 66, 100};
-    QTest::addRow("range") << rangeRequest(2, 5) << QVector<int>{0, 1, 6, 7, 8, 9}
-                           << QVector<int>{25, 50, 75, 100};
-    QTest::addRow("one page") << listRequest({9}) << QVector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}
-                              << QVector<int>{100};
+    QTest::addRow("list, any order") << listRequest({8, 0, 4}) << QVector<int>{1, 2, 3, 5, 6, 7, 9};
+    QTest::addRow("range") << rangeRequest(2, 5) << QVector<int>{0, 1, 6, 7, 8, 9};
+    QTest::addRow("one page") << listRequest({9}) << QVector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8};
 }
 
 void tst_DeletePagesTask::deletesTheRequestedPages()
 {
     QFETCH(KPdfPagesOperaParam, request);
     QFETCH(QVector<int>, left);
-    QFETCH(QVector<int>, percents);
     KxPdfDeletePagesTask task;
     Receiver receiver(&task);
     task.setDocument(KHostAccess::current());
     QVERIFY(task.start(request));
     QTRY_COMPARE(receiver.ends(), 1);
     QCOMPARE(receiver.results, QVector<bool>{true});
-    QCOMPARE(receiver.percents, percents);
+    // The host thins its reports out in time; whatever arrives rises and ends at 100.
+    QVERIFY(!receiver.percents.isEmpty());
+    QCOMPARE(receiver.percents.last(), 100);
+    QVERIFY(std::is_sorted(receiver.percents.begin(), receiver.percents.end()));
+    QVERIFY(std::adjacent_find(receiver.percents.begin(), receiver.percents.end()) ==
+            receiver.percents.end());
     QCOMPARE(pagesLeft(m_document.get()), left);
     QCOMPARE(task.request().range, request.range);
     QVERIFY(m_document->canUndo());
