@@ -34,7 +34,8 @@ kept_spaces=$(paste -sd' ' "$work/kept")
 "$bin/mkpdf" --pages $pages "$work/flat.pdf"
 "$bin/mkpdf" --pages $pages --fanout 10 "$work/nested.pdf"
 files="flat nested"
-manual=/usr/share/doc/r-doc-pdf/manual/refman.pdf
+# MANUAL=none leaves the manual out; TOOLS= runs only the tools named.
+manual=${MANUAL:-/usr/share/doc/r-doc-pdf/manual/refman.pdf}
 if [ -f "$manual" ]; then
     n=$(qpdf --show-npages "$manual")
     copies=$(( (pages + n - 1) / n ))
