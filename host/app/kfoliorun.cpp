@@ -12,6 +12,7 @@
 #include "kpdfhostview.h"
 #include "kpdfmergeoperation.h"
 #include "ksettings.h"
+#include "kthumbnailpanemodel.h"
 #include "kuidriver.h"
 
 #include <QCommandLineParser>
@@ -20,12 +21,14 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QSize>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -55,6 +58,9 @@ struct RunContext
     int count = 1;
     QString at; // "first", "last" or one-based pages
     bool before = false;
+    bool typesRange = false; // delete: --range is typed into the dialog
+    QString range;
+    int pagesBefore = 0;
 
     int fail(int code, const QString& line) const
     {
@@ -65,12 +71,13 @@ struct RunContext
 
 // How one dialog of the module is answered while its command runs.
 enum class Answer {
-    Confirm,  // the question: its first button
-    Decline,  // the question: its cancel button when it has one, else its first
-    Refusal,  // a message: the command refused; printed, then closed
-    Progress, // the progress dialog: its percent goes to stderr
-    Insert,   // the insert dialog: filled in from the command line, then OK
-    Tips,     // the host's tips: the command refused; printed, then closed
+    Confirm,      // the question: its first button
+    Decline,      // the question: its cancel button when it has one, else its first
+    Refusal,      // a message: the command refused; printed, then closed
+    Progress,     // the progress dialog: its percent goes to stderr
+    Insert,       // the insert dialog: filled in from the command line, then OK
+    Tips,         // the host's tips: the command refused; printed, then closed
+    DeleteChoice, // the delete dialog: the selection kept, or --range typed, then OK
 };
 
 struct DialogAnswer
@@ -84,8 +91,10 @@ struct Answers
 {
     bool confirmed = false;
     QString refusal;
-    QString question;    // the text of the last question
-    int refusalCode = 4; // KFolioRun::Refused
+    QString question;        // the text of the last question
+    int refusalCode = 4;     // KFolioRun::Refused
+    QString invalidRange;    // the delete dialog's own words on --range
+    bool notStarted = false; // the delete dialog stayed after OK
 };
 
 // One row per action. Adding an action is adding a row.
@@ -98,7 +107,8 @@ struct RunAction
     std::vector<DialogAnswer> dialogs;
     // After the command returned without a refusal: Succeeded, or the failure.
     int (*verdict)(RunContext& context, const Answers& answers);
-    bool writesOutput = true; // false: -o is not taken, nothing is written
+    bool writesOutput = true;  // false: -o is not taken, nothing is written
+    bool choosesPages = false; // --pages or --range is required; --range belongs to it
 };
 
 int judgeReverse(RunContext& context, const Answers& answers);
@@ -106,6 +116,7 @@ int runMerge(RunContext& context, const Answers& answers);
 int judgeDeleteBlank(RunContext& context, const Answers& answers);
 int printBlankPages(RunContext& context, const Answers& answers);
 int judgeInsert(RunContext& context, const Answers& answers);
+int judgeDelete(RunContext& context, const Answers& answers);
 
 const std::vector<DialogAnswer> CommandDialogs = {
     {"KLiteContentDlg", Answer::Confirm},
@@ -127,6 +138,12 @@ const std::vector<DialogAnswer> InsertDialogs = {
     {"KxHostProgressDialog", Answer::Progress},
 };
 
+const std::vector<DialogAnswer> DeleteDialogs = {
+    {"KxPdfDeletePagesDialog", Answer::DeleteChoice},
+    {"KxHostMessageDialog", Answer::Refusal},
+    {"KxHostProgressDialog", Answer::Progress},
+};
+
 const std::vector<RunAction>& actions()
 {
     static const std::vector<RunAction> table = {
@@ -136,7 +153,9 @@ const std::vector<RunAction>& actions()
         {"merge", KActionMergePages,
          "open the merge-pages panel and merge the --add files after page --at", true,
          CommandDialogs, runMerge},
-        {"delete", 0, "delete the --pages (not available yet)", false, {}, nullptr},
+        {"delete", KActionDeletePages,
+         "delete the --pages, or the pages of --range as typed into the module's dialog", false,
+         DeleteDialogs, judgeDelete, true, true},
         {"insert", KActionInsertPages,
          "insert --count blank pages of --size before or after the pages --at", false,
          InsertDialogs, judgeInsert},
@@ -209,6 +228,7 @@ private:
     static constexpr int NoTimeout = 24 * 3600 * 1000;
     // A button that does not become clickable: the driver closes the dialog rather than hang.
     static constexpr int ButtonWait = 5000;
+    static constexpr int StartWait = 15000;
 
     void answer(Answer how, QWidget* dialog, KUiDriver& driver)
     {
@@ -243,6 +263,9 @@ private:
                          ButtonWait);
             break;
         }
+        case Answer::DeleteChoice:
+            chooseDeletion(dialog, driver);
+            break;
         case Answer::Progress:
             if (auto* bar = qobject_cast<QProgressBar*>(
                     KUiDriver::findChild(dialog, QStringLiteral("progressBar")))) {
@@ -304,6 +327,76 @@ private:
             }
             driver.click(guard, QStringLiteral("btnCancel"), ButtonWait);
         }
+    }
+
+    // The selection as the command passed it, or --range typed key by key as a user types it;
+    // then OK. A text the dialog does not take, and a refusal of OK, close it with Cancel.
+    void chooseDeletion(QWidget* dialog, KUiDriver& driver)
+    {
+        const QString ok = QStringLiteral("QPushBtn_btnOk");
+        QPointer<QWidget> guard(dialog);
+        if (m_context.typesRange) {
+            if (!driver.click(dialog, QStringLiteral("QRadioBtn_inputPagesBtn"), ButtonWait))
+                return;
+            const QList<QLabel*> shown = visibleLabels(dialog);
+            if (!driver.typeText(dialog, QStringLiteral("QTextEdit_inputPage"), m_context.range,
+                                 true, ButtonWait))
+                return;
+            const QString taken = KUiDriver::text(dialog, QStringLiteral("QTextEdit_inputPage"));
+            if (taken != m_context.range) {
+                m_answers.invalidRange =
+                    QStringLiteral("the dialog takes %1 of the %2 characters of the text")
+                        .arg(taken.size())
+                        .arg(m_context.range.size());
+            } else if (QWidget* button = KUiDriver::findChild(dialog, ok);
+                       !button || !button->isEnabled()) {
+                m_answers.invalidRange = shownText(dialog, shown);
+            }
+            if (!m_answers.invalidRange.isEmpty()) {
+                m_err << "folio: " << m_action << ": --range \"" << m_context.range
+                      << "\": " << m_answers.invalidRange << Qt::endl;
+                driver.click(dialog, QStringLiteral("QPushBtn_btnCancel"), ButtonWait);
+                return;
+            }
+        }
+        // A refusal shows (and is answered) inside the click; the dialog then stays open.
+        driver.click(dialog, ok, ButtonWait);
+        if (!m_answers.refusal.isEmpty()) {
+            if (guard && guard->isVisible())
+                driver.click(guard, QStringLiteral("QPushBtn_btnCancel"), ButtonWait);
+            return;
+        }
+        // A deletion closes the dialog, or hides it behind the progress dialog, within half a
+        // second; one that stays means OK did nothing, and nobody else would close it. The
+        // driver's failure closes it.
+        if (!driver.waitUntil([&guard] { return !guard || !guard->isVisible(); }, StartWait)) {
+            m_answers.notStarted = true;
+            m_err << "folio: " << m_action << ": the dialog did not start the deletion" << Qt::endl;
+        }
+    }
+
+    static QList<QLabel*> visibleLabels(QWidget* dialog)
+    {
+        QList<QLabel*> labels;
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            if (label->isVisible())
+                labels << label;
+        return labels;
+    }
+
+    // What the dialog says about the text: its error label ("deleteRangeError"), else the words
+    // of the labels it showed for the text.
+    static QString shownText(QWidget* dialog, const QList<QLabel*>& before)
+    {
+        QStringList words;
+        for (QLabel* label : visibleLabels(dialog))
+            if (label->property("deleteRangeError").toBool())
+                return label->text().simplified();
+        for (QLabel* label : visibleLabels(dialog))
+            if (!before.contains(label) && !label->text().trimmed().isEmpty())
+                words << label->text().simplified();
+        return words.isEmpty() ? QStringLiteral("the dialog does not take the text")
+                               : words.join(QLatin1Char(' '));
     }
 
     const RunContext& m_context;
@@ -511,6 +604,30 @@ int judgeDeleteBlank(RunContext& context, const Answers& answers)
     return KFolioRun::Succeeded;
 }
 
+// delete: the dialog's success event, and the pages gone from the document.
+int judgeDelete(RunContext& context, const Answers& answers)
+{
+    if (!answers.invalidRange.isEmpty() || answers.notStarted)
+        return KFolioRun::Refused;
+    KCoreApplication* core = KCoreApplication::instance();
+    const bool succeeded =
+        core &&
+        !core->getDcInfo()->events(QStringLiteral("pdf_addevalue_deletepage_success")).isEmpty();
+    const int pages = context.host.document()->pageCount();
+    if (succeeded && pages < context.pagesBefore)
+        return KFolioRun::Succeeded;
+    if (pages < context.pagesBefore)
+        return context.fail(KFolioRun::Refused,
+                            QStringLiteral("delete: the deletion did not finish (%1 pages deleted)")
+                                .arg(context.pagesBefore - pages));
+    const bool assembly = (context.host.document()->GetPermissionFlags() & 1024u) != 0;
+    return context.fail(KFolioRun::Refused,
+                        assembly ? QStringLiteral("delete: the pages were not deleted")
+                                 : QStringLiteral("delete: refused: %1 does not allow "
+                                                  "changing its pages")
+                                       .arg(context.inputName));
+}
+
 // merge: the module's command opened the panel; the files go in, and the merge runs to its end.
 int runMerge(RunContext& context, const Answers&)
 {
@@ -568,6 +685,9 @@ QString KFolioRun::helpText()
         "  -o, --output OUT.pdf  where the result goes (required); its folder must exist\n"
         "  --pages RANGE         the pages selected in the thumbnail pane, one-based, as the\n"
         "                        page dialogs accept them: 1,3,5-9\n"
+        "  --range TEXT          delete: the pages typed into the dialog's page range instead\n"
+        "                        of a selection, key by key; the dialog judges the text\n"
+        "                        (1,3,5-9; 9-5 is 5-9; no blanks) and says what is wrong\n"
         "  --add FILE.pdf        merge: a file whose pages are merged; repeat for more, in order\n"
         "  --at N                merge: put the pages after page N (0: in front; default: at\n"
         "                        the end)\n"
@@ -601,7 +721,8 @@ QString KFolioRun::helpText()
         "Progress goes to standard error on long work. Exit status: 0 done; 1 bad usage;\n"
         "2 a file cannot be opened (or IN is damaged, with --strict); 3 OUT cannot be\n"
         "written (its folder is missing, it is read-only without --force, or it is not a\n"
-        "regular file); 4 the command refused, failed or was cancelled; 5 the module cannot\n"
+        "regular file); 4 the command refused, failed or was cancelled (delete: also a\n"
+        "--range the dialog does not take, or every page chosen); 5 the module cannot\n"
         "be loaded; 6 IN needs a password and none was given, the password is wrong, or a\n"
         "file to merge needs a password.\n"
         "On a failure one line says why and nothing is written.\n");
@@ -657,6 +778,8 @@ struct RunOptions
     bool before = false;
     bool hasPages = false;
     QString pages;
+    bool hasRange = false;
+    QString range;
     bool incremental = false;
     bool strict = false;
     bool force = false;
@@ -730,6 +853,8 @@ int parseCommandLine(const QStringList& arguments, RunOptions* options, QTextStr
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")}, QString(),
                                     QStringLiteral("OUT.pdf"));
+    const QCommandLineOption rangeOption(QStringLiteral("range"), QString(),
+                                         QStringLiteral("TEXT"));
     const QCommandLineOption pagesOption(QStringLiteral("pages"), QString(),
                                          QStringLiteral("RANGE"));
     const QCommandLineOption add(QStringLiteral("add"), QString(), QStringLiteral("FILE"));
@@ -748,9 +873,9 @@ int parseCommandLine(const QStringList& arguments, RunOptions* options, QTextStr
     const QCommandLineOption landscape(QStringLiteral("landscape"), QString());
     const QCommandLineOption count(QStringLiteral("count"), QString(), QStringLiteral("N"));
     const QCommandLineOption before(QStringLiteral("before"), QString());
-    parser.addOptions({help, output, pagesOption, add, at, incremental, module, passwordOption,
-                       passwordFile, strict, force, scores, threads, size, landscape, count,
-                       before});
+    parser.addOptions({help, output, pagesOption, rangeOption, add, at, incremental, module,
+                       passwordOption, passwordFile, strict, force, scores, threads, size,
+                       landscape, count, before});
     if (!parser.parse(QStringList{QStringLiteral("folio run")} + arguments))
         return failWith(KFolioRun::BadUsage,
                         parser.errorText() + QStringLiteral(" (see folio run --help)"));
@@ -833,6 +958,16 @@ int parseCommandLine(const QStringList& arguments, RunOptions* options, QTextStr
     }
     options->hasPages = parser.isSet(pagesOption);
     options->pages = parser.value(pagesOption);
+    options->hasRange = parser.isSet(rangeOption);
+    options->range = parser.value(rangeOption);
+    if (options->hasRange && !action->choosesPages)
+        return failWith(KFolioRun::BadUsage, QStringLiteral("--range belongs to delete"));
+    if (action->choosesPages && options->hasPages == options->hasRange)
+        return failWith(
+            KFolioRun::BadUsage,
+            options->hasRange
+                ? QStringLiteral("give --pages or --range, not both")
+                : QStringLiteral("%1 needs --pages RANGE or --range TEXT").arg(actionName));
     options->incremental = parser.isSet(incremental);
     options->strict = parser.isSet(strict);
     options->force = parser.isSet(force);
@@ -906,6 +1041,10 @@ int openInput(const RunOptions& options, RunContext& context)
     context.host.selectPages(pages);
     if (!pages.isEmpty())
         context.host.setCurrentPage(pages.first());
+    // Chosen in the pane, as a user does: commands that read the selection read the pane's
+    // while it has the focus, and the current page otherwise.
+    if (options.hasPages)
+        context.host.view()->thumbnailPane()->setFocus(true);
     if (options.action->takesFiles && context.position > pageCount)
         return context.fail(KFolioRun::BadUsage, QStringLiteral("--at %1: %2 has %3 pages")
                                                      .arg(context.position)
@@ -913,6 +1052,7 @@ int openInput(const RunOptions& options, RunContext& context)
                                                      .arg(pageCount));
     if (context.position < 0)
         context.position = pageCount;
+    context.pagesBefore = pageCount;
     return KFolioRun::Succeeded;
 }
 
@@ -999,7 +1139,10 @@ int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& 
         store.sync();
     }
 
-    KFolioHost host;
+    // The module's dialogs want the application's main window as their owner (the delete
+    // dialog refuses to start without one): a window of this run, never shown.
+    QWidget owner;
+    KFolioHost host(&owner);
     host.keepUsageEventsInMemory();
     RunContext context{out,
                        err,
@@ -1014,7 +1157,9 @@ int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& 
                        options.landscape,
                        options.count,
                        options.at,
-                       options.before};
+                       options.before,
+                       options.hasRange,
+                       options.range};
     code = openInput(options, context);
     if (code == Succeeded)
         code = triggerAndJudge(options, context);

@@ -47,14 +47,18 @@ constexpr long long kMaxInsertedPages = 1000000;
 // The largest page side PDF readers accept, in points.
 constexpr float kMaxPageSide = 14400.0f;
 
-// The indices a selection names, as given (unsorted, maybe out of range).
-std::vector<int> namedIndices(const KPdfPageSelection& selection, bool listOnly)
+// The indices a selection names, as given (unsorted, maybe out of range). A range reaching
+// `end` or past it is given by its two ends only: the callers refuse it, and walking it could
+// take all memory (or, up to INT32_MAX, never end).
+std::vector<int> namedIndices(const KPdfPageSelection& selection, bool listOnly, int end)
 {
     if (listOnly || selection.isList)
         return std::vector<int>(selection.pages.begin(), selection.pages.end());
     std::vector<int> out;
     if (selection.first < 0 || selection.last < selection.first)
         return out;
+    if (selection.last >= end)
+        return {selection.first, selection.last};
     out.reserve(std::size_t(selection.last - selection.first + 1));
     for (int i = selection.first; i <= selection.last; ++i)
         out.push_back(i);
@@ -262,7 +266,7 @@ HRESULT KPdfHostDocumentPrivate::deletePages(const KPdfPagesOperaParam* request,
         const int count = m_pages.size();
         // The blank-page deletion sends its pages in the list whatever the selection's form.
         std::vector<int> indices =
-            namedIndices(request->range, request->kind == KPdfOperaDeleteBlankPages);
+            namedIndices(request->range, request->kind == KPdfOperaDeleteBlankPages, count);
         std::sort(indices.begin(), indices.end());
         indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
         if (indices.empty() || indices.front() < 0 || indices.back() >= count)
@@ -294,7 +298,7 @@ HRESULT KPdfHostDocumentPrivate::insertBlankPages(const KPdfInsertPagesRequest* 
     return guardedOperation("cannot insert pages", [&]() -> HRESULT {
         ensurePageList();
         const int count = m_pages.size();
-        std::vector<int> points = namedIndices(request->param.range, false);
+        std::vector<int> points = namedIndices(request->param.range, false, count);
         std::stable_sort(points.begin(), points.end());
         if (points.empty() || points.front() < -1 || points.back() >= count ||
             (long long)points.size() * request->count > kMaxInsertedPages)

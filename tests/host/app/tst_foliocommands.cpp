@@ -2,6 +2,7 @@
 
 #include "foliotest.h"
 #include "kcoreapplication.h"
+#include "kdcinfoc.h"
 #include "ksettings.h"
 #include "kfolioeditstate.h"
 #include "kmergepaneldock.h"
@@ -132,6 +133,9 @@ private slots:
 
     void reverseFromTheToolbarUndoAndSave();
     void reverseFromTheThumbnailMenuAndRedo();
+    void deleteFromEachEntranceDeletesTheSelection_data();
+    void deleteFromEachEntranceDeletesTheSelection();
+    void deleteKeyDeletesAndUndoBringsEveryPageBack();
     void insertOpensAtTheSelection_data();
     void insertOpensAtTheSelection();
     void insertIsOneUndoStepAndSaves();
@@ -162,6 +166,7 @@ private:
     QString encrypted(int pages);
     QStringList pageTitles(const QString& file);
     bool reverseWith(QAction* action);
+    static QString pdfText(const QString& file);
     void clickThumbnail(int page, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     static QStringList titles(std::initializer_list<int> numbers);
 
@@ -325,6 +330,123 @@ void tst_FolioCommands::reverseFromTheThumbnailMenuAndRedo()
     QCOMPARE(pageTitles(out), titles({4, 3, 2, 1}));
     // The file opened is untouched.
     QCOMPARE(pageTitles(file), titles({1, 2, 3, 4}));
+}
+
+// Every page's whole text, as pdftotext reads it.
+QString tst_FolioCommands::pdfText(const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QStringLiteral("pdftotext failed");
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+void tst_FolioCommands::deleteFromEachEntranceDeletesTheSelection_data()
+{
+    QTest::addColumn<QString>("action"); // its qtspyName
+    QTest::addColumn<QString>("source"); // the entrance the module names
+    QTest::addRow("Page menu and toolbar") << "FolioActionDelete"
+                                           << "toolbar_page";
+    QTest::addRow("thumbnail menu") << "FolioThumbActionDelete"
+                                    << "thumbnail_menu";
+    QTest::addRow("tool row") << "FolioFloatActionDelete"
+                              << "thumbnail_list";
+    QTest::addRow("Delete key") << "FolioActionDeleteShortcut"
+                                << "shortcut";
+}
+
+// The dialog gets the thumbnails' selection from every entrance, and the module is told where
+// the command came from.
+void tst_FolioCommands::deleteFromEachEntranceDeletesTheSelection()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, source);
+    QAction* command = nullptr;
+    for (QAction* a : m_window->findChildren<QAction*>())
+        if (a->property("qtspyName").toString() == action)
+            command = a;
+    QVERIFY2(command, qPrintable(action));
+    const QString file = numbered(6);
+    QVERIFY(m_window->openFile(file));
+    clickThumbnail(1);
+    clickThumbnail(3, Qt::ControlModifier);
+    clickThumbnail(4, Qt::ControlModifier);
+    QCOMPARE(m_window->selectedPages(), (QVector<int>{1, 3, 4}));
+    KDcInfoC* usage = KCoreApplication::instance()->getDcInfo();
+    usage->clear();
+
+    QSignalSpy refreshed(m_window.get(), &KFolioMainWindow::pagesRefreshed);
+    KModalDialogHelper confirm(QStringLiteral("KxPdfDeletePagesDialog"),
+                               [](QWidget* dialog, KUiDriver& driver) {
+                                   driver.click(dialog, QStringLiteral("QPushBtn_btnOk"));
+                               });
+    command->trigger();
+    QVERIFY(confirm.done());
+    QVERIFY(refreshed.count() > 0 || refreshed.wait(10000));
+    const QList<KUsageEvent> entered =
+        usage->events(QStringLiteral("pdf_addevalue_deletepage_enter"));
+    QCOMPARE(entered.size(), 1);
+    QCOMPARE(entered.first().fields.value(QStringLiteral("source")), source);
+    QCOMPARE(m_window->thumbnailModel()->rowCount(), 3);
+    QCOMPARE(m_window->undoAction()->text(), QStringLiteral("&Undo Delete pages"));
+    const QString out = m_dir.filePath(QStringLiteral("deleted-%1.pdf").arg(action));
+    QVERIFY(m_window->saveAs(out));
+    QCOMPARE(pageTitles(out), titles({1, 3, 6}));
+    QCOMPARE(pageTitles(file), titles({1, 2, 3, 4, 5, 6}));
+}
+
+// Delete on the thumbnails, OK in the module's dialog: the pages go and the thumbnails show it
+// at once; Ctrl+Z brings every page back with its content, as one step.
+void tst_FolioCommands::deleteKeyDeletesAndUndoBringsEveryPageBack()
+{
+    const QString file = numbered(5);
+    QVERIFY(m_window->openFile(file));
+    KThumbnailListModel* model = m_window->thumbnailModel();
+    const auto picture = [model](int page) {
+        return model->index(page).data(Qt::DecorationRole).value<QPixmap>().toImage();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(model->hasThumbnail(0) && model->hasThumbnail(4), 10000);
+    QVector<QImage> before;
+    for (int page = 0; page < 5; ++page) {
+        QTRY_VERIFY_WITH_TIMEOUT(model->hasThumbnail(page), 10000);
+        before << picture(page);
+    }
+    QVERIFY(before[1] != before[2]);
+    clickThumbnail(0);
+    clickThumbnail(1, Qt::ShiftModifier);
+    QCOMPARE(m_window->selectedPages(), (QVector<int>{0, 1}));
+    QApplication::setActiveWindow(m_window.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QTRY_VERIFY(m_window->thumbnailList()->hasFocus());
+
+    KModalDialogHelper confirm(QStringLiteral("KxPdfDeletePagesDialog"),
+                               [](QWidget* dialog, KUiDriver& driver) {
+                                   driver.click(dialog, QStringLiteral("QPushBtn_btnOk"));
+                               });
+    QTest::keyClick(m_window->thumbnailList(), Qt::Key_Delete);
+    QVERIFY(confirm.done());
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 3, 10000);
+    QCOMPARE(m_window->document()->pageCount(), 3);
+    QTRY_VERIFY_WITH_TIMEOUT(model->hasThumbnail(0) && picture(0) == before[2], 10000);
+    QVERIFY(m_window->document()->isModified());
+    const QString deleted = m_dir.filePath(QStringLiteral("key-deleted.pdf"));
+    QVERIFY(m_window->saveAs(deleted));
+    QCOMPARE(pageTitles(deleted), titles({3, 4, 5}));
+
+    // Where the user is after the dialog: the window active, the thumbnails focused.
+    QApplication::setActiveWindow(m_window.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    m_window->thumbnailList()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(m_window->thumbnailList(), Qt::Key_Z, Qt::ControlModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 5, 10000);
+    QVERIFY(!m_window->undoAction()->isEnabled());
+    for (int page = 0; page < 5; ++page)
+        QTRY_VERIFY_WITH_TIMEOUT(model->hasThumbnail(page) && picture(page) == before[page], 10000);
+    const QString restored = m_dir.filePath(QStringLiteral("key-restored.pdf"));
+    QVERIFY(m_window->saveAs(restored));
+    QCOMPARE(pageTitles(restored), titles({1, 2, 3, 4, 5}));
+    QCOMPARE(pdfText(restored), pdfText(file));
 }
 
 // Every place Insert is offered opens the module's dialog with the selected pages as its

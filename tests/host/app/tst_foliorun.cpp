@@ -904,6 +904,9 @@ void tst_FolioRun::runsWithoutAWindow_data()
     QTest::newRow("merge") << QStringList{QStringLiteral("merge"), QStringLiteral("--add"),
                                           numbered(2), QStringLiteral("--at"), QStringLiteral("0")}
                            << QStringLiteral("Page 1");
+    QTest::newRow("delete") << QStringList{QStringLiteral("delete"), QStringLiteral("--pages"),
+                                           QStringLiteral("1-2")}
+                            << QStringLiteral("Page 3");
 }
 
 // In this process, so the windows it makes can be seen: the module's dialogs, none of folio's.

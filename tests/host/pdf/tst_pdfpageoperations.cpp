@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 
 #include <future>
+#include <limits>
 
 using pdftest::Callback;
 
@@ -213,6 +214,16 @@ void TestPdfPageOperations::refusesInvalidRequests_data()
     QTest::addRow("delete negative") << 0 << deleteList({-1}) << noInsert << QVector<int>();
     QTest::addRow("delete nothing") << 0 << deleteList({}) << noInsert << QVector<int>();
     QTest::addRow("delete backwards range") << 0 << deleteRange(3, 1) << noInsert << QVector<int>();
+    // Refused at once, without walking two thousand million numbers.
+    QTest::addRow("delete range to the largest index")
+        << 0 << deleteRange(1, std::numeric_limits<std::int32_t>::max()) << noInsert
+        << QVector<int>();
+    KPdfInsertPagesRequest farInsert = insertAfter({}, 1);
+    farInsert.param.range.isList = false;
+    farInsert.param.range.first = 1;
+    farInsert.param.range.last = std::numeric_limits<std::int32_t>::max();
+    QTest::addRow("insert range to the largest index")
+        << 1 << noDelete << farInsert << QVector<int>();
     KPdfPagesOperaParam wrongKind = deleteList({1});
     wrongKind.kind = KPdfOperaPagesFromFile;
     QTest::addRow("delete, wrong kind") << 0 << wrongKind << noInsert << QVector<int>();
@@ -246,7 +257,8 @@ void TestPdfPageOperations::refusesInvalidRequests()
         hr = doc->InsertBlankPages(&insert, &callback);
     else
         hr = doc->ReversePages(reverse[0], reverse[1], reverse[2], &callback);
-    QVERIFY(kFailed(hr));
+    // Refused as invalid: not run out of memory or failed half-way.
+    QCOMPARE(hr, E_INVALIDARG);
     QCOMPARE(doc->GetPageCount(), 5);
     QVERIFY(!doc->canUndo());
     QCOMPARE(doc->GetState(), 0);
