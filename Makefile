@@ -3,6 +3,7 @@
 #   make test       install what is missing, build, run the tests
 #   make test-asan  the same in build-asan, under AddressSanitizer and UndefinedBehaviorSanitizer
 #   make fuzz-ci    build the libFuzzer target with clang (build-fuzz) and run it on the seeds
+#   make bench      the benchmarks (bench/README.md); make bench-peers only folio run against its peers
 
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
@@ -22,7 +23,7 @@ FUZZ_SEED ?= 1
 FUZZ_FLAGS ?=
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
-.PHONY: all deps configure build test test-asan fuzz-ci run bench clean
+.PHONY: all deps configure build test test-asan fuzz-ci run bench bench-peers clean
 
 all: build
 
@@ -85,13 +86,26 @@ run: build
 		tools/tour.sh "$(BUILD_DIR)/bin/folio" "$(FILE)"; \
 	fi
 
-# The document-engine benchmark also runs mutool, pdftk, gs, and GNU time for peak memory.
+# The benchmarks also run mutool, pdftk, gs, and GNU time for peak memory; bench/peers.py joins
+# the manuals of the Debian documentation packages into its real files.
+BENCH_PACKAGES := mupdf-tools pdftk-java ghostscript time python3 r-doc-pdf octave-doc libtasn1-doc
+
 bench:
-	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) mupdf-tools pdftk-java ghostscript time"
+	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(BENCH_PACKAGES)"
 	@$(MAKE) --no-print-directory build
 	@# One job: the benchmarks must not run at the same time (build already built them).
 	@cmake --build $(BUILD_DIR) --target bench -j 1
+	@$(MAKE) --no-print-directory bench-peers
 	@echo "Benchmarks: see bench/README.md"
+
+# folio run and its peers as users run them (BENCH_HUGE=1 adds 1,000,000 pages; BENCH_ROUNDS,
+# BENCH_TIMEOUT, BENCH_ONLY, BENCH_TOOLS: see bench/peers.py --help). Tables to the terminal and
+# to $(BUILD_DIR)/bench-peers.md.
+bench-peers:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(BENCH_PACKAGES)"
+	@$(MAKE) --no-print-directory build
+	python3 bench/peers.py --build $(BUILD_DIR) > $(BUILD_DIR)/bench-peers.md
+	@cat $(BUILD_DIR)/bench-peers.md
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(FUZZ_BUILD_DIR)
