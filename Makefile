@@ -99,12 +99,12 @@ bench:
 	@echo "Benchmarks: see bench/README.md"
 
 # folio run and its peers as users run them (BENCH_HUGE=1 adds 1,000,000 pages; BENCH_ROUNDS,
-# BENCH_TIMEOUT, BENCH_ONLY, BENCH_TOOLS: see bench/peers.py --help). Tables to the terminal and
-# to $(BUILD_DIR)/bench-peers.md.
+# BENCH_TIMEOUT, BENCH_ONLY, BENCH_TOOLS, BENCH_COMMANDS: see bench/peers.py --help). Tables to the terminal and
+# to $(BUILD_DIR)/bench-peers.md and bench/README.md.
 bench-peers:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(BENCH_PACKAGES)"
 	@$(MAKE) --no-print-directory build
-	python3 bench/peers.py --build $(BUILD_DIR) > $(BUILD_DIR)/bench-peers.md
+	python3 bench/peers.py --build $(BUILD_DIR) --readme > $(BUILD_DIR)/bench-peers.md
 	@cat $(BUILD_DIR)/bench-peers.md
 
 clean:

@@ -317,7 +317,8 @@ def median(values):
 
 def bench_fixture(args, fixture, second, work, timed_out):
     jobs = [Job(cmd, tool, fn) for cmd in COMMANDS + [CLEAN] for tool, fn in cmd["tools"].items()
-            if re.search(args.tools, tool)]
+            if re.search(args.tools, tool) and (cmd is CLEAN or re.search(args.commands,
+                                                                           cmd["name"]))]
     for job in jobs:
         key = (fixture.kind, job.cmd["name"], job.tool)
         if key in timed_out and timed_out[key] < fixture.size_rank:
@@ -395,6 +396,8 @@ def tables(results, rounds):
     tools = ["folio run"] + PEERS
     for cmd in COMMANDS:
         name = cmd["name"]
+        if not any(j.cmd is cmd for _, jobs in results for j in jobs):
+            continue
         lines += [f"#### {name}: seconds (median of {rounds} interleaved rounds)", "",
                   "| file | pages | " + " | ".join(f"`{t}`" for t in tools) +
                   " | `mutool clean` (no op) | fastest peer / folio | folio / mutool clean |",
@@ -473,7 +476,7 @@ def versions():
                 return line.strip()
         return text[0] if text else "?"
     return ", ".join([first(["qpdf", "--version"], "qpdf version"),
-                      re.sub(r"port to java (\S+).*", r"java \1",
+                      re.sub(r"pdftk port to java (\S+).*", r"pdftk-java \1",
                              first(["pdftk", "--version"], "pdftk")),
                       first(["mutool", "-v"], "mutool")])
 
@@ -489,6 +492,10 @@ def main():
                     help="run only the files whose label matches this regular expression")
     ap.add_argument("--tools", default=os.environ.get("BENCH_TOOLS", ""),
                     help="run only the tools whose name matches this regular expression")
+    ap.add_argument("--commands", default=os.environ.get("BENCH_COMMANDS", ""),
+                    help="run only the commands whose name matches this regular expression")
+    ap.add_argument("--readme", action="store_true",
+                    help="also write the tables into bench/README.md, between its markers")
     ap.add_argument("--huge", action="store_true", default=os.environ.get("BENCH_HUGE") == "1",
                     help="also 1,000,000 generated pages")
     args = ap.parse_args()
@@ -527,14 +534,33 @@ def main():
     load_after = open("/proc/loadavg").read().split()[:3]
     minutes = (time.monotonic() - started) / 60
 
-    print(f"### Results ({os.cpu_count()} processors, RelWithDebInfo, outputs in /dev/shm)")
-    print()
-    print(f"Tools: {versions()}. Load average (1, 5, 15 min) {' '.join(load_before)} at the start, "
-          f"{' '.join(load_after)} at the end; the run took {minutes:.0f} minutes. Every cell is "
-          f"one whole process, spawn to exit, median of {args.rounds} interleaved rounds; "
-          f"time-out {args.timeout:g} s.")
-    print()
-    print("\n".join(tables(results, args.rounds)))
+    text = "\n".join([
+        f"### Results ({os.cpu_count()} processors, RelWithDebInfo, outputs in /dev/shm)", "",
+        f"Tools: {versions()}. Load average (1, 5, 15 min) {' '.join(load_before)} at the start, "
+        f"{' '.join(load_after)} at the end; the run took {minutes:.0f} minutes. Every cell is "
+        f"one whole process, spawn to exit, median of {args.rounds} interleaved rounds (jobs over "
+        f"{args.long:g} s run once); time-out {args.timeout:g} s.", ""] +
+        tables(results, args.rounds))
+    print(text)
+    if args.readme:
+        write_readme(text)
+
+
+README = os.path.join(SRC, "bench", "README.md")
+BEGIN, END = "<!-- peers.py results: begin -->", "<!-- peers.py results: end -->"
+
+
+def write_readme(text):
+    with open(README) as f:
+        old = f.read()
+    a, b = old.find(BEGIN), old.find(END)
+    if a < 0 or b < a:
+        log(f"{README}: no {BEGIN} marker; not rewritten")
+        return
+    with open(README + ".part", "w") as f:
+        f.write(old[:a + len(BEGIN)] + "\n" + text.rstrip() + "\n" + old[b:])
+    os.replace(README + ".part", README)
+    log(f"results written into {README}")
 
 
 if __name__ == "__main__":
