@@ -315,7 +315,7 @@ def median(values):
     return v[k // 2] if k % 2 else (v[k // 2 - 1] + v[k // 2]) / 2
 
 
-def bench_fixture(args, fixture, second, work, timed_out):
+def bench_fixture(args, fixture, second, work, timed_out, done):
     jobs = [Job(cmd, tool, fn) for cmd in COMMANDS + [CLEAN] for tool, fn in cmd["tools"].items()
             if re.search(args.tools, tool) and (cmd is CLEAN or re.search(args.commands,
                                                                            cmd["name"]))]
@@ -323,6 +323,13 @@ def bench_fixture(args, fixture, second, work, timed_out):
         key = (fixture.kind, job.cmd["name"], job.tool)
         if key in timed_out and timed_out[key] < fixture.size_rank:
             job.failure = "skipped (time-out on a smaller file)"
+        elif key in done and job.tool != "folio run":
+            # A peer growing at least with the pages would run into the time-out (and might take
+            # gigabytes of memory on the way): not started. folio always runs.
+            pages, seconds = done[key]
+            if seconds * fixture.pages / pages > args.timeout:
+                job.failure = (f"skipped ({fmt_s(seconds)} s on {short(pages)} pages: over "
+                               f"{args.timeout:g} s here)")
     env = folio_env(work)
     for rnd in range(args.rounds):
         order = jobs[rnd % len(jobs):] + jobs[:rnd % len(jobs)]
@@ -350,6 +357,9 @@ def bench_fixture(args, fixture, second, work, timed_out):
                     log(f"  {job.cmd['name']:>13} {job.tool:14} {wall:8.3f} s {peak or 0:7.0f} MB")
             if os.path.exists(out):
                 os.remove(out)
+    for job in jobs:
+        if job.times and not job.failure:
+            done[(fixture.kind, job.cmd["name"], job.tool)] = (fixture.pages, median(job.times))
     return jobs
 
 
@@ -513,7 +523,7 @@ def main():
                             else None)
     load_before = open("/proc/loadavg").read().split()[:3]
     started = time.monotonic()
-    results, timed_out = [], {}
+    results, timed_out, done = [], {}, {}
     try:
         chosen = [f for f in fixtures(args, cache) if re.search(args.only, f.label)]
         flat20k = [f for f in fixtures(args, cache) if f.label.startswith("generated, flat, 20,")]
@@ -527,7 +537,7 @@ def main():
             shutil.copyfile(f.path, second.path)
             second.pages, second.check_rc = f.pages, f.check_rc
             log(f"{f.label} ({f.pages} pages, {os.path.getsize(f.path) / 1e6:.1f} MB)")
-            results.append((f, bench_fixture(args, f, second, work, timed_out)))
+            results.append((f, bench_fixture(args, f, second, work, timed_out, done)))
             os.remove(second.path)
     finally:
         shutil.rmtree(work, ignore_errors=True)
