@@ -423,7 +423,7 @@ def tables(results, rounds):
             vs_clean = fmt_ratio(folio / clean) if folio and clean else ""
             lines.append(f"| {fixture.label} | {fixture.pages:,} | " +
                          " | ".join(cell(by.get((name, t)), "time", rounds) for t in tools) +
-                         f" | {cell(by.get(('plain rewrite', 'mutool clean')), 'time')}"
+                         f" | {cell(by.get(('plain rewrite', 'mutool clean')), 'time', rounds)}"
                          f" | {speedup} | {vs_clean} |")
         lines.append("")
         lines += [f"#### {name}: peak memory (MB) and output size (MB)", "",
