@@ -5,6 +5,7 @@
 #   make fuzz-ci    build the libFuzzer target with clang (build-fuzz) and run it on the seeds
 #   make install    install into PREFIX (default /usr/local; DESTDIR works too)
 #   make deb        build the Debian package into build-deb/
+#   make bench      the benchmarks (bench/README.md); make bench-peers only folio run against its peers
 
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
@@ -31,7 +32,7 @@ FUZZ_FLAGS ?=
 FUZZ_RANGE_RUNS ?= 200000
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
-.PHONY: all deps configure build test test-asan fuzz-ci run bench install deb clean
+.PHONY: all deps configure build test test-asan fuzz-ci run bench bench-peers install deb clean
 
 all: build
 
@@ -108,12 +109,16 @@ run: build
 		tools/tour.sh "$(BUILD_DIR)/bin/folio" "$(FILE)"; \
 	fi
 
-# The document-engine benchmark also runs mutool, pdftk, gs, and GNU time for peak memory.
+# The benchmarks also run mutool, pdftk, gs, and GNU time for peak memory; bench/peers.py joins
+# the manuals of the Debian documentation packages into its real files.
+BENCH_PACKAGES := mupdf-tools pdftk-java ghostscript time python3 r-doc-pdf octave-doc libtasn1-doc
+
 bench:
-	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) mupdf-tools pdftk-java ghostscript time"
+	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(BENCH_PACKAGES)"
 	@$(MAKE) --no-print-directory build
 	@# One job: the benchmarks must not run at the same time (build already built them).
 	@cmake --build $(BUILD_DIR) --target bench -j 1
+	@$(MAKE) --no-print-directory bench-peers
 	@echo "Benchmarks: see bench/README.md"
 
 install: build
@@ -125,6 +130,14 @@ deb:
 		CMAKE_FLAGS="$(CMAKE_FLAGS) -DFOLIO_BUILD_TESTS=OFF"
 	cd $(DEB_BUILD_DIR) && cpack -G DEB
 	@ls $(DEB_BUILD_DIR)/folioshift_*.deb
+# folio run and its peers as users run them (BENCH_HUGE=1 adds 1,000,000 pages; BENCH_ROUNDS,
+# BENCH_TIMEOUT, BENCH_ONLY, BENCH_TOOLS, BENCH_COMMANDS: see bench/peers.py --help). Tables to the terminal and
+# to $(BUILD_DIR)/bench-peers.md and bench/README.md.
+bench-peers:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(BENCH_PACKAGES)"
+	@$(MAKE) --no-print-directory build
+	python3 bench/peers.py --build $(BUILD_DIR) --readme > $(BUILD_DIR)/bench-peers.md
+	@cat $(BUILD_DIR)/bench-peers.md
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(FUZZ_BUILD_DIR) $(DEB_BUILD_DIR)
