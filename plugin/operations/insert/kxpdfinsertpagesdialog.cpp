@@ -56,7 +56,6 @@
 
 namespace {
 
-const char kPdfCore[] = "pdf_pdfcore";
 const QString kInfoDm = QStringLiteral("/2019/velk/pdf/info");
 const QString kInfoAction = QStringLiteral("click");
 constexpr int kDestinationFirst = 0;
@@ -704,10 +703,11 @@ void KxPdfInsertPagesDialog::onConfirm()
     if (isInserting())
         return; // one insertion at a time
     if (!checkProcessMemory(m_host,
-                            kCachedTr(kPdfCore, "Out of memory, continued operation may result in "
-                                                "a program exception.Please save the document "
-                                                "and do it again."),
-                            kCachedTr(kPdfCore, "Confirm")))
+                            kCachedTr("pdf_pdfcore",
+                                      "Out of memory, continued operation may result in "
+                                      "a program exception.Please save the document "
+                                      "and do it again."),
+                            kCachedTr("pdf_pdfcore", "Confirm")))
         return;
     if (!m_host.mainWindowObject()) {
         postDiagnostics(QStringLiteral("get main window fail"));
@@ -757,7 +757,7 @@ bool KxPdfInsertPagesDialog::checkInsertionPointLimit()
     if (points > kMaxInsertionPoints) {
         KROStringsMapImpl map;
         map.setValue(QStringLiteral("Tips"),
-                     kCachedTr(kPdfCore,
+                     kCachedTr("pdf_pdfcore",
                                "You have selected too many insertion points(>50). Please batches "
                                "operations",
                                "_Pdf_Waring_Too_Many_Insert_Nodes"));
