@@ -1,0 +1,248 @@
+#include "foliotest.h"
+#include "kapptranslators.h"
+#include "kcoreapplication.h"
+#include "kfoliohost.h"
+#include "khostapplication.h"
+#include "kmodaldialoghelper.h"
+#include "kpageactions.h"
+#include "kpdffixtures.h"
+#include "ksettings.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+#include <memory>
+
+// The module loaded in German and in Chinese: every text of each command's dialog comes from
+// the language's translation file, none is left in English.
+class tst_Translations : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void dialogsSpeakTheLanguage_data();
+    void dialogsSpeakTheLanguage();
+    void systemLocaleWithCountryFindsTheLanguage();
+
+private:
+    struct Message
+    {
+        QRegularExpression source; // "%1" and "%n" stand for anything
+        QString translation;
+    };
+    static QList<Message> readMessages(const QString& tsFile);
+    static QStringList widgetTexts(const QWidget* dialog);
+    // Texts of `dialog` still in English: they match a source whose translation differs.
+    static QStringList englishLeft(const QStringList& texts, const QList<Message>& messages);
+    bool start(const QString& locale);
+
+    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<KFolioHost> m_host;
+    QTemporaryDir m_dir;
+};
+
+QList<tst_Translations::Message> tst_Translations::readMessages(const QString& tsFile)
+{
+    QList<Message> messages;
+    QFile file(tsFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return messages;
+    QXmlStreamReader xml(&file);
+    QString source;
+    while (!xml.atEnd()) {
+        if (!xml.readNextStartElement())
+            continue;
+        if (xml.name() == QLatin1String("source")) {
+            source = xml.readElementText();
+        } else if (xml.name() == QLatin1String("translation")) {
+            QString translation;
+            // Numerus forms: the first is enough to tell the languages apart.
+            while (xml.readNext() != QXmlStreamReader::EndElement ||
+                   xml.name() != QLatin1String("translation")) {
+                if (xml.isCharacters() && translation.isEmpty())
+                    translation = xml.text().toString().trimmed();
+                if (xml.atEnd())
+                    break;
+            }
+            QString pattern = QRegularExpression::escape(source);
+            pattern.replace(QRegularExpression(QStringLiteral("\\\\%[1-9n]")),
+                            QStringLiteral(".*"));
+            messages.append({QRegularExpression(QLatin1Char('^') + pattern + QLatin1Char('$'),
+                                                QRegularExpression::DotMatchesEverythingOption),
+                             translation});
+        }
+    }
+    return messages;
+}
+
+QStringList tst_Translations::widgetTexts(const QWidget* dialog)
+{
+    QStringList texts{dialog->windowTitle()};
+    for (const QWidget* w : dialog->findChildren<QWidget*>()) {
+        if (auto* label = qobject_cast<const QLabel*>(w))
+            texts << label->text();
+        else if (auto* button = qobject_cast<const QAbstractButton*>(w))
+            texts << button->text();
+        else if (auto* edit = qobject_cast<const QLineEdit*>(w))
+            texts << edit->placeholderText();
+        texts << w->toolTip();
+    }
+    texts.removeAll(QString());
+    return texts;
+}
+
+QStringList tst_Translations::englishLeft(const QStringList& texts, const QList<Message>& messages)
+{
+    QStringList left;
+    for (const QString& text : texts) {
+        for (const Message& m : messages) {
+            if (m.source.match(text).hasMatch() && !m.source.match(m.translation).hasMatch()) {
+                left << text;
+                break;
+            }
+        }
+    }
+    return left;
+}
+
+void tst_Translations::initTestCase()
+{
+    // The insert dialog's memory check would refuse the insertion under a sanitizer.
+    KSettings settings;
+    settings.beginGroup(KCoreApplication::productVersion());
+    settings.beginGroup(QStringLiteral("pdf"));
+    settings.beginGroup(QStringLiteral("Application Settings"));
+    settings.setValue(QStringLiteral("pdfmemorythreshold"), QStringLiteral("4611686018427387904"));
+    m_window = std::make_unique<QWidget>();
+    m_window->resize(800, 700);
+    m_window->show();
+    QVERIFY(m_dir.isValid());
+    QVERIFY(KPdfFixtures::writeNumberedPdf(m_dir.filePath(QStringLiteral("pages.pdf")), 6,
+                                           QSizeF(595, 842)));
+}
+
+bool tst_Translations::start(const QString& locale)
+{
+    // As the app does: its own texts first, the module's when its entry object is made.
+    KCoreApplication::instance()->translator()->setLocale(locale);
+    if (!KCoreApplication::instance()->translator()->installHostTranslation())
+        return false;
+    m_host = std::make_unique<KFolioHost>(m_window.get());
+    m_host->keepUsageEventsInMemory();
+    if (!m_host->loadModule(foliotest::binDirectory() + QStringLiteral("/libfolioshift.so"))) {
+        qWarning() << m_host->moduleError();
+        return false;
+    }
+    QString error;
+    KPdfHostDocument::OpenFailure failure;
+    if (!m_host->openFile(m_dir.filePath(QStringLiteral("pages.pdf")), QByteArray(), &error,
+                          &failure)) {
+        qWarning() << error;
+        return false;
+    }
+    m_host->setCurrentPage(0);
+    return true;
+}
+
+void tst_Translations::cleanup()
+{
+    if (m_host) {
+        m_host->hostApplication()->shutdownThreadPool(10000);
+        m_host.reset();
+    }
+    // The module's entry object took its translation away with it.
+    const QStringList left = KCoreApplication::instance()->translator()->installedFiles();
+    for (const QString& file : left)
+        QVERIFY2(!file.contains(QLatin1String("/mui/")), qPrintable(file));
+}
+
+void tst_Translations::dialogsSpeakTheLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("closeButton");
+    // A text the dialog must show, in the language.
+    QTest::addColumn<QString>("expected");
+
+    const struct
+    {
+        const char* locale;
+        const char* deleteTitle;
+        const char* insertTitle;
+        const char* reverseQuestion;
+        const char* noBlankPage;
+    } languages[] = {
+        {"de", "Seiten löschen", "Leere Seiten einfügen",
+         "Das Dokument hat 6 Seiten. Möchten Sie die Reihenfolge aller Seiten wirklich umkehren?",
+         "Das aktuelle Dokument enthält keine leeren Seiten."},
+        {"zh_CN", "删除页面", "插入空白页", "当前文档共 6 页，确定要逆序全部页面吗？",
+         "当前文档中没有空白页"},
+    };
+    for (const auto& l : languages) {
+        const QString locale = QString::fromLatin1(l.locale);
+        QTest::addRow("%s delete", l.locale)
+            << locale << int(KActionDeletePages) << int(KDeleteFromPageTab)
+            << "KxPdfDeletePagesDialog"
+            << "QPushBtn_btnCancel" << QString::fromUtf8(l.deleteTitle);
+        QTest::addRow("%s insert", l.locale)
+            << locale << int(KActionInsertPages) << int(KInsertFromPageToolbar)
+            << "KxPdfInsertPagesDialog"
+            << "" << QString::fromUtf8(l.insertTitle);
+        QTest::addRow("%s reverse", l.locale)
+            << locale << int(KActionReversePages) << 1 << "KLiteContentDlg"
+            << "liteButton2" << QString::fromUtf8(l.reverseQuestion);
+        QTest::addRow("%s blank pages", l.locale)
+            << locale << int(KActionDeleteBlankPages) << 5 << "KLiteContentDlg"
+            << "liteButton0" << QString::fromUtf8(l.noBlankPage);
+    }
+}
+
+void tst_Translations::dialogsSpeakTheLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, command);
+    QFETCH(int, index);
+    QFETCH(QString, dialog);
+    QFETCH(QString, closeButton);
+    QFETCH(QString, expected);
+
+    QList<Message> messages = readMessages(QStringLiteral(FOLIO_PLUGIN_TS_DIR "/folioshift_") +
+                                           locale + QStringLiteral(".ts"));
+    messages +=
+        readMessages(QStringLiteral(FOLIO_HOST_TS_DIR "/folio_") + locale + QStringLiteral(".ts"));
+    QVERIFY(messages.size() > 100);
+    QVERIFY(start(locale));
+
+    QStringList texts;
+    KModalDialogHelper helper(dialog, [&](QWidget* shown, KUiDriver& driver) {
+        texts = widgetTexts(shown);
+        if (closeButton.isEmpty())
+            KUiDriver::closeModals();
+        else
+            driver.click(shown, closeButton);
+    });
+    QString error;
+    QVERIFY2(m_host->triggerCommand(command, index, QVariantMap(), &error), qPrintable(error));
+    QTRY_VERIFY_WITH_TIMEOUT(helper.done(), 10000);
+    QVERIFY2(texts.contains(expected), qPrintable(texts.join(QLatin1Char('|'))));
+    const QStringList left = englishLeft(texts, messages);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char('|'))));
+}
+
+void tst_Translations::systemLocaleWithCountryFindsTheLanguage()
+{
+    QVERIFY(start(QStringLiteral("de_AT")));
+    const QStringList files = KCoreApplication::instance()->translator()->installedFiles();
+    QVERIFY2(files.filter(QStringLiteral("/mui/de/folioshift.qm")).size() == 1,
+             qPrintable(files.join(QLatin1Char(' '))));
+}
+
+FOLIO_TEST_MAIN(tst_Translations)
+#include "tst_translations.moc"
