@@ -2,6 +2,8 @@
 #include "kapptranslators.h"
 #include "kcoreapplication.h"
 #include "kfoliohost.h"
+#include "kfoliomainwindow.h"
+#include "kmergepaneldock.h"
 #include "khostapplication.h"
 #include "kmodaldialoghelper.h"
 #include "kpageactions.h"
@@ -12,6 +14,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
@@ -28,6 +33,10 @@ private slots:
     void dialogsSpeakTheLanguage_data();
     void dialogsSpeakTheLanguage();
     void systemLocaleWithCountryFindsTheLanguage();
+    void windowAndMergePanelSpeakTheLanguage_data();
+    void windowAndMergePanelSpeakTheLanguage();
+    void languageComesFromOptionSettingOrSystem_data();
+    void languageComesFromOptionSettingOrSystem();
 
 private:
     struct Message
@@ -36,6 +45,7 @@ private:
         QString translation;
     };
     static QList<Message> readMessages(const QString& tsFile);
+    static QList<Message> readMessages(const QString& pluginTs, const QString& hostTs);
     static QStringList widgetTexts(const QWidget* dialog);
     // Texts of `dialog` still in English: they match a source whose translation differs.
     static QStringList englishLeft(const QStringList& texts, const QList<Message>& messages);
@@ -78,6 +88,24 @@ QList<tst_Translations::Message> tst_Translations::readMessages(const QString& t
         }
     }
     return messages;
+}
+
+QList<tst_Translations::Message> tst_Translations::readMessages(const QString& pluginLocale,
+                                                                const QString& hostLocale)
+{
+    return readMessages(QStringLiteral(FOLIO_PLUGIN_TS_DIR "/folioshift_") + pluginLocale +
+                        QStringLiteral(".ts")) +
+           readMessages(QStringLiteral(FOLIO_HOST_TS_DIR "/folio_") + hostLocale +
+                        QStringLiteral(".ts"));
+}
+
+static void addActionTexts(const QList<QAction*>& actions, QStringList& texts)
+{
+    for (const QAction* action : actions) {
+        texts << action->text() << action->toolTip();
+        if (action->menu())
+            addActionTexts(action->menu()->actions(), texts);
+    }
 }
 
 QStringList tst_Translations::widgetTexts(const QWidget* dialog)
@@ -242,6 +270,89 @@ void tst_Translations::systemLocaleWithCountryFindsTheLanguage()
     const QStringList files = KCoreApplication::instance()->translator()->installedFiles();
     QVERIFY2(files.filter(QStringLiteral("/mui/de/folioshift.qm")).size() == 1,
              qPrintable(files.join(QLatin1Char(' '))));
+}
+
+void tst_Translations::windowAndMergePanelSpeakTheLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("fileMenu");
+    QTest::addColumn<QString>("mergeButton");
+    QTest::newRow("de") << "de"
+                        << "&Datei"
+                        << "Zusammenführen";
+    QTest::newRow("zh_CN") << "zh_CN"
+                           << "文件(&F)"
+                           << "合并";
+}
+
+void tst_Translations::windowAndMergePanelSpeakTheLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, fileMenu);
+    QFETCH(QString, mergeButton);
+    const QList<Message> messages = readMessages(locale, locale);
+    KCoreApplication::instance()->translator()->setLocale(locale);
+    QVERIFY(KCoreApplication::instance()->translator()->installHostTranslation());
+
+    KFolioMainWindow window;
+    QVERIFY(window.loadModule(foliotest::binDirectory() + QStringLiteral("/libfolioshift.so")));
+    window.show();
+    QVERIFY(window.openFile(m_dir.filePath(QStringLiteral("pages.pdf"))));
+    window.pageAction(KActionMergePages)->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(window.mergePanel()->isVisible(), 5000);
+
+    QStringList texts = widgetTexts(window.mergePanel());
+    QVERIFY2(texts.contains(mergeButton), qPrintable(texts.join(QLatin1Char('|'))));
+    addActionTexts(window.menuBar()->actions(), texts);
+    texts.removeAll(QString());
+    QVERIFY2(texts.contains(fileMenu), qPrintable(texts.join(QLatin1Char('|'))));
+    const QStringList left = englishLeft(texts, messages);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char('|'))));
+}
+
+void tst_Translations::languageComesFromOptionSettingOrSystem_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("system");
+    QTest::addColumn<QString>("expected"); // the start of --help's description
+    const QString german = QStringLiteral("Ein kleiner PDF-Seiteneditor.");
+    const QString chinese = QStringLiteral("一个小型 PDF 页面编辑器。");
+    const QString english = QStringLiteral("A small PDF page editor.");
+    QTest::newRow("system") << QStringList() << QString() << "de_DE.UTF-8" << german;
+    QTest::newRow("setting over system") << QStringList() << "zh_CN"
+                                         << "de_DE.UTF-8" << chinese;
+    QTest::newRow("option over setting") << QStringList{"--lang", "de"} << "zh_CN"
+                                         << "C.UTF-8" << german;
+    QTest::newRow("option with =")
+        << QStringList{"--lang=zh_CN"} << QString() << "C.UTF-8" << chinese;
+    QTest::newRow("English") << QStringList{"--lang", "en"} << "de"
+                             << "de_DE.UTF-8" << english;
+}
+
+void tst_Translations::languageComesFromOptionSettingOrSystem()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, setting);
+    QFETCH(QString, system);
+    QFETCH(QString, expected);
+    QTemporaryDir settingsDir;
+    QVERIFY(settingsDir.isValid());
+    if (!setting.isEmpty()) {
+        QSettings ini(settingsDir.filePath(QStringLiteral("folio.ini")), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("language"), setting);
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FOLIO_SETTINGS_DIR"), settingsDir.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("LC_ALL"), system);
+    QProcess folio;
+    folio.setProcessEnvironment(env);
+    folio.start(foliotest::binDirectory() + QStringLiteral("/folio"),
+                arguments + QStringList{QStringLiteral("--help")});
+    QVERIFY(folio.waitForFinished(30000));
+    const QString help = QString::fromUtf8(folio.readAllStandardOutput());
+    QVERIFY2(help.section(QLatin1Char('\n'), 1, 1).startsWith(expected), qPrintable(help));
 }
 
 FOLIO_TEST_MAIN(tst_Translations)
