@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
@@ -108,6 +109,20 @@ QString KAppTranslators::hostTranslationDirectory()
 
 bool KAppTranslators::installHostTranslation()
 {
-    uninstallTranslation(hostTranslationDirectory());
-    return installTranslation(hostTranslationDirectory(), {QStringLiteral("folio.qm")}) > 0;
+    const QString dir = hostTranslationDirectory();
+    uninstallTranslation(dir);
+    if (installTranslation(dir, {QStringLiteral("folio.qm")}) == 0)
+        return false;
+    // Qt's own texts (standard buttons, file dialogs) in the same language, where the system
+    // has them (Debian's qttranslations5-l10n).
+    auto* qt = new QTranslator;
+    if (qt->load(QLocale(m_locale), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::location(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(qt);
+        m_entries.append({normalizedDirectory(dir), qt->filePath(), qt});
+        kClearCachedTr();
+    } else {
+        delete qt;
+    }
+    return true;
 }

@@ -12,6 +12,8 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -270,6 +272,11 @@ void tst_Translations::systemLocaleWithCountryFindsTheLanguage()
     const QStringList files = KCoreApplication::instance()->translator()->installedFiles();
     QVERIFY2(files.filter(QStringLiteral("/mui/de/folioshift.qm")).size() == 1,
              qPrintable(files.join(QLatin1Char(' '))));
+    // Qt's own texts follow, where the system has them.
+    if (QFileInfo::exists(QLibraryInfo::location(QLibraryInfo::TranslationsPath) +
+                          QStringLiteral("/qtbase_de.qm")))
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"),
+                 QStringLiteral("Abbrechen"));
 }
 
 void tst_Translations::windowAndMergePanelSpeakTheLanguage_data()
