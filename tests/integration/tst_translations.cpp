@@ -8,6 +8,7 @@
 #include "kmodaldialoghelper.h"
 #include "kpageactions.h"
 #include "kpdffixtures.h"
+#include "kvelkstyle.h"
 #include "ksettings.h"
 
 #include <QAbstractButton>
@@ -20,12 +21,14 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTextDocument>
 #include <QXmlStreamReader>
 
 #include <memory>
 
 // The module loaded in German and in Chinese: every text of each command's dialog comes from
-// the language's translation file, none is left in English.
+// the language's translation file, none is left in English, and none is cut off at 100 % or
+// 150 % display scale.
 class tst_Translations : public QObject
 {
     Q_OBJECT
@@ -49,6 +52,8 @@ private:
     static QList<Message> readMessages(const QString& tsFile);
     static QList<Message> readMessages(const QString& pluginTs, const QString& hostTs);
     static QStringList widgetTexts(const QWidget* dialog);
+    // Visible labels and buttons whose text is wider than the room they have.
+    static QStringList cutTexts(const QWidget* dialog);
     // Texts of `dialog` still in English: they match a source whose translation differs.
     static QStringList englishLeft(const QStringList& texts, const QList<Message>& messages);
     bool start(const QString& locale);
@@ -126,6 +131,37 @@ QStringList tst_Translations::widgetTexts(const QWidget* dialog)
     return texts;
 }
 
+QStringList tst_Translations::cutTexts(const QWidget* dialog)
+{
+    QStringList cut;
+    for (const QWidget* w : dialog->findChildren<QWidget*>()) {
+        if (!w->isVisible())
+            continue;
+        int needed = 0;
+        int room = 0;
+        QString text;
+        if (auto* label = qobject_cast<const QLabel*>(w)) {
+            text = label->text();
+            if (label->wordWrap() || Qt::mightBeRichText(text))
+                continue;
+            for (const QString& line : text.split(QLatin1Char('\n')))
+                needed = qMax(needed, w->fontMetrics().horizontalAdvance(line));
+            room = w->contentsRect().width();
+        } else if (auto* button = qobject_cast<const QAbstractButton*>(w)) {
+            // The style's own measure: text, indicator, icon and margins.
+            text = button->text();
+            needed = button->sizeHint().width();
+            room = button->width();
+        }
+        if (!text.isEmpty() && needed > room)
+            cut << QStringLiteral("%1 \"%2\" needs %3 px, has %4")
+                       .arg(KUiDriver::spyName(w), text)
+                       .arg(needed)
+                       .arg(room);
+    }
+    return cut;
+}
+
 QStringList tst_Translations::englishLeft(const QStringList& texts, const QList<Message>& messages)
 {
     QStringList left;
@@ -181,6 +217,7 @@ bool tst_Translations::start(const QString& locale)
 
 void tst_Translations::cleanup()
 {
+    KVelkStyle::setScaleFactorForTesting(0);
     if (m_host) {
         m_host->hostApplication()->shutdownThreadPool(10000);
         m_host.reset();
@@ -200,6 +237,7 @@ void tst_Translations::dialogsSpeakTheLanguage_data()
     QTest::addColumn<QString>("closeButton");
     // A text the dialog must show, in the language.
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<double>("scale");
 
     const struct
     {
@@ -216,21 +254,24 @@ void tst_Translations::dialogsSpeakTheLanguage_data()
          "当前文档中没有空白页"},
     };
     for (const auto& l : languages) {
-        const QString locale = QString::fromLatin1(l.locale);
-        QTest::addRow("%s delete", l.locale)
-            << locale << int(KActionDeletePages) << int(KDeleteFromPageTab)
-            << "KxPdfDeletePagesDialog"
-            << "QPushBtn_btnCancel" << QString::fromUtf8(l.deleteTitle);
-        QTest::addRow("%s insert", l.locale)
-            << locale << int(KActionInsertPages) << int(KInsertFromPageToolbar)
-            << "KxPdfInsertPagesDialog"
-            << "" << QString::fromUtf8(l.insertTitle);
-        QTest::addRow("%s reverse", l.locale)
-            << locale << int(KActionReversePages) << 1 << "KLiteContentDlg"
-            << "liteButton2" << QString::fromUtf8(l.reverseQuestion);
-        QTest::addRow("%s blank pages", l.locale)
-            << locale << int(KActionDeleteBlankPages) << 5 << "KLiteContentDlg"
-            << "liteButton0" << QString::fromUtf8(l.noBlankPage);
+        for (double scale : {1.0, 1.5}) {
+            const QString locale = QString::fromLatin1(l.locale);
+            const int percent = int(scale * 100);
+            QTest::addRow("%s delete %d%%", l.locale, percent)
+                << locale << int(KActionDeletePages) << int(KDeleteFromPageTab)
+                << "KxPdfDeletePagesDialog"
+                << "QPushBtn_btnCancel" << QString::fromUtf8(l.deleteTitle) << scale;
+            QTest::addRow("%s insert %d%%", l.locale, percent)
+                << locale << int(KActionInsertPages) << int(KInsertFromPageToolbar)
+                << "KxPdfInsertPagesDialog"
+                << "" << QString::fromUtf8(l.insertTitle) << scale;
+            QTest::addRow("%s reverse %d%%", l.locale, percent)
+                << locale << int(KActionReversePages) << 1 << "KLiteContentDlg"
+                << "liteButton2" << QString::fromUtf8(l.reverseQuestion) << scale;
+            QTest::addRow("%s blank pages %d%%", l.locale, percent)
+                << locale << int(KActionDeleteBlankPages) << 5 << "KLiteContentDlg"
+                << "liteButton0" << QString::fromUtf8(l.noBlankPage) << scale;
+        }
     }
 }
 
@@ -242,6 +283,8 @@ void tst_Translations::dialogsSpeakTheLanguage()
     QFETCH(QString, dialog);
     QFETCH(QString, closeButton);
     QFETCH(QString, expected);
+    QFETCH(double, scale);
+    KVelkStyle::setScaleFactorForTesting(scale);
 
     QList<Message> messages = readMessages(QStringLiteral(FOLIO_PLUGIN_TS_DIR "/folioshift_") +
                                            locale + QStringLiteral(".ts"));
@@ -251,8 +294,10 @@ void tst_Translations::dialogsSpeakTheLanguage()
     QVERIFY(start(locale));
 
     QStringList texts;
+    QStringList cut;
     KModalDialogHelper helper(dialog, [&](QWidget* shown, KUiDriver& driver) {
         texts = widgetTexts(shown);
+        cut = cutTexts(shown);
         if (closeButton.isEmpty())
             KUiDriver::closeModals();
         else
@@ -264,6 +309,7 @@ void tst_Translations::dialogsSpeakTheLanguage()
     QVERIFY2(texts.contains(expected), qPrintable(texts.join(QLatin1Char('|'))));
     const QStringList left = englishLeft(texts, messages);
     QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char('|'))));
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
 }
 
 void tst_Translations::systemLocaleWithCountryFindsTheLanguage()

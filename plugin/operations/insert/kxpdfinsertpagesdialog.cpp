@@ -152,6 +152,10 @@ KxPdfInsertPagesDialog::KxPdfInsertPagesDialog(QWidget* parent)
             &KxPdfInsertPagesDialog::onValidateSrcDesPageRange);
 
     applyStyle();
+    // A translated text longer than the English one widens the button rather than being cut
+    // (measured in the style sheet's font).
+    m_btnDesSpecPages->ensurePolished();
+    m_btnDesSpecPages->setFixedWidth(qMax(scaled(59), m_btnDesSpecPages->sizeHint().width()));
     for (QObject* watched : std::initializer_list<QObject*>{
              m_edtDesPageNum, m_helpIcon, m_edtPageHeight, m_edtPageWidth, m_sbInsertCount})
         watched->installEventFilter(this);
