@@ -196,7 +196,9 @@ bool tst_Translations::start(const QString& locale)
 {
     // As the app does: its own texts first, the module's when its entry object is made.
     KCoreApplication::instance()->translator()->setLocale(locale);
-    if (!KCoreApplication::instance()->translator()->installHostTranslation())
+    // English has no file of its own: the texts are the code's.
+    if (!KCoreApplication::instance()->translator()->installHostTranslation() &&
+        locale != QLatin1String("en"))
         return false;
     m_host = std::make_unique<KFolioHost>(m_window.get());
     m_host->keepUsageEventsInMemory();
@@ -252,6 +254,10 @@ void tst_Translations::dialogsSpeakTheLanguage_data()
          "Das aktuelle Dokument enthält keine leeren Seiten."},
         {"zh_CN", "删除页面", "插入空白页", "当前文档共 6 页，确定要逆序全部页面吗？",
          "当前文档中没有空白页"},
+        // English: nothing to translate, but the same layouts must hold its texts too.
+        {"en", "Delete Pages", "Insert Blank Pages",
+         "The document has 6 pages. Reverse the order of all pages?",
+         "There is no blank page in the current document"},
     };
     for (const auto& l : languages) {
         for (double scale : {1.0, 1.5}) {
@@ -290,7 +296,8 @@ void tst_Translations::dialogsSpeakTheLanguage()
                                            locale + QStringLiteral(".ts"));
     messages +=
         readMessages(QStringLiteral(FOLIO_HOST_TS_DIR "/folio_") + locale + QStringLiteral(".ts"));
-    QVERIFY(messages.size() > 100);
+    const bool english = locale == QLatin1String("en");
+    QVERIFY(english || messages.size() > 100);
     QVERIFY(start(locale));
 
     QStringList texts;
@@ -307,7 +314,7 @@ void tst_Translations::dialogsSpeakTheLanguage()
     QVERIFY2(m_host->triggerCommand(command, index, QVariantMap(), &error), qPrintable(error));
     QTRY_VERIFY_WITH_TIMEOUT(helper.done(), 10000);
     QVERIFY2(texts.contains(expected), qPrintable(texts.join(QLatin1Char('|'))));
-    const QStringList left = englishLeft(texts, messages);
+    const QStringList left = english ? QStringList() : englishLeft(texts, messages);
     QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char('|'))));
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
 }
