@@ -1,5 +1,6 @@
 // folio: a small PDF page editor, the reference host of the page-commands module.
 //   folio [FILE.pdf]          the editor window (on the file)
+//   folio --lang de ...       any of these in another language than the system's
 //   folio --tour FILE.pdf     headless: open, run the merge command twice, report, exit
 //   folio run ACTION [options] IN.pdf -o OUT.pdf
 //                             headless: one page command through the module's dialogs
@@ -9,6 +10,7 @@
 #include "kfoliorun.h"
 #include "kfolioscreenshots.h"
 #include "kfoliotour.h"
+#include "kapptranslators.h"
 #include "kpdfblankdetector.h"
 #include "kxapplication.h"
 
@@ -58,6 +60,25 @@ void quietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
         std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
+// Takes "--lang X" / "--lang=X" out of `args` (so that "folio run" and the window both accept
+// it) and returns X.
+QString takeLanguage(QStringList& args)
+{
+    QString language;
+    for (int i = 1; i < args.size();) {
+        if (args.at(i) == QLatin1String("--lang") && i + 1 < args.size()) {
+            language = args.at(i + 1);
+            args.erase(args.begin() + i, args.begin() + i + 2);
+        } else if (args.at(i).startsWith(QLatin1String("--lang="))) {
+            language = args.at(i).mid(7);
+            args.removeAt(i);
+        } else {
+            ++i;
+        }
+    }
+    return language;
+}
+
 int runWindow(const QStringList& files)
 {
     KFolioMainWindow window;
@@ -86,11 +107,14 @@ int main(int argc, char** argv)
     if (isRunCommand(argc, argv) && qEnvironmentVariableIsEmpty("FOLIO_VERBOSE"))
         qInstallMessageHandler(quietMessages);
     KxApplication app(argc, argv);
+    QStringList arguments = QCoreApplication::arguments();
+    app.translator()->setLocale(KAppTranslators::chosenLocale(takeLanguage(arguments)));
+    app.translator()->installHostTranslation();
 
     if (isRunCommand(argc, argv)) {
         QTextStream out(stdout);
         QTextStream err(stderr);
-        return KFolioRun::run(QCoreApplication::arguments().mid(2), out, err);
+        return KFolioRun::run(arguments.mid(2), out, err);
     }
 
     QCommandLineParser parser;
@@ -125,6 +149,12 @@ int main(int argc, char** argv)
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QCoreApplication::translate("main", "The PDF file to open."),
                                  QStringLiteral("[FILE.pdf]"));
+    const QCommandLineOption lang(
+        QStringLiteral("lang"),
+        QCoreApplication::translate("main", "Show the window and the page commands in LANGUAGE "
+                                            "(de, zh_CN, en) instead of the system's."),
+        QStringLiteral("LANGUAGE"));
+    parser.addOption(lang);
     parser.process(app);
 
     const QStringList files = parser.positionalArguments();

@@ -30,6 +30,14 @@ public:
     QString locale() const;
     void setLocale(const QString& locale);
 
+    // The language to use: `requested` ("de", "zh_CN", from the command line) when given, else
+    // the "language" setting, else the system locale.
+    static QString chosenLocale(const QString& requested = QString());
+    // The folder of the host's own translations ("<locale>/folio.qm"), beside the host's libraries.
+    static QString hostTranslationDirectory();
+    // Installs the host's own texts in the current locale; returns whether a file was found.
+    bool installHostTranslation();
+
     // Absolute paths of the installed files, in install order.
     QStringList installedFiles() const;
 

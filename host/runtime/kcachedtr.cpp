@@ -12,7 +12,8 @@ QHash<QString, QString> g_cache;
 QString kCachedTr(const char* context, const char* sourceText, const char* id, int n)
 {
     const QString key = QString::fromUtf8(context) + QChar(0x1f) + QString::fromUtf8(sourceText) +
-                        QChar(0x1f) + QString::fromUtf8(id ? id : "") + QChar(0x1f) + QString::number(n);
+                        QChar(0x1f) + QString::fromUtf8(id ? id : "") + QChar(0x1f) +
+                        QString::number(n);
     {
         QMutexLocker locker(&g_lock);
         auto it = g_cache.constFind(key);
@@ -25,6 +26,12 @@ QString kCachedTr(const char* context, const char* sourceText, const char* id, i
         const QString byId = qtTrId(id, n);
         if (byId != QString::fromUtf8(id))
             text = byId;
+    }
+    // lupdate files an id-carrying call under the id as its disambiguation.
+    if (text.isEmpty() && id && *id) {
+        const QString byDisambiguation = QCoreApplication::translate(context, sourceText, id, n);
+        if (byDisambiguation != QString::fromUtf8(sourceText))
+            text = byDisambiguation;
     }
     if (text.isEmpty())
         text = QCoreApplication::translate(context, sourceText, nullptr, n);

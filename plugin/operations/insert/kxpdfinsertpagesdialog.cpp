@@ -56,7 +56,6 @@
 
 namespace {
 
-const char kPdfCore[] = "pdf_pdfcore";
 const QString kInfoDm = QStringLiteral("/2019/velk/pdf/info");
 const QString kInfoAction = QStringLiteral("click");
 constexpr int kDestinationFirst = 0;
@@ -153,6 +152,10 @@ KxPdfInsertPagesDialog::KxPdfInsertPagesDialog(QWidget* parent)
             &KxPdfInsertPagesDialog::onValidateSrcDesPageRange);
 
     applyStyle();
+    // A translated text longer than the English one widens the button rather than being cut
+    // (measured in the style sheet's font).
+    m_btnDesSpecPages->ensurePolished();
+    m_btnDesSpecPages->setFixedWidth(qMax(scaled(59), m_btnDesSpecPages->sizeHint().width()));
     for (QObject* watched : std::initializer_list<QObject*>{
              m_edtDesPageNum, m_helpIcon, m_edtPageHeight, m_edtPageWidth, m_sbInsertCount})
         watched->installEventFilter(this);
@@ -704,10 +707,11 @@ void KxPdfInsertPagesDialog::onConfirm()
     if (isInserting())
         return; // one insertion at a time
     if (!checkProcessMemory(m_host,
-                            kCachedTr(kPdfCore, "Out of memory, continued operation may result in "
-                                                "a program exception.Please save the document "
-                                                "and do it again."),
-                            kCachedTr(kPdfCore, "Confirm")))
+                            kCachedTr("pdf_pdfcore",
+                                      "Out of memory, continued operation may result in "
+                                      "a program exception.Please save the document "
+                                      "and do it again."),
+                            kCachedTr("pdf_pdfcore", "Confirm")))
         return;
     if (!m_host.mainWindowObject()) {
         postDiagnostics(QStringLiteral("get main window fail"));
@@ -757,7 +761,7 @@ bool KxPdfInsertPagesDialog::checkInsertionPointLimit()
     if (points > kMaxInsertionPoints) {
         KROStringsMapImpl map;
         map.setValue(QStringLiteral("Tips"),
-                     kCachedTr(kPdfCore,
+                     kCachedTr("pdf_pdfcore",
                                "You have selected too many insertion points(>50). Please batches "
                                "operations",
                                "_Pdf_Waring_Too_Many_Insert_Nodes"));
