@@ -10,6 +10,7 @@
 #include "kpdffixtures.h"
 #include "kpdfhostdocument.h"
 #include "ksettings.h"
+#include "kxhostprogressdialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -49,6 +50,8 @@ private slots:
     void emptyFileIsNamedEmpty();
     void fileWithoutPagesSaysSo();
     void forbiddenAssemblyIsExplained();
+    void progressDoesNotRepeatItsTitle_data();
+    void progressDoesNotRepeatItsTitle();
 
 private:
     QString numbered(int pages);
@@ -369,6 +372,33 @@ void tst_FolioEditor::forbiddenAssemblyIsExplained()
     QCOMPARE(panel->statusText(), why + QLatin1Char('.'));
     QCOMPARE(m_window->document()->pageCount(), 3);
     QVERIFY(!m_window->document()->isModified());
+}
+
+void tst_FolioEditor::progressDoesNotRepeatItsTitle_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("shown");
+    QTest::addRow("the title again") << "Reverse pages" << false;
+    QTest::addRow("words of its own") << "Reversing 3 pages..." << true;
+}
+
+void tst_FolioEditor::progressDoesNotRepeatItsTitle()
+{
+    QFETCH(QString, message);
+    QFETCH(bool, shown);
+    KxHostProgressDialog dialog(m_window.get(), nullptr);
+    QCOMPARE(dialog.SetTitle(QStringLiteral("Reverse pages")), S_OK);
+    QCOMPARE(dialog.SetMessage(message), S_OK);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(KUiDriver::isVisible(&dialog, QStringLiteral("progressText")), shown);
+    // The order of the two calls does not matter.
+    KxHostProgressDialog later(m_window.get(), nullptr);
+    later.SetMessage(message);
+    later.SetTitle(QStringLiteral("Reverse pages"));
+    later.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&later));
+    QCOMPARE(KUiDriver::isVisible(&later, QStringLiteral("progressText")), shown);
 }
 
 FOLIO_TEST_MAIN(tst_FolioEditor)
