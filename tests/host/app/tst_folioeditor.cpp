@@ -17,6 +17,9 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
@@ -50,12 +53,14 @@ private slots:
     void emptyFileIsNamedEmpty();
     void fileWithoutPagesSaysSo();
     void forbiddenAssemblyIsExplained();
+    void mergedFilesKeepTheirBookmarks();
     void progressDoesNotRepeatItsTitle_data();
     void progressDoesNotRepeatItsTitle();
 
 private:
     QString numbered(int pages);
     QString noAssembly(int pages);
+    QString withBookmark();
     bool reverseAll();
     void dropOn(QWidget* target, const QString& path);
     static QString pageText(const QString& file);
@@ -372,6 +377,74 @@ void tst_FolioEditor::forbiddenAssemblyIsExplained()
     QCOMPARE(panel->statusText(), why + QLatin1Char('.'));
     QCOMPARE(m_window->document()->pageCount(), 3);
     QVERIFY(!m_window->document()->isModified());
+}
+
+// One page with the text "Chapter page" and one bookmark, "Chapter one", pointing at it.
+QString tst_FolioEditor::withBookmark()
+{
+    const QByteArray stream = "BT /F1 24 Tf 72 700 Td (Chapter page) Tj ET";
+    const QList<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R /Outlines 5 0 R /PageMode /UseOutlines >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
+        "/Resources << /Font << /F1 7 0 R >> >> >>",
+        "<< /Length " + QByteArray::number(stream.size()) + " >>\nstream\n" + stream +
+            "\nendstream",
+        "<< /Type /Outlines /First 6 0 R /Last 6 0 R /Count 1 >>",
+        "<< /Title (Chapter one) /Parent 5 0 R /Dest [3 0 R /Fit] >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    QByteArray pdf = "%PDF-1.7\n";
+    QList<int> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const int xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (int offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    const QString path = m_dir.filePath(QStringLiteral("bookmarked.pdf"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
+        return QString();
+    return path;
+}
+
+void tst_FolioEditor::mergedFilesKeepTheirBookmarks()
+{
+    const QString added = withBookmark();
+    QVERIFY(!added.isEmpty());
+    QVERIFY(m_window->openFile(numbered(2)));
+    KMergePanelDock* panel = m_window->mergePanel();
+    m_window->pageAction(KActionMergePages)->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible(), 5000);
+    QCOMPARE(panel->addFiles({added}), 1);
+    panel->setPosition(1);
+    QSignalSpy finished(panel, &KMergePanelDock::mergeFinished);
+    QVERIFY(panel->merge());
+    QVERIFY(finished.wait(20000));
+    QVERIFY(finished.first().at(0).toBool());
+    const QString out = m_dir.filePath(QStringLiteral("merged-bookmarks.pdf"));
+    QVERIFY(m_window->saveAs(out));
+
+    QProcess check;
+    check.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), out});
+    QVERIFY(check.waitForFinished(30000));
+    QCOMPARE(check.exitCode(), 0);
+    QCOMPARE(pageText(out), QStringLiteral("Page 1 Chapter page Page 2"));
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"),
+               {QStringLiteral("--json=2"), QStringLiteral("--json-key=outlines"), out});
+    QVERIFY(qpdf.waitForFinished(30000));
+    const QJsonArray outlines =
+        QJsonDocument::fromJson(qpdf.readAllStandardOutput()).object().value("outlines").toArray();
+    QCOMPARE(outlines.size(), 1);
+    const QJsonObject item = outlines.first().toObject();
+    QCOMPARE(item.value("title").toString(), QStringLiteral("Chapter one"));
+    // The bookmark follows its page: page 2 of the merged file.
+    QCOMPARE(item.value("destpageposfrom1").toInt(), 2);
 }
 
 void tst_FolioEditor::progressDoesNotRepeatItsTitle_data()
