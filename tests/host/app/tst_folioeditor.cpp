@@ -7,6 +7,7 @@
 #include "kmodaldialoghelper.h"
 #include "kmoduleloader.h"
 #include "kpageactions.h"
+#include "kpageview.h"
 #include "kpdffixtures.h"
 #include "kpdfhostdocument.h"
 #include "ksettings.h"
@@ -157,14 +158,18 @@ void tst_FolioEditor::droppingOnAModifiedDocumentAsks_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<bool>("replaced");
-    QTest::addRow("cancel keeps the changes") << "FolioSavePromptCancel" << false;
-    QTest::addRow("don't save opens the dropped file") << "FolioSavePromptDiscard" << true;
+    QTest::addColumn<bool>("onThePage");
+    QTest::addRow("cancel keeps the changes") << "FolioSavePromptCancel" << false << false;
+    QTest::addRow("don't save opens the dropped file") << "FolioSavePromptDiscard" << true << false;
+    QTest::addRow("dropped on the page, cancel") << "FolioSavePromptCancel" << false << true;
+    QTest::addRow("dropped on the page, don't save") << "FolioSavePromptDiscard" << true << true;
 }
 
 void tst_FolioEditor::droppingOnAModifiedDocumentAsks()
 {
     QFETCH(QString, button);
     QFETCH(bool, replaced);
+    QFETCH(bool, onThePage);
     const QString first = numbered(3);
     const QString dropped = numbered(2);
     QVERIFY(m_window->openFile(first));
@@ -174,7 +179,7 @@ void tst_FolioEditor::droppingOnAModifiedDocumentAsks()
         QStringLiteral("FolioSavePrompt"),
         [button](QWidget* dialog, KUiDriver& driver) { driver.click(dialog, button); });
     QSignalSpy opened(m_window.get(), &KFolioMainWindow::documentOpened);
-    dropOn(m_window.get(), dropped);
+    dropOn(onThePage ? static_cast<QWidget*>(m_window->pageView()) : m_window.get(), dropped);
     QTRY_VERIFY_WITH_TIMEOUT(prompt.done(), 5000);
     if (replaced)
         QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, 5000);
