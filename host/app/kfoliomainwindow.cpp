@@ -32,6 +32,9 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QApplication>
+#include <QPointer>
+#include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -354,7 +357,11 @@ void KFolioMainWindow::createActions()
 
     m_saveAsAction = new QAction(tr("Save &As..."), this);
     setSpyName(m_saveAsAction, "FolioActionSaveAs");
-    m_saveAsAction->setShortcut(QKeySequence::SaveAs);
+    // Without a desktop's platform theme the standard Save As keys are empty.
+    const QList<QKeySequence> saveAsKeys = QKeySequence::keyBindings(QKeySequence::SaveAs);
+    m_saveAsAction->setShortcuts(
+        saveAsKeys.isEmpty() ? QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}
+                             : saveAsKeys);
     connect(m_saveAsAction, &QAction::triggered, this, &KFolioMainWindow::onSaveAs);
 
     m_undoAction = new QAction(tr("&Undo"), this);
@@ -648,6 +655,9 @@ void KFolioMainWindow::installDocument(KComPtr<KPdfHostDocument> document, const
             (pages == 1 ? tr(" (1 page recovered)") : tr(" (%1 pages recovered)").arg(pages)));
     }
     const QStringList warnings = m_host->document()->warnings();
+    if (m_host->document()->pageCount() == 0)
+        showNotice(tr("%1 has no pages; insert or merge pages to fill it")
+                       .arg(QFileInfo(path).fileName()));
     if (warnings.isEmpty())
         statusBar()->showMessage(tr("Opened %1").arg(QFileInfo(path).fileName()), 5000);
     else
@@ -1021,6 +1031,8 @@ bool KFolioMainWindow::stepHistory(bool forward)
         statusBar()->showMessage(error, 5000);
         return false;
     }
+    // "Merged." spoke of pages that are no longer there (or are back).
+    m_mergeDock->clearStatus();
     return true;
 }
 
@@ -1178,9 +1190,27 @@ bool KFolioMainWindow::triggerCommand(int command, int index, const QVariantMap&
     if (refusedWhileBusy(tr("Cannot start a page command while another one is running"),
                          tr("Cannot start a page command while the document is being saved")))
         return false;
+    // Only adding pages makes sense in a document without any.
+    if (m_host->document() && m_host->document()->pageCount() == 0 &&
+        command != KActionInsertPages && command != KActionMergePages) {
+        m_lastError =
+            tr("%1 has no pages").arg(QFileInfo(m_host->document()->filePath()).fileName());
+        statusBar()->showMessage(m_lastError, 10000);
+        emit errorOccurred(m_lastError);
+        return false;
+    }
     const int commits = m_host->editState()->commitCount();
     QString error;
+    const QPointer<QWidget> focus = QApplication::focusWidget();
     const bool triggered = m_host->triggerCommand(command, index, extra, &error);
+    // The command's dialogs have closed: the window takes the keys again (Ctrl+S, Ctrl+Z)
+    // without waiting for the window manager.
+    if (isVisible()) {
+        raise();
+        activateWindow();
+        if (focus && focus->window() == this && focus->isVisible())
+            focus->setFocus(Qt::ActiveWindowFocusReason);
+    }
     // The detected pages were marked for the command's question only.
     if (command == KActionDeleteBlankPages)
         clearHighlightedPages();
@@ -1190,6 +1220,13 @@ bool KFolioMainWindow::triggerCommand(int command, int index, const QVariantMap&
         return false;
     }
     updateStatus();
+    // The module refuses a document that forbids changing its pages without a word.
+    if (m_host->document() && (m_host->document()->GetPermissionFlags() & 1024u) == 0) {
+        m_lastError = tr("%1 does not allow changing its pages")
+                          .arg(QFileInfo(m_host->document()->filePath()).fileName());
+        statusBar()->showMessage(m_lastError, 10000);
+        emit errorOccurred(m_lastError);
+    }
     // Saving the editor's content ends the command before it starts: say what comes next.
     if (m_host->editState()->commitCount() != commits)
         statusBar()->showMessage(tr("The editor's content is saved; start the command again"),
@@ -1311,6 +1348,10 @@ QDialog* KFolioMainWindow::createDiagnosticsLogDialog()
     else
         text->setPlaceholderText(tr("Nothing has been recorded."));
     layout->addWidget(text);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+    setSpyName(buttons->button(QDialogButtonBox::Close), "FolioDiagnosticsClose");
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    layout->addWidget(buttons);
     dialog->resize(720, 360);
     return dialog;
 }

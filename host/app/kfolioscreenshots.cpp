@@ -47,6 +47,7 @@ int KFolioScreenshots::run(const QString& folder, const QString& pdfPath)
     if (!QDir().mkpath(folder))
         return fail(QStringLiteral("cannot create %1").arg(folder));
     KFolioMainWindow window;
+    window.setRemembersRecentFiles(false);
     window.setInteractive(false);
     window.loadModule();
     window.resize(1100, 720);

@@ -6,6 +6,9 @@
 #include "kpdfmergeoperation.h"
 
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -19,15 +22,30 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
 constexpr int PathRole = Qt::UserRole;
 constexpr int PagesRole = Qt::UserRole + 1;
+// The document's permission bit for inserting, deleting and rotating pages.
+constexpr std::uint32_t AssemblePermission = 1024u;
 
 void setSpyName(QObject* object, const char* name)
 {
     object->setProperty("qtspyName", QString::fromLatin1(name));
+}
+
+QStringList droppedPdfs(const QMimeData* mime)
+{
+    QStringList paths;
+    if (!mime || !mime->hasUrls())
+        return paths;
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile() &&
+            url.toLocalFile().endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+            paths << url.toLocalFile();
+    return paths;
 }
 
 } // namespace
@@ -59,6 +77,8 @@ KMergePanelDock::KMergePanelDock(QWidget* parent) : QDockWidget(tr("Merge pages"
     setSpyName(m_files, "FolioMergeFileList");
     m_files->setSelectionMode(QAbstractItemView::SingleSelection);
     m_files->setDragDropMode(QAbstractItemView::InternalMove);
+    m_files->installEventFilter(this);
+    m_files->viewport()->installEventFilter(this);
     filesLabel->setBuddy(m_files);
     layout->addWidget(m_files, 1);
 
@@ -214,9 +234,12 @@ int KMergePanelDock::addCounted(const std::vector<Counted>& files)
             errors << file.error;
             continue;
         }
-        auto* item = new QListWidgetItem(
-            tr("%1 (%n page(s))", nullptr, file.pages).arg(QFileInfo(file.path).fileName()),
-            m_files);
+        // Spelled out for one page: without a translation %n leaves "(s)" as it is.
+        const QString name = QFileInfo(file.path).fileName();
+        auto* item = new QListWidgetItem(file.pages == 1
+                                             ? tr("%1 (1 page)").arg(name)
+                                             : tr("%1 (%n pages)", nullptr, file.pages).arg(name),
+                                         m_files);
         item->setData(PathRole, QFileInfo(file.path).absoluteFilePath());
         item->setData(PagesRole, file.pages);
         item->setToolTip(QDir::toNativeSeparators(QFileInfo(file.path).absoluteFilePath()));
@@ -234,7 +257,8 @@ bool KMergePanelDock::addFilesLater(const QStringList& paths)
 {
     if (m_counter)
         return false;
-    m_status->setText(tr("Reading %n file(s)...", nullptr, int(paths.size())));
+    m_status->setText(paths.size() == 1 ? tr("Reading 1 file...")
+                                        : tr("Reading %n files...", nullptr, int(paths.size())));
     m_counter = std::make_unique<std::thread>([this, paths] {
         std::vector<Counted> files;
         for (const QString& path : paths)
@@ -326,16 +350,35 @@ bool KMergePanelDock::merge()
         return refuse(tr("The files are still being read."));
     if (m_files->count() == 0)
         return refuse(tr("Add the files to merge first."));
+    // The permission to assemble is the one reverse, insert and delete ask for too.
+    if ((m_document->GetPermissionFlags() & AssemblePermission) == 0)
+        return refuse(tr("%1 does not allow changing its pages.")
+                          .arg(QFileInfo(m_document->filePath()).fileName()));
 
     const int position = m_position->value();
     m_error.clear();
-    m_status->setText(tr("Merging %n page(s)...", nullptr, sourcePageCount()));
+    const int pages = sourcePageCount();
+    m_status->setText(pages == 1 ? tr("Merging 1 page...")
+                                 : tr("Merging %n pages...", nullptr, pages));
     m_progress->setValue(0);
     m_progress->show();
     m_job->start(m_document, files(), position);
     updateButtons();
     emit mergeStarted();
     return true;
+}
+
+void KMergePanelDock::clearStatus()
+{
+    if (m_job->isRunning() || m_counter)
+        return;
+    m_error.clear();
+    m_status->clear();
+}
+
+QString KMergePanelDock::statusText() const
+{
+    return m_status->text();
 }
 
 bool KMergePanelDock::isMerging() const
@@ -359,6 +402,26 @@ void KMergePanelDock::closeEvent(QCloseEvent* event)
     QDockWidget::closeEvent(event);
 }
 
+bool KMergePanelDock::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if ((watched != m_files && watched != m_files->viewport()) ||
+        (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop))
+        return QDockWidget::eventFilter(watched, event);
+    auto* drop = static_cast<QDropEvent*>(event);
+    if (drop->source() == m_files)
+        return QDockWidget::eventFilter(watched, event);
+    const QStringList paths = droppedPdfs(drop->mimeData());
+    // Taken here either way: a drop the list cannot use must not reach the window, which
+    // would open it in place of the document.
+    const bool usable = !paths.isEmpty() && m_model && !m_job->isRunning() && !m_counter;
+    drop->setDropAction(usable ? Qt::CopyAction : Qt::IgnoreAction);
+    drop->accept();
+    if (usable && type == QEvent::Drop)
+        addFilesLater(paths);
+    return true;
+}
+
 void KMergePanelDock::onShownChanged(bool shown)
 {
     setVisible(shown);
@@ -368,7 +431,16 @@ void KMergePanelDock::onShownChanged(bool shown)
 
 void KMergePanelDock::onSourceChanged(const QString& source)
 {
-    m_sourceLabel->setText(source.isEmpty() ? tr("Source: none") : tr("Source: %1").arg(source));
+    // The module names the place the command came from; the user reads where they clicked.
+    QString place;
+    if (source == QLatin1String("page_tab"))
+        place = tr("Opened from the Page toolbar");
+    else if (source == QLatin1String("thumbnail_list"))
+        place = tr("Opened from the thumbnails");
+    else if (!source.isEmpty())
+        place = tr("Opened from a page command");
+    m_sourceLabel->setText(place);
+    m_sourceLabel->setVisible(!place.isEmpty());
     m_sourceLabel->setProperty("folioSource", source);
 }
 

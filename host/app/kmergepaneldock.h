@@ -70,6 +70,9 @@ public:
     // Starts merging the listed files into the document; false (and lastError()) when nothing
     // can start: no document, no file, a merge already running, or no merge in this build.
     bool merge();
+    // Clears the last merge's outcome (after an undo or a redo).
+    void clearStatus();
+    QString statusText() const;
     bool isMerging() const;
     void cancelMerge();
     QString lastError() const { return m_error; }
@@ -88,6 +91,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // PDF files dropped on the file list join it (the list's own moves stay as they are).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void onShownChanged(bool shown);

@@ -171,6 +171,8 @@ KComPtr<KPdfHostDocument> KPdfHostDocument::open(const QString& path, const QByt
     // A pipe or a device would block the read, or never end.
     if (!info.isFile())
         return refuse(QStringLiteral("not a regular file"));
+    if (info.size() == 0)
+        return refuse(QStringLiteral("the file is empty, not a PDF file"));
 
     // The integrity value covers the bytes as they are on disk, before MuPDF reads a thing.
     // Files up to kInMemoryLimit are read once and parsed from memory (MuPDF's file stream

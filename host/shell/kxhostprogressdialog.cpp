@@ -51,14 +51,25 @@ ULONG KxHostProgressDialog::Release()
 
 HRESULT KxHostProgressDialog::SetTitle(const QString& title)
 {
+    m_titleText = title;
     setTitleText(title);
+    updateMessage();
     return S_OK;
 }
 
 HRESULT KxHostProgressDialog::SetMessage(const QString& text)
 {
     m_message->setText(text);
+    updateMessage();
     return S_OK;
+}
+
+// A message that only repeats the title says nothing: the bar stands alone.
+void KxHostProgressDialog::updateMessage()
+{
+    const QString text = m_message->text().trimmed();
+    m_message->setHidden(!text.isEmpty() &&
+                         text.compare(m_titleText.trimmed(), Qt::CaseInsensitive) == 0);
 }
 
 HRESULT KxHostProgressDialog::SetRange(std::int32_t minimum, std::int32_t maximum)

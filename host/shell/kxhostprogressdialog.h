@@ -50,7 +50,10 @@ protected:
 
 private:
     IKPdfCancelExec* m_cancelHandler = nullptr; // borrowed: the owner outlives its progress dialog
+    void updateMessage();
+
     QLabel* m_message = nullptr;
+    QString m_titleText;
     QProgressBar* m_bar = nullptr;
     QPushButton* m_cancel = nullptr;
     bool m_prepared = false;

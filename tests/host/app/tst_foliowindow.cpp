@@ -469,12 +469,14 @@ void tst_FolioWindow::mergePanelFollowsItsModel()
     QCOMPARE(m_window->dockWidgetArea(panel), Qt::RightDockWidgetArea);
     auto* source = findBySpyName<QLabel>(QStringLiteral("FolioMergeSourceLabel"));
     QVERIFY(source);
-    QVERIFY2(source->text().contains(QStringLiteral("page_tab")), qPrintable(source->text()));
+    QCOMPARE(source->property("folioSource").toString(), QStringLiteral("page_tab"));
+    QCOMPARE(source->text(), QStringLiteral("Opened from the Page toolbar"));
     QVERIFY(findBySpyName<QWidget>(QStringLiteral("FolioMergeFileList")));
     model->hide();
     QVERIFY(!panel->isVisible());
     model->setSource(QString());
-    QVERIFY(!source->text().contains(QStringLiteral("page_tab")));
+    QVERIFY(source->property("folioSource").toString().isEmpty());
+    QVERIFY(source->text().isEmpty());
 }
 
 void tst_FolioWindow::closingTheMergePanelHidesItsModel()
