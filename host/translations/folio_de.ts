@@ -346,6 +346,18 @@
         <source>Selected: %1 pages (%2)</source>
         <translation>Ausgewählt: %1 Seiten (%2)</translation>
     </message>
+    <message>
+        <source>%1 has no pages; insert or merge pages to fill it</source>
+        <translation>%1 hat keine Seiten; fügen Sie Seiten ein oder führen Sie Dateien zusammen, um es zu füllen</translation>
+    </message>
+    <message>
+        <source>%1 has no pages</source>
+        <translation>%1 hat keine Seiten</translation>
+    </message>
+    <message>
+        <source>%1 does not allow changing its pages</source>
+        <translation>%1 erlaubt kein Ändern seiner Seiten</translation>
+    </message>
 </context>
 <context>
     <name>KLiteContentDlg</name>
@@ -415,20 +427,6 @@
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
-    <message numerus="yes">
-        <source>%1 (%n page(s))</source>
-        <translation>
-            <numerusform>%1 (%n Seite)</numerusform>
-            <numerusform>%1 (%n Seiten)</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>Reading %n file(s)...</source>
-        <translation>
-            <numerusform>%n Datei wird gelesen …</numerusform>
-            <numerusform>%n Dateien werden gelesen …</numerusform>
-        </translation>
-    </message>
     <message>
         <source>No document is open.</source>
         <translation>Es ist kein Dokument geöffnet.</translation>
@@ -445,21 +443,6 @@
         <source>Add the files to merge first.</source>
         <translation>Fügen Sie zuerst die zusammenzuführenden Dateien hinzu.</translation>
     </message>
-    <message numerus="yes">
-        <source>Merging %n page(s)...</source>
-        <translation>
-            <numerusform>%n Seite wird zusammengeführt …</numerusform>
-            <numerusform>%n Seiten werden zusammengeführt …</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>Source: none</source>
-        <translation>Quelle: keine</translation>
-    </message>
-    <message>
-        <source>Source: %1</source>
-        <translation>Quelle: %1</translation>
-    </message>
     <message>
         <source>Files to merge</source>
         <translation>Zusammenzuführende Dateien</translation>
@@ -471,6 +454,55 @@
     <message>
         <source>Merged.</source>
         <translation>Zusammengeführt.</translation>
+    </message>
+    <message>
+        <source>%1 (1 page)</source>
+        <translation>%1 (1 Seite)</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 (%n pages)</source>
+        <translation>
+            <numerusform>%1 (%n Seite)</numerusform>
+            <numerusform>%1 (%n Seiten)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Reading 1 file...</source>
+        <translation>1 Datei wird gelesen …</translation>
+    </message>
+    <message numerus="yes">
+        <source>Reading %n files...</source>
+        <translation>
+            <numerusform>%n Datei wird gelesen …</numerusform>
+            <numerusform>%n Dateien werden gelesen …</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 does not allow changing its pages.</source>
+        <translation>%1 erlaubt kein Ändern seiner Seiten.</translation>
+    </message>
+    <message>
+        <source>Merging 1 page...</source>
+        <translation>1 Seite wird zusammengeführt …</translation>
+    </message>
+    <message numerus="yes">
+        <source>Merging %n pages...</source>
+        <translation>
+            <numerusform>%n Seite wird zusammengeführt …</numerusform>
+            <numerusform>%n Seiten werden zusammengeführt …</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Opened from the Page toolbar</source>
+        <translation>Geöffnet über die Seiten-Werkzeugleiste</translation>
+    </message>
+    <message>
+        <source>Opened from the thumbnails</source>
+        <translation>Geöffnet über die Miniaturansichten</translation>
+    </message>
+    <message>
+        <source>Opened from a page command</source>
+        <translation>Geöffnet über einen Seitenbefehl</translation>
     </message>
 </context>
 <context>

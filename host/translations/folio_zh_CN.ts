@@ -346,6 +346,18 @@
         <source>Selected: %1 pages (%2)</source>
         <translation>已选择：%1 页（%2）</translation>
     </message>
+    <message>
+        <source>%1 has no pages; insert or merge pages to fill it</source>
+        <translation>%1 没有页面；请插入页面或合并文件来填充它</translation>
+    </message>
+    <message>
+        <source>%1 has no pages</source>
+        <translation>%1 没有页面</translation>
+    </message>
+    <message>
+        <source>%1 does not allow changing its pages</source>
+        <translation>%1 不允许更改其页面</translation>
+    </message>
 </context>
 <context>
     <name>KLiteContentDlg</name>
@@ -415,18 +427,6 @@
         <source>Cancel</source>
         <translation>取消</translation>
     </message>
-    <message numerus="yes">
-        <source>%1 (%n page(s))</source>
-        <translation>
-            <numerusform>%1（%n 页）</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>Reading %n file(s)...</source>
-        <translation>
-            <numerusform>正在读取 %n 个文件…</numerusform>
-        </translation>
-    </message>
     <message>
         <source>No document is open.</source>
         <translation>没有打开的文档。</translation>
@@ -443,20 +443,6 @@
         <source>Add the files to merge first.</source>
         <translation>请先添加要合并的文件。</translation>
     </message>
-    <message numerus="yes">
-        <source>Merging %n page(s)...</source>
-        <translation>
-            <numerusform>正在合并 %n 页…</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>Source: none</source>
-        <translation>来源：无</translation>
-    </message>
-    <message>
-        <source>Source: %1</source>
-        <translation>来源：%1</translation>
-    </message>
     <message>
         <source>Files to merge</source>
         <translation>要合并的文件</translation>
@@ -468,6 +454,52 @@
     <message>
         <source>Merged.</source>
         <translation>已合并。</translation>
+    </message>
+    <message>
+        <source>%1 (1 page)</source>
+        <translation>%1（1 页）</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 (%n pages)</source>
+        <translation>
+            <numerusform>%1（%n 页）</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Reading 1 file...</source>
+        <translation>正在读取 1 个文件…</translation>
+    </message>
+    <message numerus="yes">
+        <source>Reading %n files...</source>
+        <translation>
+            <numerusform>正在读取 %n 个文件…</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 does not allow changing its pages.</source>
+        <translation>%1 不允许更改其页面。</translation>
+    </message>
+    <message>
+        <source>Merging 1 page...</source>
+        <translation>正在合并 1 页…</translation>
+    </message>
+    <message numerus="yes">
+        <source>Merging %n pages...</source>
+        <translation>
+            <numerusform>正在合并 %n 页…</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Opened from the Page toolbar</source>
+        <translation>从页面工具栏打开</translation>
+    </message>
+    <message>
+        <source>Opened from the thumbnails</source>
+        <translation>从缩略图打开</translation>
+    </message>
+    <message>
+        <source>Opened from a page command</source>
+        <translation>从页面命令打开</translation>
     </message>
 </context>
 <context>
