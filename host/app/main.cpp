@@ -90,7 +90,7 @@ int main(int argc, char** argv)
     if (isRunCommand(argc, argv)) {
         QTextStream out(stdout);
         QTextStream err(stderr);
-        return KFolioRun::run(QCoreApplication::arguments().mid(2), out, err);
+        return KFolioRun::run(QCoreApplication::arguments().mid(2), out, err, true);
     }
 
     QCommandLineParser parser;
