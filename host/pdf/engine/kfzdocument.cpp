@@ -78,15 +78,16 @@ void correctImplausiblePageCount(fz_context* ctx, pdf_document* doc)
 
 namespace {
 
-// A file read through one large buffer with pread. MuPDF's own file stream reads 4 KB after
+// A file read through a 16 KB buffer with pread. MuPDF's own file stream reads 4 KB after
 // every seek, and parsing seeks to each object: a 20,000-page file took 16,000 reads. A seek
-// into what the buffer holds moves the read pointer only. `pos` stays the file offset of `wp`.
+// into what the buffer holds moves the read pointer only (a larger buffer costs more than it
+// saves on trees whose objects lie all over the file). `pos` stays the file offset of `wp`.
 struct BufferedFile
 {
     FILE* file; // opened as MuPDF's own stream opens it; read with pread on its descriptor
     int fd;
     int64_t start; // file offset of buffer[0]
-    unsigned char buffer[128 * 1024];
+    unsigned char buffer[16 * 1024];
 };
 
 int nextBuffered(fz_context* ctx, fz_stream* stm, size_t)
