@@ -379,7 +379,8 @@ void walkedPageBox(fz_context* ctx, pdf_obj* page, fz_rect* out, int* num)
 
 } // namespace
 
-QVector<QRectF> KFzDocument::allPageBounds(int* unreadable, std::vector<int>* objects)
+QVector<QRectF> KFzDocument::allPageBounds(int* unreadable, std::vector<int>* objects,
+                                           std::vector<QSizeF>* sizes)
 {
     const int count = pageCount();
     fz_context* ctx = KFzContext::get();
@@ -403,6 +404,14 @@ QVector<QRectF> KFzDocument::allPageBounds(int* unreadable, std::vector<int>* ob
     }
     if (objects)
         *objects = std::move(nums);
+    if (sizes) {
+        sizes->clear();
+        sizes->reserve(rects.size());
+        for (const fz_rect& r : rects)
+            sizes->push_back(fz_is_empty_rect(r) || fz_is_infinite_rect(r)
+                                 ? QSizeF(612, 792)
+                                 : QSizeF(r.x1 - r.x0, r.y1 - r.y0));
+    }
 
     int bad = 0;
     QVector<QRectF> result;
