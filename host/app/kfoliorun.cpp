@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -39,6 +40,18 @@
 #include <unistd.h>
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
 
 // What a row's steps work with: the command line as parsed, the host with IN open, the streams.
 struct RunContext
@@ -1104,7 +1117,8 @@ int writeOutput(const RunOptions& options, RunContext& context)
 } // namespace
 
 // One path for every action: parse, open, trigger, judge, write.
-int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& err)
+int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& err,
+                   bool exitWhenDone)
 {
     RunOptions options;
     int code = parseCommandLine(arguments, &options, err);
@@ -1124,14 +1138,15 @@ int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& 
 
     // --threads: the detection reads its settings from the store; a private copy of the store
     // carries the number, and the user's own store stays as it is.
-    QTemporaryDir settingsCopy;
+    std::unique_ptr<QTemporaryDir> settingsCopy;
     if (options.threads >= 0) {
         const QString own = KSettings::storeFile();
-        if (!settingsCopy.isValid()) {
+        settingsCopy = std::make_unique<QTemporaryDir>();
+        if (!settingsCopy->isValid()) {
             err << "folio: cannot make a settings folder for --threads" << Qt::endl;
             return CannotWrite;
         }
-        KSettings::setStoreDirectory(settingsCopy.path());
+        KSettings::setStoreDirectory(settingsCopy->path());
         if (QFileInfo::exists(own))
             QFile::copy(own, KSettings::storeFile());
         KSettings store;
@@ -1165,5 +1180,15 @@ int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& 
         code = triggerAndJudge(options, context);
     if (code == Succeeded && options.action->writesOutput)
         code = writeOutput(options, context);
+    // Freeing a large document costs as much as a tenth of the run. OUT is written, synced and
+    // renamed by now, the settings are written when each store goes out of scope, and the
+    // settings copy of --threads is a folder to remove: that run takes the normal way out.
+    if (exitWhenDone && !kUnderAddressSanitizer && code == Succeeded &&
+        options.action->writesOutput && !settingsCopy) {
+        out.flush();
+        err.flush();
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
     return code;
 }

@@ -36,7 +36,11 @@ public:
     };
 
     // `arguments` are those after "run". Progress and failures go to `err`, results to `out`.
-    static int run(const QStringList& arguments, QTextStream& out, QTextStream& err);
+    // With `exitWhenDone` (the process runs this one command) a run that wrote its output ends
+    // the process once everything is flushed, leaving its memory to the system; not under
+    // AddressSanitizer, whose leak check runs at a normal exit.
+    static int run(const QStringList& arguments, QTextStream& out, QTextStream& err,
+                   bool exitWhenDone = false);
 
     // "1,3,5-9" (one-based, as the page dialogs accept it) as zero-based ascending pages of a
     // document of `pageCount` pages; false with `error` on a bad range.

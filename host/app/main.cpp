@@ -114,7 +114,7 @@ int main(int argc, char** argv)
     if (isRunCommand(argc, argv)) {
         QTextStream out(stdout);
         QTextStream err(stderr);
-        return KFolioRun::run(arguments.mid(2), out, err);
+        return KFolioRun::run(arguments.mid(2), out, err, true);
     }
 
     QCommandLineParser parser;

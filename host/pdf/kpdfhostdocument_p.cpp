@@ -216,8 +216,12 @@ void KPdfHostDocumentPrivate::ensurePageList()
 {
     if (m_hasPageList)
         return;
-    m_pages = KFzPageTree::list(*m_fz);
+    // A repair since opening may have changed what the pages read.
+    if (m_fz->wasRepaired() != m_repaired)
+        m_openedPageSizes = std::vector<QSizeF>();
+    m_pages = KFzPageTree::list(*m_fz, m_openedPageObjects, m_openedPageSizes);
     m_openedPageObjects = std::vector<int>();
+    m_openedPageSizes = std::vector<QSizeF>();
     m_hasPageList = true;
 }
 

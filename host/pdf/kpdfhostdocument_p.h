@@ -121,6 +121,8 @@ public:
     bool m_hasPageList = false;
     // The pages' object numbers as opened (0 where unknown), until m_pages takes over.
     std::vector<int> m_openedPageObjects;
+    // Their sizes as the page list reads them, while the document is as opened.
+    std::vector<QSizeF> m_openedPageSizes;
     KPdfPageList m_pages;
     std::vector<Step> m_history;
     std::size_t m_historyIndex = 0; // steps applied

@@ -13,9 +13,14 @@
 #include <mupdf/pdf.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <type_traits>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Inside every fz_try below only C calls run and only plain C values live: a longjmp out of the
 // block must not skip a destructor. Results are turned into Qt values after the block.
@@ -73,6 +78,89 @@ void correctImplausiblePageCount(fz_context* ctx, pdf_document* doc)
 
 namespace {
 
+// A file read through a 16 KB buffer with pread. MuPDF's own file stream reads 4 KB after
+// every seek, and parsing seeks to each object: a 20,000-page file took 16,000 reads. A seek
+// into what the buffer holds moves the read pointer only (a larger buffer costs more than it
+// saves on trees whose objects lie all over the file). `pos` stays the file offset of `wp`.
+struct BufferedFile
+{
+    FILE* file; // opened as MuPDF's own stream opens it; read with pread on its descriptor
+    int fd;
+    int64_t start; // file offset of buffer[0]
+    unsigned char buffer[16 * 1024];
+};
+
+int nextBuffered(fz_context* ctx, fz_stream* stm, size_t)
+{
+    BufferedFile* f = static_cast<BufferedFile*>(stm->state);
+    ssize_t n;
+    do
+        n = pread(f->fd, f->buffer, sizeof f->buffer, off_t(stm->pos));
+    while (n < 0 && errno == EINTR);
+    if (n < 0)
+        fz_throw(ctx, FZ_ERROR_GENERIC, "read error: %s", strerror(errno));
+    f->start = stm->pos;
+    stm->rp = f->buffer;
+    stm->wp = f->buffer + n;
+    stm->pos += n;
+    if (n == 0)
+        return EOF;
+    return *stm->rp++;
+}
+
+void seekBuffered(fz_context* ctx, fz_stream* stm, int64_t offset, int whence)
+{
+    BufferedFile* f = static_cast<BufferedFile*>(stm->state);
+    if (whence == SEEK_CUR) {
+        offset += fz_tell(ctx, stm);
+    } else if (whence == SEEK_END) {
+        struct stat st;
+        if (fstat(f->fd, &st) != 0)
+            fz_throw(ctx, FZ_ERROR_GENERIC, "cannot seek: %s", strerror(errno));
+        offset += int64_t(st.st_size);
+    }
+    if (offset < 0)
+        fz_throw(ctx, FZ_ERROR_GENERIC, "cannot seek to a negative offset");
+    if (stm->wp && offset >= f->start && offset <= f->start + (stm->wp - f->buffer)) {
+        stm->rp = f->buffer + (offset - f->start);
+        return;
+    }
+    f->start = offset;
+    stm->pos = offset;
+    stm->rp = stm->wp = f->buffer;
+}
+
+void dropBuffered(fz_context* ctx, void* state)
+{
+    BufferedFile* f = static_cast<BufferedFile*>(state);
+    fclose(f->file);
+    fz_free(ctx, f);
+}
+
+// Throws through MuPDF (inside fz_try) when the file cannot be opened.
+fz_stream* openBufferedFile(fz_context* ctx, const char* name)
+{
+    FILE* file = fopen(name, "rbe");
+    if (!file)
+        fz_throw(ctx, FZ_ERROR_GENERIC, "cannot open file '%s': %s", name, strerror(errno));
+    BufferedFile* f = nullptr;
+    fz_try(ctx)
+    {
+        f = static_cast<BufferedFile*>(fz_malloc(ctx, sizeof(BufferedFile)));
+    }
+    fz_catch(ctx)
+    {
+        fclose(file);
+        fz_rethrow(ctx);
+    }
+    f->file = file;
+    f->fd = fileno(file);
+    f->start = 0;
+    fz_stream* stm = fz_new_stream(ctx, f, nextBuffered, dropBuffered); // drops f on failure
+    stm->seek = seekBuffered;
+    return stm;
+}
+
 // 0 when `doc` is readable (not encrypted, or the empty password or `password` opens it).
 int authenticate(fz_context* ctx, pdf_document* doc, const char* password)
 {
@@ -103,13 +191,20 @@ std::unique_ptr<KFzDocument> KFzDocument::open(const QString& path, const QByteA
     const QByteArray name = QFile::encodeName(path);
     const char* cname = name.constData();
     const char* secret = password.constData();
+    fz_stream* stream = nullptr;
     pdf_document* doc = nullptr;
     int locked = 0;
+    fz_var(stream);
     fz_var(doc);
     fz_try(ctx)
     {
-        doc = pdf_open_document(ctx, cname);
+        stream = openBufferedFile(ctx, cname);
+        doc = pdf_open_document_with_stream(ctx, stream);
         locked = authenticate(ctx, doc, secret);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_stream(ctx, stream);
     }
     fz_catch(ctx)
     {
@@ -284,7 +379,8 @@ void walkedPageBox(fz_context* ctx, pdf_obj* page, fz_rect* out, int* num)
 
 } // namespace
 
-QVector<QRectF> KFzDocument::allPageBounds(int* unreadable, std::vector<int>* objects)
+QVector<QRectF> KFzDocument::allPageBounds(int* unreadable, std::vector<int>* objects,
+                                           std::vector<QSizeF>* sizes)
 {
     const int count = pageCount();
     fz_context* ctx = KFzContext::get();
@@ -308,6 +404,14 @@ QVector<QRectF> KFzDocument::allPageBounds(int* unreadable, std::vector<int>* ob
     }
     if (objects)
         *objects = std::move(nums);
+    if (sizes) {
+        sizes->clear();
+        sizes->reserve(rects.size());
+        for (const fz_rect& r : rects)
+            sizes->push_back(fz_is_empty_rect(r) || fz_is_infinite_rect(r)
+                                 ? QSizeF(612, 792)
+                                 : QSizeF(r.x1 - r.x0, r.y1 - r.y0));
+    }
 
     int bad = 0;
     QVector<QRectF> result;

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QVector>
 
@@ -42,8 +43,10 @@ public:
     int pageCount();
     // The bounds of every page in points, as MuPDF's fz_bound_page reports them (rotation
     // applied). A page whose box cannot be read gets US Letter and counts in `unreadable`.
-    // `objects` gets each page's object number (0 where the tree gives none).
-    QVector<QRectF> allPageBounds(int* unreadable = nullptr, std::vector<int>* objects = nullptr);
+    // `objects` gets each page's object number (0 where the tree gives none), `sizes` each
+    // page's size as KFzPageTree::list reads it.
+    QVector<QRectF> allPageBounds(int* unreadable = nullptr, std::vector<int>* objects = nullptr,
+                                  std::vector<QSizeF>* sizes = nullptr);
     // The first string of the trailer's /ID array, raw bytes; empty when there is none.
     QByteArray firstFileId();
     // The /P value of the encryption dictionary; every permission for an unencrypted file.

@@ -338,8 +338,10 @@ KPdfPageList KFzPageTree::flatten(KFzDocument& document)
 
 namespace {
 
-// Page `num` as a list entry; false when it is no page dictionary.
-bool readEntry(fz_context* ctx, pdf_document* doc, int num, KPdfPageList::Entry* out)
+// Page `num` as a list entry; false when it is no page dictionary. With `known`, the page's
+// size is that.
+bool readEntry(fz_context* ctx, pdf_document* doc, int num, KPdfPageList::Entry* out,
+               const QSizeF* known = nullptr)
 {
     pdf_obj* page = nullptr;
     int ok = 0;
@@ -355,12 +357,13 @@ bool readEntry(fz_context* ctx, pdf_document* doc, int num, KPdfPageList::Entry*
         ok = pdf_is_dict(ctx, page);
         if (ok) {
             gen = generationOf(ctx, doc, num);
-            box = readOr(ctx, fz_empty_rect, [&] {
-                fz_rect b;
-                fz_matrix ctm;
-                pdf_page_obj_transform(ctx, page, &b, &ctm);
-                return fz_transform_rect(b, ctm);
-            });
+            if (!known)
+                box = readOr(ctx, fz_empty_rect, [&] {
+                    fz_rect b;
+                    fz_matrix ctm;
+                    pdf_page_obj_transform(ctx, page, &b, &ctm);
+                    return fz_transform_rect(b, ctm);
+                });
         }
     }
     fz_always(ctx)
@@ -375,7 +378,9 @@ bool readEntry(fz_context* ctx, pdf_document* doc, int num, KPdfPageList::Entry*
     }
     out->num = num;
     out->gen = gen;
-    if (fz_is_empty_rect(box) || fz_is_infinite_rect(box))
+    if (known)
+        out->size = *known;
+    else if (fz_is_empty_rect(box) || fz_is_infinite_rect(box))
         out->size = QSizeF(612, 792);
     else
         out->size = QSizeF(box.x1 - box.x0, box.y1 - box.y0);
@@ -384,7 +389,8 @@ bool readEntry(fz_context* ctx, pdf_document* doc, int num, KPdfPageList::Entry*
 
 } // namespace
 
-KPdfPageList KFzPageTree::list(KFzDocument& document)
+KPdfPageList KFzPageTree::list(KFzDocument& document, const std::vector<int>& knownObjects,
+                               const std::vector<QSizeF>& knownSizes)
 {
     fz_context* ctx = KFzContext::get();
     pdf_document* doc = document.get();
@@ -394,11 +400,14 @@ KPdfPageList KFzPageTree::list(KFzDocument& document)
     makeDirectPagesIndirect(document);
     std::vector<int> nums(std::size_t(count), 0);
     collectPageNumbers(ctx, doc, nums.data(), count);
+    const bool known = knownObjects.size() == nums.size() && knownSizes.size() == nums.size();
     QVector<KPdfPageList::Entry> entries;
     entries.reserve(count);
-    for (int num : nums) {
+    for (std::size_t i = 0; i < nums.size(); ++i) {
+        const int num = nums[i];
         KPdfPageList::Entry e;
-        if (num <= 0 || num == rootNum || !readEntry(ctx, doc, num, &e))
+        const QSizeF* size = known && knownObjects[i] == num ? &knownSizes[i] : nullptr;
+        if (num <= 0 || num == rootNum || !readEntry(ctx, doc, num, &e, size))
             return flatten(document);
         entries << e;
     }

@@ -7,6 +7,8 @@
 
 #include "kpdfpagelist.h"
 
+#include <QSizeF>
+
 #include <vector>
 
 class KFzDocument;
@@ -24,8 +26,12 @@ public:
 
     // The pages in MuPDF's order, leaving the tree as it is (write keeps its shape); the
     // catalog's /AcroForm and /Outlines tracked as flatten does. A tree with a page that cannot
-    // be found or is no dictionary is flattened instead (see flatten).
-    static KPdfPageList list(KFzDocument& document);
+    // be found or is no dictionary is flattened instead (see flatten). Where `knownObjects`
+    // gives a page's object number as the tree still has it, its size is taken from
+    // `knownSizes` (both from KFzDocument::allPageBounds of the unchanged document) instead of
+    // reading its box again.
+    static KPdfPageList list(KFzDocument& document, const std::vector<int>& knownObjects = {},
+                             const std::vector<QSizeF>& knownSizes = {});
 
     // The object numbers of the pages in order, without changing the document: through the page
     // map (constant time per page), or walking from the root for a damaged tree that refuses the

@@ -21,6 +21,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -132,6 +133,19 @@ __attribute__((destructor)) static void writeCounts(void)
         realWrite(fd, line, (size_t)n);
     }
     realClose(fd);
+}
+
+// A process that ends through _exit or _Exit runs no destructor: the counts are written first.
+void _exit(int status)
+{
+    writeCounts();
+    for (;;)
+        syscall(SYS_exit_group, status);
+}
+
+void _Exit(int status)
+{
+    _exit(status);
 }
 
 static int inFolder(const char* path)

@@ -106,6 +106,7 @@ private slots:
     void reportsPageSizesWithRotation();
     void pageSizesAreLoadedPageBounds();
     void pageSizesAgreeWithPdfinfo();
+    void pageSizesHoldThroughTheFirstCommand();
     void pageObjectsAgreeWithQpdf_data();
     void pageObjectsAgreeWithQpdf();
     void refusesPageSizeOutOfRange();
@@ -333,6 +334,22 @@ void TestPdfHostDocument::pageObjectsAgreeWithQpdf()
         expected.push_back(it.next().captured(1).toInt());
     QCOMPARE(int(expected.size()), bounds.size());
     QCOMPARE(objects, expected);
+}
+
+void TestPdfHostDocument::pageSizesHoldThroughTheFirstCommand()
+{
+    // The first command builds the page list from the sizes read at opening: each page keeps
+    // its own size (mixed sizes and rotations), and a reverse only reorders them.
+    QString error;
+    KComPtr<KPdfHostDocument> doc = KPdfHostDocument::open(file("mixed.pdf"), &error);
+    QVERIFY2(doc, qPrintable(error));
+    std::unique_ptr<KFzDocument> fz = KFzDocument::open(file("mixed.pdf"));
+    const int count = doc->pageCount();
+    QVERIFY(count > 2);
+    QCOMPARE(doc->ReversePages(0, count - 1, count / 2, nullptr), S_OK);
+    QCOMPARE(doc->pageCount(), count);
+    for (int i = 0; i < count; ++i)
+        QCOMPARE(doc->pageSize(i), KFzPage::load(*fz, count - 1 - i)->bounds().size());
 }
 
 void TestPdfHostDocument::pageSizesAgreeWithPdfinfo()
@@ -820,7 +837,8 @@ void TestPdfHostDocument::frameOpensFilesAsInsertSource()
     QCOMPARE(opened->GetPageCount(), m_doc->GetPageCount());
     QCOMPARE(opened->SetTemporaryFile(true), S_OK);
 
-    const std::u16string missing = (m_doc->filePath() + QStringLiteral(".missing")).toStdU16String();
+    const std::u16string missing =
+        (m_doc->filePath() + QStringLiteral(".missing")).toStdU16String();
     IKDocument* none = reinterpret_cast<IKDocument*>(this);
     QCOMPARE(source->OpenFile(missing.c_str(), -1, 0, 0, 0, 1, &none, 0, 0, 0), E_FAIL);
     QVERIFY(!none);
