@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # folioshift: the two commands of the README, and a few helpers.
 #   make run        install what is missing, build, open folio on the sample (FILE=... opens another)
 #   make test       install what is missing, build, run the tests

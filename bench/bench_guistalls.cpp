@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // How long folio's window keeps its GUI thread from the event loop while it reverses, merges and
 // saves a large file. A 1 ms timer ticks throughout; the longest gap between two ticks, less the
 // tick itself, is the longest stall. Each phase runs through the window as a user runs it (the

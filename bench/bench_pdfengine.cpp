@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Document engine (host/pdf) against command-line peers, in one run on the same generated files.
 //   Page operations, each one process that loads the file, changes it and saves it: delete 1,000
 //   scattered pages, reverse, insert 20 blank pages at 50 points. The engine (full and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Task engine against QThreadPool and std::async, in one run on one machine:
 //   throughput of short tasks (a burst, and a steady stream with a bounded number in flight),
 //   hand-off latency from posting to the first instruction of the task on its worker.

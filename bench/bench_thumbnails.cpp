@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Scrolling folio's thumbnail pane on a 20,000-page file: how long the GUI thread is ever kept
 // from its event loop. A 1 ms timer ticks throughout; the longest gap between two ticks, less
 // the tick itself, is the longest stall. A second timer scrolls like a user would (a slow drag,

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Blank-page detection on real manuals joined into one file, against `mutool draw -r 20 -c gray`
 # and a pixel count by the engine's rule, on the same processors.
 #

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # folio run delete of 1,000 scattered pages of a 20,000-page file (the whole process) beside
 # qpdf --empty --pages, pdftk cat and mutool merge keeping the other 19,000 pages. Files: mkpdf
 # flat, mkpdf with /Pages nodes of 10 kids, and the R reference manual joined to 20,000 pages

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # folio run detect-blank (the whole process) on a 2,000- and a 20,000-page mixed file (mkpdf
 # --mixed: bench_pdfengine's corpus, text, graphics and images, every 20th page one of the
 # labelled kinds) beside pdftoppm -r 20,

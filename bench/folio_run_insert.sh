@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # folio run insert of 20 blank A4 pages after each of 50 pages (every 400th) of a 20,000-page
 # file, flat and with a nested page tree (mkpdf --fanout 10), the whole process, beside peers
 # that insert blank pages from a file of 20 blank pages: qpdf --pages, pdftk cat and mutool

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # folio run reverse on a 20,000-page file (the whole process) beside the engine's own load +
 # reverse + save of the same file in the same form (full, compact: what folio run writes), each
 # the median of five runs. Usage: bench/folio_run_reverse.sh [build folder]

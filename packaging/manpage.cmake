@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # cmake -DFOLIO=<folio> -DOUTPUT=<folio.1> -DVERSION=<x.y.z> -P manpage.cmake
 # The manual page is the text of `folio --help` and `folio run --help`, as they print it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // svgtopng IN.svg SIZE OUT.png: the icon's PNG sizes for the desktop, rendered at build time.
 
 #include <QGuiApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The thread-pool instance the host creates and the module posts tasks to. The host owns the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Marks an object that takes the host core's notifications. The module's dialogs offer it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The open document as the module sees it: its state, its editing state and permissions, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The interfaces through which a running page operation talks back to the module: progress,

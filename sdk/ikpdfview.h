@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The view of the open document: current page, side panes (pane 7 is the thumbnail pane), the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Shell dialogs: windows the host's dialog manager creates by number, shows modally and closes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The values a host passes to the module's trigger method, invoked by name with the type names

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The host string: UTF-16, zero-terminated, with its length in bytes stored in the four bytes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The component-object base shared by the host and the module: interface identifiers, status

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // A smart pointer for host interfaces: it holds one reference and releases it on every path.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The numbers a host puts in the context of a page command: "action" says which command runs,

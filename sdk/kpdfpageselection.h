@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The pages a command works on, exchanged with the host as it is: the four fields in this order

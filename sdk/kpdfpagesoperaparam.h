@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The request records handed to the page-operation dialogs as user data and to the host's page

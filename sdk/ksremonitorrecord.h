@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The record handed to the host's diagnostics plug-in (entry point "SREMonitorPost") for an

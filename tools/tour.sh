@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # The headless tour of folio's page commands, for machines without a display (make run):
 # the merge command toggling its panel, then `folio run reverse` and `folio run merge` on the
 # file, their results written to a temporary folder and removed afterwards.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // One call on a document on a worker thread of its own (a save, an undo), so the window's event

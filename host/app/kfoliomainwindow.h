@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // folio's editor window. The host the module talks to (host application, dialog manager,

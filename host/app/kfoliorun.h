@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // folio run ACTION [options] IN.pdf -o OUT.pdf: one page command, headless, through the module's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // folio --screenshots FOLDER FILE.pdf: the pictures of the README, made by the app itself (under

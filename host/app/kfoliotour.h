@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // The headless tour (folio --tour FILE.pdf): opens the file in a window that is never shown,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // The main window as the module sees it (IKMainWindow, the application's active main window).

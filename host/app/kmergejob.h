@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // One merge of PDF files into a document, on a worker thread of its own (one undo step). The

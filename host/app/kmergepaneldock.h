@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // The merge-pages side panel, bound to the view's KMergePanelModel (shown and hidden as the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // Loads the page-commands module the way the real host does: by absolute path with QLibrary,

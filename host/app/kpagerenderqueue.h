@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // Draws pages of one PDF file or one state of a document on worker threads, newest request

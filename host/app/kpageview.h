@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // The page area in the middle of the window: the current page, drawn on a worker thread by its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // The pages of the open document as a list model for the thumbnail pane: one row per page, the

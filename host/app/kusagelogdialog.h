@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // Help > Usage log: the usage events recorded by the host's usage-event service in this session,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // Asks for the password that opens an encrypted PDF file: a masked line edit, OK and Cancel,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // folio: a small PDF page editor, the reference host of the page-commands module.
 //   folio [FILE.pdf]          the editor window (on the file)
 //   folio --lang de ...       any of these in another language than the system's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Answers a modal dialog that the test is about to open: once a visible top level of the given

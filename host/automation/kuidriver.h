@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Drives the user interface the way a user would, for tests and tours: finds widgets by their

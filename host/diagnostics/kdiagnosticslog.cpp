@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kdiagnosticslog.h"
 
 #include "ksettings.h"

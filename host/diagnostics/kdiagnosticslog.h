@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The diagnostics plug-in of the reference host: every record posted to "SREMonitorPost" is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // Helpers for the parts of a host object (the document's selection provider, the view's panes):

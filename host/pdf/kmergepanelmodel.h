@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // The merge-pages panel as data: shown or hidden, and the file it merges from. The module drives

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // The signals of a KPdfHostDocument (a COM object, so not a QObject itself). Lives on the thread

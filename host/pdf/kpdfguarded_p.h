@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // One way to call the engine from the document: an engine error or a failed allocation ends the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // An open PDF file as the host's document (IKPdfDocument, and so IKDocument), on MuPDF.

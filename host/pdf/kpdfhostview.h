@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // The view of an open KPdfHostDocument: current page, side panes (pane 7 is the thumbnail pane),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // The thumbnail pane (side pane 7) as data: whether it is shown, whether it has the keyboard

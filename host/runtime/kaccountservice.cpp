@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kaccountservice.h"
 
 void KAccountService::signIn(const QStringList& memberships, bool membershipRecord)

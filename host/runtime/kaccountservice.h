@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The signed-in account as far as usage events need it. Signed out by default.

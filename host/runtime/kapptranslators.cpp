@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kapptranslators.h"
 
 #include "kcachedtr.h"

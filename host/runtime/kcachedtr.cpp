@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kcachedtr.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Translation of texts shared between the host and its modules ("pdf_pdfcore" and others): by

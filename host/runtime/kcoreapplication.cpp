@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kcoreapplication.h"
 
 #include "kaccountservice.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The usage-event service: events are kept in memory (for tests and the app's usage log) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "khostapplication.h"
 
 #include "ikdocument.h"

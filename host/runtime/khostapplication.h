@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The reference host's application interfaces. The app (or a test) fills in what is open: the

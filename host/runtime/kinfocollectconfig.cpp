@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kinfocollectconfig.h"
 
 #include "ksettings.h"

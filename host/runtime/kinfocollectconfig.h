@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // What the usage-collection channel needs from the host: the endpoint (empty = send nothing),

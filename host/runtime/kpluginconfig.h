@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Where the host's own plug-in libraries (the diagnostics library, say) live.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The host's settings store: an INI file in a folder that tests can point elsewhere.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kthreadpool.h"
 
 #include <QRunnable>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The host's global thread pool for short background jobs (not the page-operation pool).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Routine traces: short keys naming a step the user took ("Page|InsertPage"), recorded in order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kxapplication.h"
 
 #include "ikapplication.h"

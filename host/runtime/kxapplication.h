@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The application object of the PDF component: KxApplication::coreApplication() is the entry

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Rights checks of documents under rights management. The reference host has none, so both

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kapplication.h"
 
 #include "kdrawhelper.h"

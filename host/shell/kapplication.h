@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The host application's shell services: the skin, icons, theme-change notification, the

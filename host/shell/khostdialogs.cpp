@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "khostdialogs.h"
 
 #include "kxhostmessagedialog.h"

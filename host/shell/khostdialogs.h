@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Registers the host's own shell dialogs with KxShellDialogFactory: 16388 tips

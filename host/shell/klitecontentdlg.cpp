@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "klitecontentdlg.h"
 
 #include "kdrawhelper.h"

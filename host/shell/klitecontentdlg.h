@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The host's small content dialog: a frameless window with a title row (icon, title, close

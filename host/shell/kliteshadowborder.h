@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // A widget that lies round a host window and follows it: its geometry is the host's outset by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kshadowborder.h"
 
 #include "kdrawhelper.h"

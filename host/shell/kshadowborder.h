@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The host's shadow border: a square drop shadow round its host window, fading outwards, and a

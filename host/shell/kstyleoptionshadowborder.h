@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // What a shadow border paints from: filled by KLiteShadowBorder::initStyleOption.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ktoolbutton.h"
 
 #include <QMouseEvent>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The host's tool button: remembers whether a left press started on it (isPressed), and carries

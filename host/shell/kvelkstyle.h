@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The host style: DPI scaling shared by every host and module widget, and the host's custom

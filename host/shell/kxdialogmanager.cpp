@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kxdialogmanager.h"
 
 #include "kxshelldialogfactory.h"

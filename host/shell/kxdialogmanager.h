@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The host's dialog manager: creates shell dialogs by number through the factory, with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kxhostdialog.h"
 
 #include "kdrawhelper.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The frame of the host's own shell dialogs (tips, message, progress): frameless, a title row

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kxhostmessagedialog.h"
 
 #include "kvelkstyle.h"

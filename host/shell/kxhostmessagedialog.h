@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The host's message dialog, shell dialog 16392, configured by its parameter map:

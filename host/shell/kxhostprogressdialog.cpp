@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kxhostprogressdialog.h"
 
 #include "kvelkstyle.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The host's progress dialog, shell dialog 16401, and its IKPdfProgressHost. Its Cancel button

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kxhosttipsdialog.h"
 
 #include "kvelkstyle.h"

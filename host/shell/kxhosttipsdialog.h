@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The host's tips dialog, shell dialog 16388: shows the map's "Tips" text (title "Title", else

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kxshelldialog.h"
 
 #include "irostringsmap.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Shell dialogs: the host's dialog windows that the dialog manager creates by number.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kxshelldialogfactory.h"
 
 #include "ishelldialog.h"

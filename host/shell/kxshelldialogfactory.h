@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Shell dialogs by number. Modules register their creators when they are loaded (and should

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kxstyledialog.h"
 
 #include "kvelkstyle.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The host style's dialog: a QDialog that can drop the system frame without losing its

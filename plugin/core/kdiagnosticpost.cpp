@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kdiagnosticpost.h"
 
 #include "kpdfappsettings.h"

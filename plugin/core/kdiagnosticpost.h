@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Diagnostics of internal failures the user does not see, for the host's diagnostics plug-in.

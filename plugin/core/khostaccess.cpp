@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "khostaccess.h"
 
 #include "ikapplication.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kmoduletranslation.h"
 
 #include "kapptranslators.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kpageoperationcheck.h"
 
 #include "khostaccess.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // May a page operation run on the active document now? Unsaved editor content must be saved or

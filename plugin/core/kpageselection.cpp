@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kpageselection.h"
 
 #include "khostaccess.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // A page command. The dispatch hands each call its own copy of the context, so a handler may

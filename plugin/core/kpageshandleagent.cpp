@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kpageshandleagent.h"
 
 #include "kpageshandle.h"

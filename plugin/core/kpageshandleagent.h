@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Owns one handler per action for the life of its entry object. The table is filled once, in

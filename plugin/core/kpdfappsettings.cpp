@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kpdfappsettings.h"
 
 #include "kcoreapplication.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kpdfoperateraccessor.h"
 
 #include "kpageshandle.h"

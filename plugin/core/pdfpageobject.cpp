@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pdfpageobject.h"
 
 #include "kmoduletranslation.h"

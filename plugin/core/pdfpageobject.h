@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The module's entry object. The host obtains it from GetAppEntryObject, calls trigger by name

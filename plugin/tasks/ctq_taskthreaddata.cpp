@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ctq_taskthreaddata.h"
 
 #include "ctq_thread.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The thread of one worker. It waits on its start event, runs the worker's current task, then

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ctq_thread.h"
 
 #include "itq_threaddata.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // A pool thread object: it owns the thread data that wraps one operating-system thread, and is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ctq_threadpool.h"
 
 #include "ctq_taskthreaddata.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The manager's thread. Created suspended; once resumed it waits on its wake-up semaphore

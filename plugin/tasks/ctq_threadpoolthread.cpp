@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ctq_threadpoolthread.h"
 
 #include "ctq_threadpool_p.h"

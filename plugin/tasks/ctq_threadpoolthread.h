@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The pool's manager: one thread that, each time it is woken, hands the next queued task to an

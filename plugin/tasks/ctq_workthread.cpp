@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ctq_workthread.h"
 
 #include "ctq_taskthreaddata.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // A worker of the pool: runs one task at a time on its own thread and is kept for reuse. Its

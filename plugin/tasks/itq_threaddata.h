@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // One operating-system thread as the pool's thread objects see it. Owned by its CTQ_Thread;

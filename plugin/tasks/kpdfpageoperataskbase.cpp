@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kpdfpageoperataskbase.h"
 
 #include "ikapplication.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // What the page-operation tasks share: posting to the host's pool, the running and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kpdfpagesoperacallback.h"
 
 void KPdfPagesOperaCallBack::onProgress(int, int) {}

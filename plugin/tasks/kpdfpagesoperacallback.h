@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The callback a page-operation task hands to the host's document: cancel state and pause. The

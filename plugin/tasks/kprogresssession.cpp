@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kprogresssession.h"
 
 #include "core/khostaccess.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The host's progress dialog (shell dialog 16401) for the runs of one owner: created once, with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ktqsync.h"
 
 #include "ctq_threadpool.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Portable stand-ins for the system objects the pool's threads wait on. Each is a mutex with a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/kdpiscaling.h"
 
 #include "kvelkstyle.h"

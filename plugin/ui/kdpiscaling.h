@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // DPI scaling for the module's widgets. The display factor is the host style's scale of one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/kpdftheme_p.h"
 
 #include "kdrawhelper.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The module's one door to the host theme, so every lookup passes the same flag and falls back

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/krostringsmapimpl.h"
 
 HRESULT KROStringsMapImpl::QueryInterface(const KIID& iid, void** object)

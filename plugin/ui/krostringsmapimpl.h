@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The ordered parameter map handed to shell dialogs. A value in the caller's frame: it does not

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/kshadowpainting.h"
 
 #include "ui/kpdftheme_p.h"

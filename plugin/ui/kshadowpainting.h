@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Painting of the rounded drop shadow round a frameless dialog: eight gradient parts (four

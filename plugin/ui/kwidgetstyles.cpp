@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/kwidgetstyles.h"
 
 #include "ui/kdpiscaling.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Style sheets that give plain Qt widgets the host's look. Each builder reads its colours from

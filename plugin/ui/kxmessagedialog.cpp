@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/kxmessagedialog.h"
 
 #include "ui/kdpiscaling.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The module's message dialog (shell dialog 16392), configured entirely by its parameter map:

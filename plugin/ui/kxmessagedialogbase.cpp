@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/kxmessagedialogbase.h"
 
 #include "ui/kdpiscaling.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/kxpdfmetrostyledialog.h"
 
 #include "ui/kxpdfradiusshadowborder.h"

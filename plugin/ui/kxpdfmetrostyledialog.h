@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The base of every dialog window the module builds: a host shell dialog (so the dialog

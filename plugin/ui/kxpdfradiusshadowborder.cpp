@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/kxpdfradiusshadowborder.h"
 
 #include "ui/kshadowpainting.h"

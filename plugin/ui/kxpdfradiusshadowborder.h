@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The rounded shadow border of the module's dialogs: the host border's geometry and visibility

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/kxpdftooltipwidget.h"
 
 #include "ui/kxpdftooltipwidget_p.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The rich tool tip of the module's dialogs: a speech bubble with a bold title, a text, an

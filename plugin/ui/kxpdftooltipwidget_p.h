@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Pieces of the rich tool tip: its form, the link label, the picture widget and the placement

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The text encoding of usage-collection payloads: a base-64 style code with its own alphabet.

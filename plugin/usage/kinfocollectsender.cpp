@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kinfocollectsender.h"
 
 #include "kcoreapplication.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The usage-collection channel: a few records sent as one HTTP GET to the collection endpoint.

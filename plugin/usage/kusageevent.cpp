@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kusageevent.h"
 
 #include "core/khostaccess.h"

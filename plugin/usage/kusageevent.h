@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Usage events on the host channel. Every event carries "_user_type"; with the host feature

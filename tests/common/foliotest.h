@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // What every test executable shares: a KxApplication with its settings store in a temporary

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // libFuzzer target: bytes as the delete dialog's range text (UTF-8) against a document whose
 // page count the first two bytes give. The check and the parse must not crash, must agree with
 // each other and, on short texts, with a plain reading of the same rules; every input must

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // libFuzzer target: bytes as the insert dialog's destination text, with the page count and the
 // filter taken from the first bytes, through parsePageNumbers; then the same bytes as a stored
 // custom size and as a file name. A crash, a hang, a sanitizer finding or a broken promise of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // libFuzzer target: bytes as a PDF file through what folio does with one. Open it; run the
 // detection, a reversal and an insertion; save it in full (the copying writer reads the file's
 // own bytes) and incrementally; open each result again. Any crash, hang or sanitizer finding

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Writes the fuzz target's seeds into OUT: the repository's PDFs, the shared corpus of broken
 # files when it is there, and an encrypted copy of a small generated file for every kind of
 # security folio reads (RC4 40, RC4 128, AES 128, AES 256) in every layout (plain, object

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Fails unless the shipped binaries keep their promises: no QtTest in folio or a host library;
 # every host library exports only names its headers mark with an export macro (and the
 # standard library's template instances); the fixture writer and MuPDF stay out of libhost_pdf's

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # check-deb.sh BUILD_DIR SOURCE_DIR: build the Debian package from the build, check it with
 # lintian, unpack it into an empty root and run the folio inside, with nothing of the build
 # folder in reach.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # check-install.sh BUILD_DIR SOURCE_DIR: install into a temporary prefix and run the installed
 # folio with nothing of the build folder in reach: no LD_LIBRARY_PATH, no module or plug-in
 # path from the environment, and no file under BUILD_DIR opened (strace).

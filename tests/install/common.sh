@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Sourced by the checks: fail, and the check that OUT holds IN's pages in reverse order.
 fail() { echo "FAIL: $*" >&2; exit 1; }
 

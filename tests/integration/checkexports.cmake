@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Fails unless the module's dynamic symbol table defines GetAppEntryObject and nothing else of
 # its own (the linker's version nodes aside).
 execute_process(COMMAND nm -D --defined-only ${MODULE} OUTPUT_VARIABLE out RESULT_VARIABLE rc)

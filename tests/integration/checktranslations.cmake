@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Runs lupdate over a copy of each translation source: every text of the code must be there,
 # translated, and nothing left over (a text changed in the code arrives unfinished).
 # -DLUPDATE= -DSOURCE_DIR= -DWORK_DIR= -DPAIRS="<code folder>|<ts file>;..."

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // Loads the built module by path, as the host does, and calls its entry objects by name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // mkpdf: writes a PDF whose pages show their numbers.
 //   mkpdf --sample tests/data/sample.pdf   (how the bundled sample was made)
 //   mkpdf --pages 300 --size letter --id 00112233 out.pdf

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // Output files written with plain POSIX calls: every byte goes through write(2) and every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // The calling thread's MuPDF context. MuPDF allows a context on one thread at a time, so every

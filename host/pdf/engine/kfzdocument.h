@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // Owns one pdf_document. Every method uses the calling thread's context and throws KFzError on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // A MuPDF error as a C++ exception. MuPDF reports errors by longjmp out of fz_try; every call of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // A full rewrite of a document that copies the bytes of every object it has not changed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // Owns one loaded fz_page of a KFzDocument, which must outlive it. Same threading rule as the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // What a page shows, as one hash per page: its decoded content streams and the resources,

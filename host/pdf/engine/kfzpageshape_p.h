@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // Writing an ordered list of pages into the page tree that holds them, keeping the tree's shape.

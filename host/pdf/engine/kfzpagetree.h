@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // The page tree of a KFzDocument as a flat list (KPdfPageList). Same rules as KFzDocument: the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // Finding pages by walking the page tree, for trees that refuse MuPDF's page map (damaged).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // Collects the MuPDF warnings of the calling thread for as long as it lives (opening a damaged

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // The one way to write a KFzDocument: set the destination (a file, replaced atomically, or

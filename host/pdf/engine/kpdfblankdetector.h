@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // Finds the blank pages of a PDF file held in memory. A page is blank when, drawn in grey at a low

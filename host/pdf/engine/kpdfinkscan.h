@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // Measures how much ink one page shows, for KPdfBlankDetector. One scan per worker thread: it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // Merging the pages of other PDF files into a document, on MuPDF. Linear in the pages merged

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // Draws pages of a PDF file or of a document's state snapshot for thumbnails, on a worker thread.

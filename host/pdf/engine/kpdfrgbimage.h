@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // A drawn page as plain bytes: 8-bit RGB, three bytes a pixel, rows packed and top row first.

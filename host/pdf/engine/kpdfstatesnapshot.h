@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // One state of a document as the threads that draw or scan it read it: the bytes of a PDF file of

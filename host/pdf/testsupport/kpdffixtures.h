@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // Writes small, real PDF files for tests, benchmarks and the bundled sample: each page shows a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kdelemptypageshandle.h"
 
 #include "kpdfemptypagesmgr.h"

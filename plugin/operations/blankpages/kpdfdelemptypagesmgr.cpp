@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kpdfdelemptypagesmgr.h"
 
 #include "operations/delete/kxpdfdeletepagestask.h"

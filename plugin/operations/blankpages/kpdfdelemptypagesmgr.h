@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Deletes the blank pages the detection found, through the delete-pages task with a request of

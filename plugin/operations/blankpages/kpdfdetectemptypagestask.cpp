@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kpdfdetectemptypagestask.h"
 
 #include "ikdocument.h"

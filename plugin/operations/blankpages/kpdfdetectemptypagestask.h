@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Asks the command's document for its blank pages on a pool worker. The document reports its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kpdfemptypagesmgr.h"
 
 #include "kpdfdelemptypagesmgr.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // One blank-page command on the GUI thread: the detection with the host's delayed progress

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kdelepageshandle.h"
 
 #include "core/khostaccess.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The range text of the delete dialog ("1,3,5-9"): its check while the user types and its

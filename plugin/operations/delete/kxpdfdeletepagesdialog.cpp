@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kxpdfdeletepagesdialog.h"
 
 #include "kdeletepagesrange.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Shell dialog 16407: deletes the pages the command selected, or pages typed as a range text.

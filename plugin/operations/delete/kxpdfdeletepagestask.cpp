@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kxpdfdeletepagestask.h"
 
 #include "ikdocument.h"

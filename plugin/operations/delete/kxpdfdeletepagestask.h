@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Deletes the pages a request names from the command's document on a pool worker, turns the

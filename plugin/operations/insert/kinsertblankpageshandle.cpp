@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kinsertblankpageshandle.h"
 
 #include "kinsertpagesrules.h"

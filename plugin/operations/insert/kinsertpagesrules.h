@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The rules of the insert-pages dialog that need no widget: the destination text as page

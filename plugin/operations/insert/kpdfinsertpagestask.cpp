@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kpdfinsertpagestask.h"
 
 #include "ikdocument.h"

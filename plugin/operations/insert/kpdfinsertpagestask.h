@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Inserts blank pages into the command's document on a pool worker: one host call with the

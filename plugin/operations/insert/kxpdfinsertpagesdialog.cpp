@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kxpdfinsertpagesdialog.h"
 
 #include "kinsertpagesrules.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The insert-pages dialog, shell dialog 16547: size, direction and number of blank pages and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kmergepagepageshandle.h"
 
 #include "core/khostaccess.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kpdfreversepagetask.h"
 
 #include "ikdocument.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Reverses the order of all pages of the command's document on a pool worker. After a cancelled

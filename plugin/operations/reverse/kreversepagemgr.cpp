@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kreversepagemgr.h"
 
 #include "kpdfreversepagetask.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // One reversal of the whole document: asks for confirmation, shows the host's progress dialog

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kreversepagepageshandle.h"
 
 #include "kreversepagemgr.h"

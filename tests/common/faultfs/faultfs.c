@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // faultfs: an LD_PRELOAD library that makes file calls fail on purpose, for the tests of saving.
 //
 //   FOLIO_FAULT_DIR=/abs/folder       only calls on files inside this folder count (its own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A stand-in for the page-commands module: its entry object records every trigger call on the
 // application object's dynamic properties, where the test reads them.
 

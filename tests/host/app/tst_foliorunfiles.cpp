@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // What `folio run` touches on disk, seen by strace: a 20,000-page reverse reads its input once and
 // writes nothing but its output (a temporary file beside it, renamed over it). Thumbnails are
 // drawn from memory, and only when a page is shown, so a headless run draws nothing: it starts

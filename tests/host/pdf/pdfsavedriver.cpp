@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // pdfsavedriver MODE FILE [--force]: opens FILE, reverses its pages and saves over it, for the
 // tests that run a save in a process of its own (with faults injected, or killed half-way).
 //   incremental     save(): the original bytes and an update after them

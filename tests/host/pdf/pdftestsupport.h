@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // Helpers shared by the document-engine tests: independent tools (pdftotext, qpdf) to read

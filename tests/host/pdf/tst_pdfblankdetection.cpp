@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Blank-page detection on a labelled set of pages: what must count as blank (nothing, white
 // paint, faint specks, marks in the margin, hidden annotations) and what must not (text, a page
 // number, a thin line, a small dark dot, an image, a visible annotation). The low-resolution

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Every damaged file of the shared corpus and of tests/data/damaged either opens or is refused
 // with a message; none may crash or hang the document, and neither may drawing page 0 of one
 // that opens, nor writing it out in full, which keeps every page or fails with a message. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Encrypted files in every layout through both saves: what each page shows, and the file's
 // security, read back by qpdf and pdftotext; open passwords; and the check after writing,
 // which must refuse a written file whose pages do not show what the document shows.

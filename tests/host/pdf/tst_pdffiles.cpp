@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Files on disk while saving: the target's mode, owner and kind, symbolic links, the longest
 // names, faults of write, fsync and rename (injected by the faultfs library into a child
 // process), and saves ended by a signal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The document's one guarded call into the engine: what each way out of the call becomes.
 
 #include "kpdfguarded_p.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // KPdfHostDocument on real files: written by the fixture generator, checked against qpdf,
 // pdfinfo and sha256sum where they are installed.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // KPdfHostView as the module reaches it: through IKPdfView and IKView, the side-pane container
 // and the merge-pages panel, with the models the app binds to.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Merging through the document, saved and read back with qpdf and pdftotext: what the merged
 // pages carry (annotations, links, form fields, outline entries), sources with nothing to merge,
 // pages written as direct dictionaries, and drawing and blank-page detection of such files.

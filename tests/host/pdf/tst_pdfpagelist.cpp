@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // KPdfPageList: the page operations on the list alone, unit by unit.
 
 #include "foliotest.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The document's page operations on real files: each result read back page by page with
 // pdftotext and checked with qpdf after saving; cancel and pause in the middle; the restore after
 // a cancelled reversal; undo and redo; a nested page tree; a 20,000-page reversal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // KPdfPageRenderer: thumbnails drawn from a file of its own, on any thread.
 
 #include "foliotest.h"

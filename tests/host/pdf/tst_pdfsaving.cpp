@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Saving: the incremental update after the original bytes, the full garbage-collected rewrite,
 // the atomic replacement of the target, and what a failed write leaves behind.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The document's state snapshot: what the thumbnail workers and blank-page detection read, from
 // memory, for plain and encrypted files.
 

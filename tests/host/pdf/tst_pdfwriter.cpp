@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The engine's one writer: every destination with every layout, the check of a written file
 // before it replaces anything, and what it refuses.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // An ordered parameter map for feeding shell dialogs in tests: pairs kept in the order added,

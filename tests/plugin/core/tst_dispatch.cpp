@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "core/kpageshandleagent.h"
 #include "core/kpdfoperateraccessor.h"
 #include "operations/blankpages/kdelemptypageshandle.h"

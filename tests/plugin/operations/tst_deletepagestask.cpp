@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "operations/delete/kxpdfdeletepagestask.h"
 
 #include "../tasks/testtasks.h"

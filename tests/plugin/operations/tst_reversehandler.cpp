@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "operations/reverse/kpdfreversepagetask.h"
 #include "operations/reverse/kreversepagemgr.h"
 #include "operations/reverse/kreversepagepageshandle.h"

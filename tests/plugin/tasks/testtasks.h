@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // Small tasks and a private pool for the engine's tests. Every wait is bounded, so a broken

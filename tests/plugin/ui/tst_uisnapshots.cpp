@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Renders the module's message dialog and tool tip to PNG files for a visual check. The files go
 // to $FOLIO_UI_SNAPSHOT_DIR, else to the build folder's ui-snapshots/.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // A stand-in for the host's PDF document: every operation is trivial (no pages, nothing
