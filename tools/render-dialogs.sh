@@ -12,10 +12,8 @@ if [ ! -x "$test_binary" ]; then
     echo "render-dialogs: no tst_translations in $build (build it first)" >&2
     exit 1
 fi
-settings=$(mktemp -d)
-trap 'rm -rf "$settings"' EXIT
 mkdir -p "$out"
-FOLIO_RENDER_DIR=$out FOLIO_SETTINGS_DIR=$settings QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 \
+FOLIO_RENDER_DIR=$out QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 \
     xvfb-run -a -s "-screen 0 1600x1200x24" "$test_binary" \
     "dialogsSpeakTheLanguage:de delete 100%" \
     "dialogsSpeakTheLanguage:de insert 100%" \

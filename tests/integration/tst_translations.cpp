@@ -12,6 +12,7 @@
 #include "ksettings.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +25,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStyleOptionComboBox>
 #include <QTextDocument>
 #include <QXmlStreamReader>
 
@@ -157,6 +159,17 @@ QStringList tst_Translations::cutTexts(const QWidget* dialog)
             text = button->text();
             needed = button->sizeHint().width();
             room = button->width();
+        } else if (auto* combo = qobject_cast<const QComboBox*>(w)) {
+            // The shown item against the field beside the arrow.
+            text = combo->currentText();
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            option.editable = combo->isEditable();
+            needed = w->fontMetrics().horizontalAdvance(text);
+            room = combo->style()
+                       ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField,
+                                        combo)
+                       .width();
         }
         if (!text.isEmpty() && needed > room)
             cut << QStringLiteral("%1 \"%2\" needs %3 px, has %4")
