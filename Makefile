@@ -19,7 +19,8 @@ DEB_BUILD_DIR ?= build-deb
 PACKAGES := cmake g++ make pkg-config qtbase5-dev qttools5-dev qttools5-dev-tools libqt5svg5-dev \
 	libcurl4-openssl-dev libmupdf-dev libopenjp2-7-dev libjbig2dec0-dev libgumbo-dev libmujs-dev \
 	libjpeg-dev libharfbuzz-dev libfreetype-dev xvfb xauth qpdf poppler-utils strace \
-	desktop-file-utils appstream lintian dpkg-dev file man-db qttranslations5-l10n
+	desktop-file-utils appstream lintian dpkg-dev file man-db qttranslations5-l10n \
+	fonts-wqy-microhei
 
 ASAN_BUILD_DIR ?= build-asan
 FUZZ_BUILD_DIR ?= build-fuzz

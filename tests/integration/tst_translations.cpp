@@ -13,8 +13,12 @@
 #include "ksettings.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +26,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStyleOptionComboBox>
 #include <QTextDocument>
 #include <QXmlStreamReader>
 
@@ -57,6 +62,8 @@ private:
     static QStringList cutTexts(const QWidget* dialog);
     // Texts of `dialog` still in English: they match a source whose translation differs.
     static QStringList englishLeft(const QStringList& texts, const QList<Message>& messages);
+    // With FOLIO_RENDER_DIR set (tools/render-dialogs.sh), `dialog` as shown goes to a PNG there.
+    static void saveRender(QWidget* dialog);
     bool start(const QString& locale);
 
     std::unique_ptr<QWidget> m_window;
@@ -153,6 +160,17 @@ QStringList tst_Translations::cutTexts(const QWidget* dialog)
             text = button->text();
             needed = button->sizeHint().width();
             room = button->width();
+        } else if (auto* combo = qobject_cast<const QComboBox*>(w)) {
+            // The shown item against the field beside the arrow.
+            text = combo->currentText();
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            option.editable = combo->isEditable();
+            needed = w->fontMetrics().horizontalAdvance(text);
+            room = combo->style()
+                       ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField,
+                                        combo)
+                       .width();
         }
         if (!text.isEmpty() && needed > room)
             cut << QStringLiteral("%1 \"%2\" needs %3 px, has %4")
@@ -177,6 +195,20 @@ QStringList tst_Translations::englishLeft(const QStringList& texts, const QList<
     return left;
 }
 
+void tst_Translations::saveRender(QWidget* dialog)
+{
+    const QString dir = qEnvironmentVariable("FOLIO_RENDER_DIR");
+    if (dir.isEmpty())
+        return;
+    QString name = QString::fromLatin1(QTest::currentDataTag()).toLower();
+    name.replace(QRegularExpression(QStringLiteral("[^a-z0-9_]+")), QStringLiteral("-"));
+    name.remove(QRegularExpression(QStringLiteral("-$")));
+    QDir().mkpath(dir);
+    const QString file = dir + QStringLiteral("/dialog-") + name + QStringLiteral(".png");
+    if (!dialog->grab().save(file))
+        qWarning() << "cannot write" << file;
+}
+
 void tst_Translations::initTestCase()
 {
     // The insert dialog's memory check would refuse the insertion under a sanitizer.
@@ -185,6 +217,10 @@ void tst_Translations::initTestCase()
     settings.beginGroup(QStringLiteral("pdf"));
     settings.beginGroup(QStringLiteral("Application Settings"));
     settings.setValue(QStringLiteral("pdfmemorythreshold"), QStringLiteral("4611686018427387904"));
+    // On a real display the measures are only worth something with glyphs for both languages.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        QVERIFY2(!QFontDatabase().families(QFontDatabase::SimplifiedChinese).isEmpty(),
+                 "no font with Chinese glyphs (fonts-wqy-microhei)");
     m_window = std::make_unique<QWidget>();
     m_window->resize(800, 700);
     m_window->show();
@@ -306,6 +342,7 @@ void tst_Translations::dialogsSpeakTheLanguage()
     KModalDialogHelper helper(dialog, [&](QWidget* shown, KUiDriver& driver) {
         texts = widgetTexts(shown);
         cut = cutTexts(shown);
+        saveRender(shown);
         if (closeButton.isEmpty())
             KUiDriver::closeModals();
         else
@@ -338,12 +375,16 @@ void tst_Translations::windowAndMergePanelSpeakTheLanguage_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("fileMenu");
     QTest::addColumn<QString>("mergeButton");
-    QTest::newRow("de") << "de"
-                        << "&Datei"
-                        << "Zusammenführen";
-    QTest::newRow("zh_CN") << "zh_CN"
-                           << "文件(&F)"
-                           << "合并";
+    QTest::addColumn<double>("scale");
+    for (double scale : {1.0, 1.5}) {
+        const int percent = int(scale * 100);
+        QTest::addRow("de merge panel %d%%", percent) << "de"
+                                                      << "&Datei"
+                                                      << "Zusammenführen" << scale;
+        QTest::addRow("zh_CN merge panel %d%%", percent) << "zh_CN"
+                                                         << "文件(&F)"
+                                                         << "合并" << scale;
+    }
 }
 
 void tst_Translations::windowAndMergePanelSpeakTheLanguage()
@@ -351,6 +392,8 @@ void tst_Translations::windowAndMergePanelSpeakTheLanguage()
     QFETCH(QString, locale);
     QFETCH(QString, fileMenu);
     QFETCH(QString, mergeButton);
+    QFETCH(double, scale);
+    KVelkStyle::setScaleFactorForTesting(scale);
     const QList<Message> messages = readMessages(locale, locale);
     KCoreApplication::instance()->translator()->setLocale(locale);
     QVERIFY(KCoreApplication::instance()->translator()->installHostTranslation());
@@ -364,11 +407,14 @@ void tst_Translations::windowAndMergePanelSpeakTheLanguage()
 
     QStringList texts = widgetTexts(window.mergePanel());
     QVERIFY2(texts.contains(mergeButton), qPrintable(texts.join(QLatin1Char('|'))));
+    const QStringList cut = cutTexts(window.mergePanel());
+    saveRender(window.mergePanel());
     addActionTexts(window.menuBar()->actions(), texts);
     texts.removeAll(QString());
     QVERIFY2(texts.contains(fileMenu), qPrintable(texts.join(QLatin1Char('|'))));
     const QStringList left = englishLeft(texts, messages);
     QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char('|'))));
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
 }
 
 void tst_Translations::languageComesFromOptionSettingOrSystem_data()

@@ -47,6 +47,7 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -54,6 +55,25 @@
 #include <algorithm>
 
 #include <dlfcn.h>
+
+// The style sheet's size hint leaves the text a few pixels short of the field beside the arrow
+// at larger scales: make room for the widest item as the field measures it.
+static void fitComboToItems(QComboBox* combo)
+{
+    combo->ensurePolished();
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    const int field =
+        combo->style()
+            ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo)
+            .width();
+    int widest = 0;
+    for (int i = 0; i < combo->count(); ++i)
+        widest = std::max(widest, combo->fontMetrics().horizontalAdvance(combo->itemText(i)));
+    const int needed = widest + combo->width() - field;
+    if (needed > combo->minimumWidth())
+        combo->setMinimumWidth(needed);
+}
 
 namespace {
 
@@ -513,6 +533,7 @@ void KxPdfInsertPagesDialog::prepareBlankPages()
         m_cbPageSize->setItemText(
             kDefaultSizeIndex,
             tr("Default document size (%1x%2mm)").arg(whole.width()).arg(whole.height()));
+        fitComboToItems(m_cbPageSize);
         setSizeEdits(whole);
         clampSizeEdits();
     }
@@ -542,6 +563,7 @@ void KxPdfInsertPagesDialog::updateCustomEntry(bool listed)
         tr("The custom(%1x%2mm)").arg(m_customSize.width()).arg(m_customSize.height()));
     m_cbPageSize->setItemData(kCustomSizeIndex, listed ? QVariant() : QVariant(QSize(0, 0)),
                               kSizeHintRole);
+    fitComboToItems(m_cbPageSize);
 }
 
 void KxPdfInsertPagesDialog::setSizeEdits(const QSize& size)
@@ -563,6 +585,7 @@ void KxPdfInsertPagesDialog::clampSizeEdits()
     m_cbPageSize->setItemText(
         kCustomSizeIndex,
         tr("The custom(%1x%2mm)").arg(m_customSize.width()).arg(m_customSize.height()));
+    fitComboToItems(m_cbPageSize);
 }
 
 void KxPdfInsertPagesDialog::setDirectionFromEdits()
