@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Writes PNG renders of the German dialogs (delete, insert, reverse, blank pages, merge panel) from
 # a build into docs/images, drawn on an Xvfb with the system's fonts.
 # Usage: tools/render-dialogs.sh [build-dir] [output-dir]
