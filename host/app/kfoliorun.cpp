@@ -421,16 +421,28 @@ private:
     std::vector<std::unique_ptr<KModalDialogHelper>> m_helpers;
 };
 
-QString lastFuncResult(const QString& funcname)
+// The fields of the last result the module posted for `funcname` (empty: none posted).
+QHash<QString, QString> lastFuncFields(const QString& funcname)
 {
     KCoreApplication* core = KCoreApplication::instance();
     if (!core)
-        return QString();
+        return {};
     const QList<KUsageEvent> events = core->getDcInfo()->events(QStringLiteral("pdf_func_result"));
     for (auto it = events.crbegin(); it != events.crend(); ++it)
         if (it->fields.value(QStringLiteral("funcname")) == funcname)
-            return it->fields.value(QStringLiteral("result"));
-    return QString();
+            return it->fields;
+    return {};
+}
+
+QString lastFuncResult(const QString& funcname)
+{
+    return lastFuncFields(funcname).value(QStringLiteral("result"));
+}
+
+// A "fail" the user asked for (a cancel) is not a failure of the command.
+bool cancelledByUser(const QHash<QString, QString>& fields)
+{
+    return fields.value(QStringLiteral("failreason")) == QLatin1String("user cancel");
 }
 
 // Whether both names lead to one file (device and inode: through symbolic and hard links too).
@@ -442,6 +454,15 @@ bool isSameFile(const QString& a, const QString& b)
         ::stat(QFile::encodeName(b).constData(), &sb) != 0)
         return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// OUT as the file the name leads to: its folder resolved (links, ".."), not cleaned by text,
+// which would turn "link/../a.pdf" into a file in another folder. The name itself stays.
+QString targetPath(const QString& name)
+{
+    const QFileInfo info(name);
+    const QString folder = QDir(info.path()).canonicalPath();
+    return folder.isEmpty() ? info.absoluteFilePath() : QDir(folder).filePath(info.fileName());
 }
 
 // Why OUT may not be replaced, or empty. Read-only by its mode, not by access(): root may
@@ -545,7 +566,8 @@ int judgeInsert(RunContext& context, const Answers& answers)
 
 int judgeReverse(RunContext& context, const Answers& answers)
 {
-    const QString result = lastFuncResult(QStringLiteral("reversepage"));
+    const QHash<QString, QString> fields = lastFuncFields(QStringLiteral("reversepage"));
+    const QString result = fields.value(QStringLiteral("result"));
     if (!answers.confirmed) {
         // The module refuses some cases without a word; say what the host can see.
         const bool assembly = (context.host.document()->GetPermissionFlags() & 1024u) != 0;
@@ -555,12 +577,16 @@ int judgeReverse(RunContext& context, const Answers& answers)
                                                       "changing its pages")
                                            .arg(context.inputName));
     }
-    if (result != QLatin1String("success"))
+    if (result == QLatin1String("success"))
+        return KFolioRun::Succeeded;
+    if (result.isEmpty())
         return context.fail(KFolioRun::Refused,
-                            result.isEmpty()
-                                ? QStringLiteral("reverse: the pages were not reversed")
-                                : QStringLiteral("reverse: cancelled"));
-    return KFolioRun::Succeeded;
+                            QStringLiteral("reverse: the pages were not reversed"));
+    if (cancelledByUser(fields))
+        return context.fail(KFolioRun::Refused, QStringLiteral("reverse: cancelled"));
+    return context.fail(KFolioRun::Refused,
+                        QStringLiteral("reverse: failed: the pages of %1 could not be reversed")
+                            .arg(context.inputName));
 }
 
 // One-based pages as a range list: "2,4-6".
@@ -602,7 +628,8 @@ int printBlankPages(RunContext& context, const Answers&)
 // delete-blank: the blank pages went, or there was none to delete.
 int judgeDeleteBlank(RunContext& context, const Answers& answers)
 {
-    const QString result = lastFuncResult(QStringLiteral("deleteblankpage"));
+    const QHash<QString, QString> fields = lastFuncFields(QStringLiteral("deleteblankpage"));
+    const QString result = fields.value(QStringLiteral("result"));
     if (result == QLatin1String("detectimesuccess")) {
         if (!context.host.document()->blankPages().isEmpty())
             return context.fail(KFolioRun::Refused,
@@ -612,9 +639,11 @@ int judgeDeleteBlank(RunContext& context, const Answers& answers)
     }
     if (result != QLatin1String("success"))
         return context.fail(KFolioRun::Refused,
-                            result.isEmpty() ? QStringLiteral("delete-blank: refused")
-                                             : QStringLiteral("delete-blank: the blank pages were "
-                                                              "not deleted"));
+                            result.isEmpty()          ? QStringLiteral("delete-blank: refused")
+                            : cancelledByUser(fields) ? QStringLiteral("delete-blank: cancelled")
+                                                      : QStringLiteral("delete-blank: failed: the "
+                                                                       "blank pages were not "
+                                                                       "deleted"));
     return KFolioRun::Succeeded;
 }
 
@@ -920,7 +949,7 @@ int parseCommandLine(const QStringList& arguments, RunOptions* options, QTextStr
             KFolioRun::BadUsage,
             QStringLiteral("%1 writes nothing: -o does not belong to it").arg(actionName));
     if (action->writesOutput)
-        options->target = QFileInfo(parser.value(output)).absoluteFilePath();
+        options->target = targetPath(parser.value(output));
     const bool blankAction = action->command == KActionDeleteBlankPages;
     if (parser.isSet(scores) && action->writesOutput)
         return failWith(KFolioRun::BadUsage, QStringLiteral("--scores belongs to detect-blank"));
@@ -995,10 +1024,15 @@ int checkFiles(const RunOptions& options, QString* error)
     if (!options.action->writesOutput)
         return KFolioRun::Succeeded;
     const QFileInfo inputInfo(options.input);
-    const QString targetName = QFileInfo(options.target).fileName();
-    if (inputInfo.exists() && (inputInfo.absoluteFilePath() == options.target ||
-                               isSameFile(options.input, options.target))) {
-        *error = QStringLiteral("%1 must not be %2: IN is never written")
+    const QFileInfo targetInfo(options.target);
+    const QString targetName = targetInfo.fileName();
+    // An OUT that does not exist yet cannot be IN; one that does is compared where the names
+    // lead (links and ".." resolved), then by device and inode (hard links).
+    if (inputInfo.exists() && targetInfo.exists() &&
+        (inputInfo.canonicalFilePath() == targetInfo.canonicalFilePath() ||
+         isSameFile(options.input, options.target))) {
+        *error = QStringLiteral("IN and OUT must be different files: %1 is %2, which is never "
+                                "written")
                      .arg(targetName, inputInfo.fileName());
         return KFolioRun::BadUsage;
     }

@@ -8,6 +8,7 @@
 #include "kmoduleloader.h"
 #include "kpdfhostdocument.h"
 #include "kpdfhostview.h"
+#include "kusagelogdialog.h"
 
 #include <QStringList>
 #include <QTextStream>
@@ -16,14 +17,15 @@
 
 namespace {
 
-QString describe(const KUsageEvent& event)
+// The event's fields in words, or with `raw` as they were posted (key=value).
+QString describe(const KUsageEvent& event, bool raw)
 {
-    QStringList keys = event.fields.keys();
-    std::sort(keys.begin(), keys.end());
-    QStringList parts{event.name};
-    for (const QString& key : keys)
-        parts << QStringLiteral("%1=%2").arg(key, event.fields.value(key));
-    return parts.join(QLatin1Char(' '));
+    if (event.fields.isEmpty())
+        return event.name;
+    if (raw)
+        return event.name + QLatin1Char(' ') +
+               KUsageLogDialog::rawFields(event.fields, QStringLiteral(" "));
+    return QStringLiteral("%1 (%2)").arg(event.name, KUsageLogDialog::fieldsInWords(event.fields));
 }
 
 QString panelState(const KMergePanelModel* panel)
@@ -37,7 +39,7 @@ QString panelState(const KMergePanelModel* panel)
 } // namespace
 
 int KFolioTour::run(const QString& pdfPath, QTextStream& out, QTextStream& err,
-                    const QString& modulePath)
+                    const QString& modulePath, bool raw)
 {
     KFolioMainWindow window;
     window.setInteractive(false);
@@ -65,7 +67,7 @@ int KFolioTour::run(const QString& pdfPath, QTextStream& out, QTextStream& err,
         if (usage) {
             const QList<KUsageEvent> events = usage->events();
             for (int i = before; i < events.size(); ++i)
-                out << "usage event: " << describe(events.at(i)) << Qt::endl;
+                out << "usage event: " << describe(events.at(i), raw) << Qt::endl;
         }
     }
     return Succeeded;

@@ -3,7 +3,8 @@
 
 // The headless tour (folio --tour FILE.pdf): opens the file in a window that is never shown,
 // runs the merge command twice from the Page toolbar's entrance and tells what happened: the
-// page count, the merge panel's state after each command and the usage events each one posted.
+// page count, the merge panel's state after each command and the usage events each one posted
+// (their fields in words; with `raw` as they were posted).
 // Needs a KxApplication; works on the offscreen platform.
 
 #include <QString>
@@ -21,7 +22,7 @@ public:
 
     // Lines go to `out`; the one line of a failure goes to `err`. `modulePath` empty: the default.
     static int run(const QString& pdfPath, QTextStream& out, QTextStream& err,
-                   const QString& modulePath = QString());
+                   const QString& modulePath = QString(), bool raw = false);
 
     KFolioTour() = delete;
 };

@@ -139,6 +139,11 @@ int main(int argc, char** argv)
                     "after each. Exit status 0, 1 when FILE cannot be opened, 2 when "
                     "the page commands cannot be loaded."));
     parser.addOption(tour);
+    const QCommandLineOption raw(
+        QStringLiteral("raw"),
+        QCoreApplication::translate("main", "With --tour: print the usage events' fields as "
+                                            "they were posted (key=value)."));
+    parser.addOption(raw);
     const QCommandLineOption screenshots(
         QStringLiteral("screenshots"),
         QCoreApplication::translate(
@@ -166,7 +171,7 @@ int main(int argc, char** argv)
             err << "folio: --tour needs exactly one FILE.pdf" << Qt::endl;
             return 1;
         }
-        return KFolioTour::run(files.first(), out, err);
+        return KFolioTour::run(files.first(), out, err, QString(), parser.isSet(raw));
     }
     if (parser.isSet(screenshots)) {
         if (files.size() != 1) {

@@ -576,6 +576,54 @@
         <source>Fields</source>
         <translation>Felder</translation>
     </message>
+    <message>
+        <source>button %1</source>
+        <translation>Schaltfläche %1</translation>
+    </message>
+    <message>
+        <source>command</source>
+        <translation>Befehl</translation>
+    </message>
+    <message>
+        <source>dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>reason</source>
+        <translation>Grund</translation>
+    </message>
+    <message>
+        <source>user</source>
+        <translation>Benutzer</translation>
+    </message>
+    <message>
+        <source>window action</source>
+        <translation>Fensteraktion</translation>
+    </message>
+    <message>
+        <source>pages in all</source>
+        <translation>Seiten insgesamt</translation>
+    </message>
+    <message>
+        <source>positions in all</source>
+        <translation>Positionen insgesamt</translation>
+    </message>
+    <message>
+        <source>page size</source>
+        <translation>Seitengröße</translation>
+    </message>
+    <message>
+        <source>number</source>
+        <translation>Anzahl</translation>
+    </message>
+    <message>
+        <source>%1: (none)</source>
+        <translation>%1: (leer)</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
 </context>
 <context>
     <name>KxHostMessageDialog</name>
@@ -670,6 +718,10 @@ folio run --help nennt die Optionen und Exit-Codes.</translation>
     <message>
         <source>Show the window and the page commands in LANGUAGE (de, zh_CN, en) instead of the system&apos;s.</source>
         <translation>Fenster und Seitenbefehle in LANGUAGE (de, zh_CN, en) statt in der Systemsprache anzeigen.</translation>
+    </message>
+    <message>
+        <source>With --tour: print the usage events&apos; fields as they were posted (key=value).</source>
+        <translation>Mit --tour: die Felder der Nutzungsereignisse so ausgeben, wie sie gemeldet wurden (Schlüssel=Wert).</translation>
     </message>
 </context>
 </TS>

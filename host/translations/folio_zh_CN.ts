@@ -573,6 +573,54 @@
         <source>Fields</source>
         <translation>字段</translation>
     </message>
+    <message>
+        <source>button %1</source>
+        <translation>按钮 %1</translation>
+    </message>
+    <message>
+        <source>command</source>
+        <translation>命令</translation>
+    </message>
+    <message>
+        <source>dialog</source>
+        <translation>对话框</translation>
+    </message>
+    <message>
+        <source>reason</source>
+        <translation>原因</translation>
+    </message>
+    <message>
+        <source>user</source>
+        <translation>用户</translation>
+    </message>
+    <message>
+        <source>window action</source>
+        <translation>窗口操作</translation>
+    </message>
+    <message>
+        <source>pages in all</source>
+        <translation>总页数</translation>
+    </message>
+    <message>
+        <source>positions in all</source>
+        <translation>位置总数</translation>
+    </message>
+    <message>
+        <source>page size</source>
+        <translation>页面大小</translation>
+    </message>
+    <message>
+        <source>number</source>
+        <translation>数量</translation>
+    </message>
+    <message>
+        <source>%1: (none)</source>
+        <translation>%1：（无）</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
 </context>
 <context>
     <name>KxHostMessageDialog</name>
@@ -667,6 +715,10 @@ folio run --help 列出选项和退出码。</translation>
     <message>
         <source>Show the window and the page commands in LANGUAGE (de, zh_CN, en) instead of the system&apos;s.</source>
         <translation>以 LANGUAGE（de、zh_CN、en）而非系统语言显示窗口和页面命令。</translation>
+    </message>
+    <message>
+        <source>With --tour: print the usage events&apos; fields as they were posted (key=value).</source>
+        <translation>与 --tour 一起使用：按发布时的原样（键=值）输出使用事件的字段。</translation>
     </message>
 </context>
 </TS>

@@ -93,6 +93,8 @@ private slots:
     void damagedInputWarnsOrIsRefusedWhenStrict();
     void refusesTheInputAsOutputThroughLinks_data();
     void refusesTheInputAsOutputThroughLinks();
+    void aFailedCommandIsNotReportedAsCancelled_data();
+    void aFailedCommandIsNotReportedAsCancelled();
     void readOnlyOutputIsReplacedOnlyWithForce_data();
     void readOnlyOutputIsReplacedOnlyWithForce();
     void incrementalMessagesNameTheOutput_data();
@@ -765,6 +767,11 @@ void tst_FolioRun::refusesTheInputAsOutputThroughLinks_data()
     QTest::addRow("symbolic link, incremental") << "symlink" << true;
     QTest::addRow("hard link") << "hardlink" << false;
     QTest::addRow("hard link, incremental") << "hardlink" << true;
+    QTest::addRow("IN a symbolic link to OUT") << "symlink-in" << false;
+    QTest::addRow("IN a symbolic link to OUT, incremental") << "symlink-in" << true;
+    QTest::addRow("IN a hard link of OUT") << "hardlink-in" << false;
+    QTest::addRow("OUT through a .. path") << "parent" << false;
+    QTest::addRow("OUT through a .. path past a linked folder") << "linked-folder" << false;
 }
 
 void tst_FolioRun::refusesTheInputAsOutputThroughLinks()
@@ -775,6 +782,7 @@ void tst_FolioRun::refusesTheInputAsOutputThroughLinks()
     QFile::remove(in);
     QVERIFY(QFile::copy(numbered(5), in));
     QString out = in;
+    QString source = in;
     const QString link = m_dir.filePath(QStringLiteral("link-to-linked.pdf"));
     QFile::remove(link);
     if (kind == QLatin1String("dotted")) {
@@ -785,17 +793,68 @@ void tst_FolioRun::refusesTheInputAsOutputThroughLinks()
     } else if (kind == QLatin1String("hardlink")) {
         QCOMPARE(::link(QFile::encodeName(in).constData(), QFile::encodeName(link).constData()), 0);
         out = link;
+    } else if (kind == QLatin1String("symlink-in")) {
+        QVERIFY(QFile::link(in, link));
+        source = link;
+    } else if (kind == QLatin1String("hardlink-in")) {
+        QCOMPARE(::link(QFile::encodeName(in).constData(), QFile::encodeName(link).constData()), 0);
+        source = link;
+    } else if (kind == QLatin1String("parent")) {
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("sub")));
+        out = m_dir.path() + QStringLiteral("/sub/../linked.pdf");
+    } else if (kind == QLatin1String("linked-folder")) {
+        // deep/inner/.. is deep, not the folder the link lies in.
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("deep/inner")));
+        QFile::remove(m_dir.filePath(QStringLiteral("into-deep")));
+        QVERIFY(QFile::link(m_dir.filePath(QStringLiteral("deep/inner")),
+                            m_dir.filePath(QStringLiteral("into-deep"))));
+        source = m_dir.filePath(QStringLiteral("deep/linked.pdf"));
+        QFile::remove(source);
+        QVERIFY(QFile::copy(in, source));
+        out = m_dir.path() + QStringLiteral("/into-deep/../linked.pdf");
     }
+    const QByteArray before = sha(source);
+    const QStringList entries = folderEntries();
+    QStringList arguments{QStringLiteral("reverse"), source, QStringLiteral("-o"), out};
+    if (incremental)
+        arguments << QStringLiteral("--incremental");
+    const Run r = folio(arguments, 60000);
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.err.size(), 1);
+    QVERIFY2(r.err.first().contains(QLatin1String("IN and OUT must be different files")),
+             qPrintable(r.err.first()));
+    QCOMPARE(sha(source), before);
+    QCOMPARE(sha(in), sha(numbered(5)));
+    QCOMPARE(folderEntries(), entries);
+}
+
+void tst_FolioRun::aFailedCommandIsNotReportedAsCancelled_data()
+{
+    QTest::addColumn<bool>("incremental");
+    QTest::addRow("full") << false;
+    QTest::addRow("incremental") << true;
+}
+
+// The document refuses to reverse a file without pages: the module posts a failure that no
+// one asked for, and the run says it failed.
+void tst_FolioRun::aFailedCommandIsNotReportedAsCancelled()
+{
+    QFETCH(bool, incremental);
+    const QString in = m_dir.filePath(QStringLiteral("nopages.pdf"));
+    QFile::remove(in);
+    QCOMPARE(QProcess::execute(QStringLiteral("qpdf"), {QStringLiteral("--empty"), in}), 0);
+    const QString out = m_dir.filePath(QStringLiteral("nopages-out.pdf"));
+    QFile::remove(out);
     const QByteArray before = sha(in);
     const QStringList entries = folderEntries();
     QStringList arguments{QStringLiteral("reverse"), in, QStringLiteral("-o"), out};
     if (incremental)
         arguments << QStringLiteral("--incremental");
     const Run r = folio(arguments, 60000);
-    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.exitCode, 4);
     QCOMPARE(r.err.size(), 1);
-    QVERIFY2(r.err.first().contains(QLatin1String("must not be linked.pdf")),
-             qPrintable(r.err.first()));
+    QVERIFY2(r.err.first().contains(QLatin1String("reverse: failed")), qPrintable(r.err.first()));
+    QVERIFY2(!r.err.first().contains(QLatin1String("cancel")), qPrintable(r.err.first()));
     QCOMPARE(sha(in), before);
     QCOMPARE(folderEntries(), entries);
 }

@@ -21,6 +21,7 @@ private slots:
     void missingModuleEndsTheTour();
     void executableRefusesABadFile();
     void executableTourRunsTheMergeCommandTwice();
+    void tourPrintsRawFieldsOnlyWhenAsked();
     void tourScriptRunsTheTour();
     void helpDescribesTheOptions();
     void executableDoesNotLinkTheModule();
@@ -140,7 +141,27 @@ void tst_FolioTour::executableTourRunsTheMergeCommandTwice()
                 .filter("usage event: pdf_func_source")
                 .size() == 1);
     QVERIFY(run.out.mid(secondPanel + 1).filter("usage event: pdf_func_source").size() == 1);
-    QVERIFY(run.out.filter(QStringLiteral("source=page_tab")).size() == 2);
+    const QStringList events = run.out.filter(QStringLiteral("usage event: "));
+    QCOMPARE(events.filter(QStringLiteral("source: page_tab")).size(), 2);
+    QCOMPARE(events.filter(QStringLiteral("command: ")).size(), events.size());
+    QVERIFY2(events.filter(QStringLiteral("=")).isEmpty(), qPrintable(events.join('\n')));
+}
+
+void tst_FolioTour::tourPrintsRawFieldsOnlyWhenAsked()
+{
+    const Run run =
+        runFolio(folio(), {QStringLiteral("--tour"), sample(), QStringLiteral("--raw")});
+    if (run.exitCode == KFolioTour::NoModule)
+        QSKIP(qPrintable(QStringLiteral("the page commands module is not usable yet: ") +
+                         run.err.join(' ')));
+    QCOMPARE(run.exitCode, 0);
+    const QStringList events = run.out.filter(QStringLiteral("usage event: "));
+    QCOMPARE(events.size(), 2);
+    for (const QString& event : events)
+        QVERIFY2(event.startsWith(QStringLiteral("usage event: pdf_func_source ")) &&
+                     event.contains(QStringLiteral(" funcname=mergepage")) &&
+                     event.contains(QStringLiteral(" source=page_tab")),
+                 qPrintable(event));
 }
 
 void tst_FolioTour::tourScriptRunsTheTour()

@@ -80,6 +80,8 @@ private slots:
     void droppedPdfIsOpened();
     void droppedOtherFileIsRefused();
     void usageLogListsTheEvents();
+    void usageFieldsReadInWords_data();
+    void usageFieldsReadInWords();
     void diagnosticsLogShowsWhatWasRecorded();
     void usageEventsGoToTheLogFile();
     void detectedBlankPagesAreMarkedWhileTheQuestionIsOpen();
@@ -685,14 +687,61 @@ void tst_FolioWindow::usageLogListsTheEvents()
     QVERIFY(list);
     QCOMPARE(list->property("qtspyName").toString(), QStringLiteral("FolioUsageLogList"));
     QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("folio_test_opened"));
-    QCOMPARE(list->topLevelItem(0)->text(2), QStringLiteral("file=sample"));
+    QCOMPARE(list->topLevelItem(0)->text(2), QStringLiteral("file: sample"));
+    QCOMPARE(list->topLevelItem(0)->toolTip(2), QStringLiteral("file=sample"));
     // Events posted while it is open appear.
     usage->postGeneralEvent(
         QStringLiteral("folio_test_second"),
         {{QStringLiteral("b"), QStringLiteral("2")}, {QStringLiteral("a"), QStringLiteral("1")}}, 0,
         0, 1.0, true);
     QTRY_COMPARE(log->eventCount(), 2);
-    QCOMPARE(list->topLevelItem(1)->text(2), QStringLiteral("a=1, b=2"));
+    QCOMPARE(list->topLevelItem(1)->text(2), QStringLiteral("a: 1, b: 2"));
+    QCOMPARE(list->topLevelItem(1)->toolTip(2), QStringLiteral("a=1\nb=2"));
+}
+
+void tst_FolioWindow::usageFieldsReadInWords_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("words");
+    QTest::addRow("numbered button") << "button1"
+                                     << "3"
+                                     << "button 1: 3";
+    QTest::addRow("two-digit button") << "button12"
+                                      << "0"
+                                      << "button 12: 0";
+    QTest::addRow("command") << "funcname"
+                             << "reversepage"
+                             << "command: reversepage";
+    QTest::addRow("dialog") << "dialogname"
+                            << "panel"
+                            << "dialog: panel";
+    QTest::addRow("reason") << "failreason"
+                            << "user cancel"
+                            << "reason: user cancel";
+    QTest::addRow("user") << "_user_type"
+                          << "nologin"
+                          << "user: nologin";
+    QTest::addRow("underscores") << "page_sum"
+                                 << "12"
+                                 << "pages in all: 12";
+    QTest::addRow("other key") << "win_state"
+                               << "max"
+                               << "win state: max";
+    QTest::addRow("empty value") << "failreason"
+                                 << ""
+                                 << "reason: (none)";
+}
+
+void tst_FolioWindow::usageFieldsReadInWords()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, words);
+    const QHash<QString, QString> fields{{key, value}};
+    QCOMPARE(KUsageLogDialog::fieldsInWords(fields), words);
+    QCOMPARE(KUsageLogDialog::rawFields(fields), QStringLiteral("%1=%2").arg(key, value));
+    QVERIFY(!KUsageLogDialog::fieldsInWords(fields).contains(QLatin1Char('=')));
 }
 
 void tst_FolioWindow::diagnosticsLogShowsWhatWasRecorded()
