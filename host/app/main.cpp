@@ -127,7 +127,7 @@ int main(int argc, char** argv)
         "\n"
         "Headless page commands:\n"
         "  folio run ACTION [options] IN.pdf -o OUT.pdf\n"
-        "ACTION is reverse or merge (delete, insert, delete-blank and detect-blank follow);\n"
+        "ACTION is reverse, merge, delete, insert, delete-blank or detect-blank;\n"
         "folio run --help lists the options and exit codes."));
     parser.addHelpOption();
     parser.addVersionOption();

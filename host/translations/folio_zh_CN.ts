@@ -690,14 +690,14 @@ The page commands come from libfolioshift.so in folio&apos;s library folder (or 
 
 Headless page commands:
   folio run ACTION [options] IN.pdf -o OUT.pdf
-ACTION is reverse or merge (delete, insert, delete-blank and detect-blank follow);
+ACTION is reverse, merge, delete, insert, delete-blank or detect-blank;
 folio run --help lists the options and exit codes.</source>
         <translation>一个小型 PDF 页面编辑器。不带选项时打开窗口；给出 FILE 时打开该文件。
 页面命令来自 folio 库文件夹中的 libfolioshift.so（或 $FOLIO_MODULE_PATH）。
 
 无窗口的页面命令：
   folio run ACTION [选项] IN.pdf -o OUT.pdf
-ACTION 为 reverse 或 merge（delete、insert、delete-blank 和 detect-blank 随后提供）；
+ACTION 为 reverse、merge、delete、insert、delete-blank 或 detect-blank；
 folio run --help 列出选项和退出码。</translation>
     </message>
     <message>
