@@ -207,7 +207,7 @@ void tst_FolioEditor::droppingOnTheMergeListAddsTheFile()
     QCOMPARE(panel->files(), QStringList{added});
     QCOMPARE(list->item(0)->text(), QFileInfo(added).fileName() + QStringLiteral(" (2 pages)"));
     // The document stays, and so does the panel (nothing was opened, even later).
-    QTest::qWait(0);
+    QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     QCOMPARE(opened.count(), 0);
     QCOMPARE(m_window->document()->filePath(), file);
