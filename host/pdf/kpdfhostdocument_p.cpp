@@ -66,6 +66,16 @@ std::vector<int> namedIndices(const KPdfPageSelection& selection, bool listOnly,
     return out;
 }
 
+// `pages` in ascending order, when they are distinct and in 0..count-1 and there is one.
+bool ascendingPages(const QVector<int>& pages, int count, std::vector<int>* out)
+{
+    out->assign(pages.begin(), pages.end());
+    std::sort(out->begin(), out->end());
+    if (out->empty() || out->front() < 0 || out->back() >= count)
+        return false;
+    return std::adjacent_find(out->begin(), out->end()) == out->end();
+}
+
 bool usableSide(float side)
 {
     return std::isfinite(side) && side >= 1.0f && side <= kMaxPageSide + 0.01f;
@@ -361,6 +371,49 @@ HRESULT KPdfHostDocumentPrivate::mergePages(const QStringList& files, int positi
         commit(QStringLiteral("Merge pages"), after);
         return outcome.stopped() ? E_ABORT : S_OK;
     });
+}
+
+HRESULT KPdfHostDocumentPrivate::movePages(const QVector<int>& pages, int position,
+                                           IKPagesOperaCallback* callback)
+{
+    Operation operation(this);
+    if (!operation)
+        return kBusy;
+    return guardedOperation("cannot move pages", [&]() -> HRESULT {
+        ensurePageList();
+        const int count = m_pages.size();
+        std::vector<int> indices;
+        if (!ascendingPages(pages, count, &indices) || position < 0 || position > count)
+            return E_INVALIDARG;
+        KPdfPageList after = m_pages;
+        const Progress progress(*this, callback);
+        const KPdfPageList::Outcome outcome = after.move(indices, position, progress.units());
+        commit(QStringLiteral("Move pages"), after);
+        return outcome.stopped() ? E_ABORT : S_OK;
+    });
+}
+
+HRESULT KPdfHostDocumentPrivate::rotatePages(const QVector<int>&, int, IKPagesOperaCallback*)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT KPdfHostDocumentPrivate::duplicatePages(const QVector<int>&, IKPagesOperaCallback*)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT KPdfHostDocumentPrivate::copyPagesFrom(KPdfHostDocument*, const QVector<int>&, int,
+                                               IKPagesOperaCallback*)
+{
+    return E_NOTIMPL;
+}
+
+bool KPdfHostDocumentPrivate::extractPages(const QVector<int>&, const QString&, QString* error)
+{
+    if (error)
+        *error = QStringLiteral("cannot extract pages: not available yet");
+    return false;
 }
 
 QByteArray KPdfHostDocumentPrivate::currentStateBytes(QString* error)

@@ -68,6 +68,12 @@ public:
                          IKPagesOperaCallback* callback);
     HRESULT restoreCancelledReversal();
     HRESULT mergePages(const QStringList& files, int position, IKPagesOperaCallback* callback);
+    HRESULT movePages(const QVector<int>& pages, int position, IKPagesOperaCallback* callback);
+    HRESULT rotatePages(const QVector<int>& pages, int degrees, IKPagesOperaCallback* callback);
+    HRESULT duplicatePages(const QVector<int>& pages, IKPagesOperaCallback* callback);
+    HRESULT copyPagesFrom(KPdfHostDocument* source, const QVector<int>& pages, int position,
+                          IKPagesOperaCallback* callback);
+    bool extractPages(const QVector<int>& pages, const QString& path, QString* error);
     QByteArray currentStateBytes(QString* error);
     // Under m_docMutex: the snapshot of the current state, made once (see stateSnapshot()).
     KPdfStateSnapshotPtr lockedStateSnapshot(QString* error);
