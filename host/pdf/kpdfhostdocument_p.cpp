@@ -236,19 +236,31 @@ void KPdfHostDocumentPrivate::ensurePageList()
     m_hasPageList = true;
 }
 
-void KPdfHostDocumentPrivate::commit(const QString& text, const KPdfPageList& after)
+void KPdfHostDocumentPrivate::commit(const QString& text, const KPdfPageList& after,
+                                     std::vector<Rotation> rotations)
 {
-    if (after == m_pages)
+    if (after == m_pages && rotations.empty())
         return;
     KFzPageTree::write(*m_fz, after);
     m_history.resize(m_historyIndex);
     if (m_savedIndex > long(m_historyIndex))
         m_savedIndex = -1;
-    m_history.push_back(Step{text, m_pages, after});
+    m_history.push_back(Step{text, m_pages, after, std::move(rotations)});
     ++m_historyIndex;
     m_pages = after;
     m_pagesTouched = true;
     m_restorePending = false;
+}
+
+void KPdfHostDocumentPrivate::applyRotations(const std::vector<Rotation>& rotations, bool forward)
+{
+    if (forward) {
+        for (const Rotation& r : rotations)
+            KFzPageArrange::setRotation(*m_fz, r.num, r.after);
+    } else {
+        for (auto r = rotations.rbegin(); r != rotations.rend(); ++r)
+            KFzPageArrange::setRotation(*m_fz, r->num, r->before);
+    }
 }
 
 KPdfHostDocumentPrivate::Snapshot KPdfHostDocumentPrivate::makeSnapshot() const
@@ -393,14 +405,81 @@ HRESULT KPdfHostDocumentPrivate::movePages(const QVector<int>& pages, int positi
     });
 }
 
-HRESULT KPdfHostDocumentPrivate::rotatePages(const QVector<int>&, int, IKPagesOperaCallback*)
+HRESULT KPdfHostDocumentPrivate::rotatePages(const QVector<int>& pages, int degrees,
+                                             IKPagesOperaCallback* callback)
 {
-    return E_NOTIMPL;
+    if (degrees % 90 != 0)
+        return E_INVALIDARG;
+    Operation operation(this);
+    if (!operation)
+        return kBusy;
+    return guardedOperation("cannot rotate pages", [&]() -> HRESULT {
+        ensurePageList();
+        std::vector<int> indices;
+        if (!ascendingPages(pages, m_pages.size(), &indices))
+            return E_INVALIDARG;
+        if (degrees % 360 == 0)
+            return S_OK;
+        const bool quarter = degrees % 180 != 0;
+        KPdfPageList after = m_pages;
+        std::vector<Rotation> rotations;
+        rotations.reserve(indices.size());
+        KFzDocument& fz = *m_fz;
+        const Progress progress(*this, callback);
+        const KPdfPageList::Outcome outcome = after.replace(
+            indices,
+            [&](const KPdfPageList::Entry& page) {
+                Rotation r;
+                r.num = page.num;
+                const int shown = KFzPageArrange::rotation(fz, page.num, &r.before);
+                r.after.present = true;
+                r.after.value = KFzPageArrange::addRotation(shown, degrees);
+                rotations.push_back(r);
+                KPdfPageList::Entry rotated = page;
+                if (quarter)
+                    rotated.size.transpose();
+                return rotated;
+            },
+            progress.units());
+        if (outcome.done == 0)
+            return E_ABORT;
+        // Written in place; on a failure part-way the pages get back what they had.
+        std::size_t written = 0;
+        try {
+            for (; written < rotations.size(); ++written)
+                KFzPageArrange::setRotation(fz, rotations[written].num, rotations[written].after);
+            commit(QStringLiteral("Rotate pages"), after, rotations);
+        } catch (...) {
+            rotations.resize(written);
+            QString why;
+            guarded([&] { applyRotations(rotations, false); }, &why, "cannot rotate pages");
+            throw;
+        }
+        return outcome.stopped() ? E_ABORT : S_OK;
+    });
 }
 
-HRESULT KPdfHostDocumentPrivate::duplicatePages(const QVector<int>&, IKPagesOperaCallback*)
+HRESULT KPdfHostDocumentPrivate::duplicatePages(const QVector<int>& pages,
+                                                IKPagesOperaCallback* callback)
 {
-    return E_NOTIMPL;
+    Operation operation(this);
+    if (!operation)
+        return kBusy;
+    return guardedOperation("cannot duplicate pages", [&]() -> HRESULT {
+        ensurePageList();
+        std::vector<int> indices;
+        if (!ascendingPages(pages, m_pages.size(), &indices))
+            return E_INVALIDARG;
+        KPdfPageList after = m_pages;
+        KFzDocument& fz = *m_fz;
+        const Progress progress(*this, callback);
+        const KPdfPageList::Outcome outcome = after.duplicate(
+            indices,
+            [&fz](const KPdfPageList::Entry& page) { return KFzPageArrange::copyPage(fz, page); },
+            progress.units());
+        commit(QStringLiteral("Duplicate pages"), after);
+        return outcome.stopped() ? E_ABORT : S_OK;
+    });
 }
 
 HRESULT KPdfHostDocumentPrivate::copyPagesFrom(KPdfHostDocument*, const QVector<int>&, int,
@@ -590,8 +669,12 @@ bool KPdfHostDocumentPrivate::stepHistory(bool forward, QString* error)
     const Step& step = m_history[forward ? m_historyIndex : m_historyIndex - 1];
     const KPdfPageList& pages = forward ? step.after : step.before;
     QString why;
-    if (!guarded([&] { KFzPageTree::write(*m_fz, pages); }, &why,
-                 forward ? "cannot redo" : "cannot undo"))
+    if (!guarded(
+            [&] {
+                KFzPageTree::write(*m_fz, pages);
+                applyRotations(step.rotations, forward);
+            },
+            &why, forward ? "cannot redo" : "cannot undo"))
         return fail(why);
     m_pages = pages;
     forward ? ++m_historyIndex : --m_historyIndex;

@@ -27,6 +27,50 @@ QString labels(const QVector<int>& numbers)
     return out.join(QLatin1Char(' '));
 }
 
+// Each page's /Rotate (its own or inherited), as qpdf reads the file: "0 90 0".
+QString rotations(const QString& path)
+{
+    int code = -1;
+    const QByteArray json =
+        pdftest::runTool(QStringLiteral("qpdf"), {QStringLiteral("--json=2"), path}, &code);
+    if (code != 0)
+        return QStringLiteral("qpdf --json failed");
+    const QJsonObject top = QJsonDocument::fromJson(json).object();
+    const QJsonObject objects = top.value(QStringLiteral("qpdf")).toArray().at(1).toObject();
+    QStringList out;
+    for (const QJsonValue& page : top.value(QStringLiteral("pages")).toArray()) {
+        QString ref = page.toObject().value(QStringLiteral("object")).toString();
+        QJsonValue rotate(QJsonValue::Undefined);
+        for (int depth = 0; depth < 64 && !ref.isEmpty() && rotate.isUndefined(); ++depth) {
+            const QJsonObject dict = objects.value(QStringLiteral("obj:") + ref)
+                                         .toObject()
+                                         .value(QStringLiteral("value"))
+                                         .toObject();
+            rotate = dict.value(QStringLiteral("/Rotate"));
+            ref = dict.value(QStringLiteral("/Parent")).toString();
+        }
+        out << QString::number(rotate.isUndefined() ? 0 : rotate.toInt());
+    }
+    return out.join(QLatin1Char(' '));
+}
+
+// Runs one arranging operation named by `op` ("move 4", "rotate 90", "duplicate").
+HRESULT arrange(KPdfHostDocument* doc, const QString& op, const QVector<int>& pages,
+                IKPagesOperaCallback* callback)
+{
+    const QStringList words = op.split(QLatin1Char(' '));
+    const int argument = words.value(1).toInt();
+    if (words.at(0) == QLatin1String("move"))
+        return doc->movePages(pages, argument, callback);
+    if (words.at(0) == QLatin1String("rotate"))
+        return doc->rotatePages(pages, argument, callback);
+    if (words.at(0) == QLatin1String("duplicate"))
+        return doc->duplicatePages(pages, callback);
+    if (words.at(0) == QLatin1String("copy"))
+        return doc->copyPagesFrom(doc, pages, argument, callback);
+    return E_NOTIMPL;
+}
+
 } // namespace
 
 class TestPdfArrange : public QObject
@@ -40,6 +84,15 @@ private slots:
     void movesPages();
     void moveThatChangesNothingAddsNoStep_data();
     void moveThatChangesNothingAddsNoStep();
+
+    void rotatesPages_data();
+    void rotatesPages();
+    void duplicatesPages_data();
+    void duplicatesPages();
+    void cancelHalfWayKeepsAWholeDocument_data();
+    void cancelHalfWayKeepsAWholeDocument();
+    void refusesBadInput_data();
+    void refusesBadInput();
 
 private:
     // A fresh copy of fixture `name`, opened.
@@ -63,6 +116,17 @@ void TestPdfArrange::initTestCase()
     QVERIFY2(KPdfFixtures::writeNestedPdf(m_dir.filePath(QStringLiteral("nested.pdf")), 6, 2,
                                           QSizeF(400, 500), &error),
              qPrintable(error));
+    // The nested tree with every page inheriting a quarter turn.
+    QFile nested(m_dir.filePath(QStringLiteral("nested.pdf")));
+    QVERIFY(nested.open(QIODevice::ReadOnly));
+    QByteArray bytes = nested.readAll();
+    QVERIFY(bytes.contains("/Rotate 0 /"));
+    bytes.replace("/Rotate 0 /", "/Rotate 90/");
+    QFile turned(m_dir.filePath(QStringLiteral("nested90.pdf")));
+    QVERIFY(turned.open(QIODevice::WriteOnly));
+    QCOMPARE(turned.write(bytes), bytes.size());
+    turned.close();
+    QCOMPARE(rotations(turned.fileName()), QStringLiteral("90 90 90 90 90 90"));
     // The same pages with their objects packed in object streams.
     int code = -1;
     pdftest::runTool(QStringLiteral("qpdf"),
@@ -154,6 +218,161 @@ void TestPdfArrange::moveThatChangesNothingAddsNoStep()
     QCOMPARE(doc->movePages(pages, position, nullptr), S_OK);
     QVERIFY(!doc->canUndo());
     QVERIFY(!doc->isModified());
+}
+
+void TestPdfArrange::rotatesPages_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QVector<int>>("pages");
+    QTest::addColumn<int>("degrees");
+    QTest::addColumn<QString>("expected");
+    for (const char* fixture : {"flat.pdf", "nested.pdf", "objstm.pdf"}) {
+        const QString f = QString::fromLatin1(fixture);
+        QTest::addRow("%s: 1,3 by 90", fixture) << f << QVector<int>{2, 0} << 90 << "90 0 90 0 0 0";
+        QTest::addRow("%s: by -90", fixture) << f << QVector<int>{5} << -90 << "0 0 0 0 0 270";
+        QTest::addRow("%s: by 180", fixture) << f << QVector<int>{1, 4} << 180 << "0 180 0 0 180 0";
+        QTest::addRow("%s: by 450", fixture) << f << QVector<int>{0} << 450 << "90 0 0 0 0 0";
+    }
+    QTest::addRow("inherited 90, by 90")
+        << "nested90.pdf" << QVector<int>{0, 3} << 90 << "180 90 90 180 90 90";
+    QTest::addRow("inherited 90, by -90")
+        << "nested90.pdf" << QVector<int>{5} << -90 << "90 90 90 90 90 0";
+}
+
+void TestPdfArrange::rotatesPages()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QVector<int>, pages);
+    QFETCH(int, degrees);
+    QFETCH(QString, expected);
+    KComPtr<KPdfHostDocument> doc = openCopy(fixture);
+    QVERIFY(doc);
+    const QString unrotated = rotations(doc->filePath());
+    const QSizeF size = doc->pageSize(pages.first());
+    QCOMPARE(doc->rotatePages(pages, degrees, nullptr), S_OK);
+    QCOMPARE(doc->undoText(), QStringLiteral("Rotate pages"));
+    QCOMPARE(doc->pageSize(pages.first()), degrees % 180 ? size.transposed() : size);
+    const QString saved = m_dir.filePath(QStringLiteral("rotated%1.pdf").arg(++m_copies));
+    const auto check = [&](const QString& rotation) {
+        QString error;
+        QVERIFY2(doc->saveAs(saved, true, &error), qPrintable(error));
+        QCOMPARE(pdftest::qpdfCheck(saved), 0);
+        QCOMPARE(rotations(saved), rotation);
+        // The text stays on the same pages.
+        QCOMPARE(pdftest::pageLabels(saved, 6), QStringLiteral("1 2 3 4 5 6"));
+    };
+    check(expected);
+    QVERIFY(doc->undo());
+    QCOMPARE(doc->pageSize(pages.first()), size);
+    check(unrotated);
+    QVERIFY(doc->redo());
+    check(expected);
+}
+
+void TestPdfArrange::duplicatesPages_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QVector<int>>("pages");
+    QTest::addColumn<QString>("expected");
+    for (const char* fixture : {"flat.pdf", "nested.pdf", "objstm.pdf"}) {
+        const QString f = QString::fromLatin1(fixture);
+        QTest::addRow("%s: page 2", fixture) << f << QVector<int>{1} << "1 2 2 3 4 5 6";
+        QTest::addRow("%s: first and last", fixture)
+            << f << QVector<int>{5, 0} << "1 1 2 3 4 5 6 6";
+        QTest::addRow("%s: a run", fixture) << f << QVector<int>{2, 3} << "1 2 3 3 4 4 5 6";
+    }
+}
+
+void TestPdfArrange::duplicatesPages()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QVector<int>, pages);
+    QFETCH(QString, expected);
+    KComPtr<KPdfHostDocument> doc = openCopy(fixture);
+    QVERIFY(doc);
+    QCOMPARE(doc->duplicatePages(pages, nullptr), S_OK);
+    QCOMPARE(doc->undoText(), QStringLiteral("Duplicate pages"));
+    QCOMPARE(doc->pageCount(), 6 + pages.size());
+    QCOMPARE(savedLabels(doc.get()), expected);
+    // A copy is a page object of its own, then rotated alone.
+    const int copy = std::max(pages.first(), pages.last()) + 1;
+    QCOMPARE(doc->rotatePages({copy}, 90, nullptr), S_OK);
+    const QString saved = m_dir.filePath(QStringLiteral("dup%1.pdf").arg(++m_copies));
+    QVERIFY(doc->saveAs(saved, true));
+    QVector<QString> turned(doc->pageCount(), QStringLiteral("0"));
+    turned[copy] = QStringLiteral("90");
+    QCOMPARE(rotations(saved), QStringList::fromVector(turned).join(QLatin1Char(' ')));
+    QVERIFY(doc->undo());
+    QVERIFY(doc->undo());
+    QCOMPARE(savedLabels(doc.get()), labels({1, 2, 3, 4, 5, 6}));
+    QVERIFY(doc->redo());
+    QCOMPARE(savedLabels(doc.get()), expected);
+}
+
+void TestPdfArrange::cancelHalfWayKeepsAWholeDocument_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("rotation");
+    // Pages 1, 3 and 5 (zero-based 0, 2, 4), cancelled after two units.
+    QTest::addRow("move") << "move 6"
+                          << "2 4 5 6 1 3"
+                          << "0 0 0 0 0 0";
+    QTest::addRow("rotate") << "rotate 90"
+                            << "1 2 3 4 5 6"
+                            << "90 0 90 0 0 0";
+    QTest::addRow("duplicate") << "duplicate"
+                               << "1 1 2 3 3 4 5 6"
+                               << "0 0 0 0 0 0 0 0";
+}
+
+void TestPdfArrange::cancelHalfWayKeepsAWholeDocument()
+{
+    QFETCH(QString, op);
+    QFETCH(QString, expected);
+    QFETCH(QString, rotation);
+    KComPtr<KPdfHostDocument> doc = openCopy(QStringLiteral("nested.pdf"));
+    QVERIFY(doc);
+    Callback callback(Callback::Action::Cancel, 2);
+    QCOMPARE(arrange(doc.get(), op, {0, 2, 4}, &callback), E_ABORT);
+    QCOMPARE(doc->GetState(), 0);
+    QCOMPARE(pdftest::checkReports(callback.reports(), 2, 3), QString());
+    QVERIFY(doc->canUndo());
+    QCOMPARE(savedLabels(doc.get()), expected);
+    const QString saved = m_dir.filePath(QStringLiteral("cancel%1.pdf").arg(++m_copies));
+    QVERIFY(doc->saveAs(saved, true));
+    QCOMPARE(rotations(saved), rotation);
+    QVERIFY(doc->undo());
+    QCOMPARE(savedLabels(doc.get()), labels({1, 2, 3, 4, 5, 6}));
+    QVERIFY(!doc->canUndo());
+}
+
+void TestPdfArrange::refusesBadInput_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QVector<int>>("pages");
+    for (const char* op : {"move 1", "rotate 90", "duplicate"}) {
+        QTest::addRow("%s: no page", op) << op << QVector<int>{};
+        QTest::addRow("%s: negative", op) << op << QVector<int>{-1};
+        QTest::addRow("%s: past the end", op) << op << QVector<int>{2, 6};
+        QTest::addRow("%s: twice", op) << op << QVector<int>{3, 1, 3};
+    }
+    QTest::addRow("move before -1") << "move -1" << QVector<int>{2};
+    QTest::addRow("move past the end") << "move 7" << QVector<int>{2};
+    QTest::addRow("rotate by 45") << "rotate 45" << QVector<int>{2};
+    QTest::addRow("rotate by -100") << "rotate -100" << QVector<int>{2};
+}
+
+void TestPdfArrange::refusesBadInput()
+{
+    QFETCH(QString, op);
+    QFETCH(QVector<int>, pages);
+    KComPtr<KPdfHostDocument> doc = openCopy(QStringLiteral("flat.pdf"));
+    QVERIFY(doc);
+    QCOMPARE(arrange(doc.get(), op, pages, nullptr), E_INVALIDARG);
+    QVERIFY(!doc->canUndo());
+    QVERIFY(!doc->isModified());
+    QCOMPARE(savedLabels(doc.get()), labels({1, 2, 3, 4, 5, 6}));
 }
 
 FOLIO_TEST_MAIN(TestPdfArrange)
