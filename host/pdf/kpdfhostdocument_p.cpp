@@ -12,6 +12,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
@@ -74,6 +75,19 @@ bool ascendingPages(const QVector<int>& pages, int count, std::vector<int>* out)
     if (out->empty() || out->front() < 0 || out->back() >= count)
         return false;
     return std::adjacent_find(out->begin(), out->end()) == out->end();
+}
+
+// Whether `a` and `b` name one existing file (links followed).
+bool sameFile(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    struct stat sa;
+    struct stat sb;
+    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 ||
+        ::stat(QFile::encodeName(b).constData(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 bool usableSide(float side)
@@ -488,11 +502,72 @@ HRESULT KPdfHostDocumentPrivate::copyPagesFrom(KPdfHostDocument*, const QVector<
     return E_NOTIMPL;
 }
 
-bool KPdfHostDocumentPrivate::extractPages(const QVector<int>&, const QString&, QString* error)
+bool KPdfHostDocumentPrivate::extractPages(const QVector<int>& pages, const QString& path,
+                                           QString* error)
 {
-    if (error)
-        *error = QStringLiteral("cannot extract pages: not available yet");
-    return false;
+    const QString name = QFileInfo(path).fileName();
+    const auto fail = [&](const QString& why) {
+        if (error)
+            *error = QStringLiteral("cannot save %1: %2").arg(name, why);
+        return false;
+    };
+    if (path.isEmpty())
+        return fail(QStringLiteral("no file name given"));
+    Operation operation(this);
+    if (!operation)
+        return fail(QStringLiteral("a page operation is running"));
+    const int count = snapshot().pageSizes.size();
+    std::vector<int> indices;
+    if (!ascendingPages(pages, count, &indices))
+        return fail(pages.isEmpty() ? QStringLiteral("no page given")
+                    : indices.front() < 0 || indices.back() >= count
+                        ? QStringLiteral("the document has no page %1")
+                              .arg((indices.front() < 0 ? indices.front() : indices.back()) + 1)
+                        : QStringLiteral("a page is named twice"));
+    QString own;
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        own = m_path;
+    }
+    if (sameFile(path, own) || sameFile(path, m_openedPath))
+        return fail(QStringLiteral("it is the document's own file"));
+    QString why;
+    bool written = false;
+    // A throw-away copy of the current state loses the other pages; this document stays as it
+    // is.
+    const bool done = guarded(
+        [&] {
+            KFzWarningCapture quiet;
+            const KPdfStateSnapshotPtr state = lockedStateSnapshot(&why);
+            if (!state)
+                return;
+            std::unique_ptr<KFzDocument> copy =
+                state->bytes.isEmpty() ? KFzDocument::open(state->path, state->password)
+                                       : KFzDocument::openMemory(state->bytes, state->password);
+            const KPdfPageList all = KFzPageTree::list(*copy);
+            if (all.size() != count) {
+                why = QStringLiteral("the pages cannot be read back");
+                return;
+            }
+            QVector<KPdfPageList::Entry> entries;
+            entries.reserve(pages.size());
+            for (int page : pages)
+                entries << all.entries().at(page);
+            KPdfPageList chosen(std::move(entries));
+            chosen.setCatalog(all.catalog());
+            KFzPageTree::write(*copy, chosen);
+            KFzPageTree::makeDirectPagesIndirect(*copy);
+            KFzWriter writer(*copy);
+            writer.setOutputFile(path);
+            writer.setIncremental(false);
+            writer.setCompact(true);
+            writer.setCheckedPages(chosen.size());
+            written = writer.write(&why);
+        },
+        &why);
+    if (!done || !written)
+        return fail(why);
+    return true;
 }
 
 QByteArray KPdfHostDocumentPrivate::currentStateBytes(QString* error)

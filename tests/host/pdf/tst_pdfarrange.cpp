@@ -91,6 +91,10 @@ private slots:
     void duplicatesPages();
     void cancelHalfWayKeepsAWholeDocument_data();
     void cancelHalfWayKeepsAWholeDocument();
+    void extractsPages_data();
+    void extractsPages();
+    void extractRefuses_data();
+    void extractRefuses();
     void refusesBadInput_data();
     void refusesBadInput();
 
@@ -344,6 +348,93 @@ void TestPdfArrange::cancelHalfWayKeepsAWholeDocument()
     QCOMPARE(rotations(saved), rotation);
     QVERIFY(doc->undo());
     QCOMPARE(savedLabels(doc.get()), labels({1, 2, 3, 4, 5, 6}));
+    QVERIFY(!doc->canUndo());
+}
+
+void TestPdfArrange::extractsPages_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QVector<int>>("pages");
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<QString>("expected");
+    for (const char* fixture : {"flat.pdf", "nested.pdf", "objstm.pdf"}) {
+        const QString f = QString::fromLatin1(fixture);
+        QTest::addRow("%s: 2,4-5", fixture) << f << QVector<int>{1, 3, 4} << false << "2 4 5";
+        QTest::addRow("%s: in the order given", fixture)
+            << f << QVector<int>{5, 0, 2} << false << "6 1 3";
+        // After moving page 6 to the front: the edited state, not the file.
+        QTest::addRow("%s: edited", fixture) << f << QVector<int>{0, 1} << true << "6 1";
+    }
+}
+
+void TestPdfArrange::extractsPages()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QVector<int>, pages);
+    QFETCH(bool, edited);
+    QFETCH(QString, expected);
+    KComPtr<KPdfHostDocument> doc = openCopy(fixture);
+    QVERIFY(doc);
+    if (edited)
+        QCOMPARE(doc->movePages({5}, 0, nullptr), S_OK);
+    const QString before = pdftest::pageLabels(doc->filePath(), 6);
+    const QString out = m_dir.filePath(QStringLiteral("extract%1.pdf").arg(++m_copies));
+    QString error;
+    QVERIFY2(doc->extractPages(pages, out, &error), qPrintable(error));
+    QCOMPARE(pdftest::qpdfCheck(out), 0);
+    QCOMPARE(pdftest::qpdfPageCount(out), pages.size());
+    QCOMPARE(pdftest::pageLabels(out, pages.size()), expected);
+    // Only the pages asked for are in the file.
+    QCOMPARE(pdftest::pageContents(out).size(), pages.size());
+    // The document, its file and its history stay.
+    QCOMPARE(doc->filePath().endsWith(fixture), true);
+    QCOMPARE(pdftest::pageLabels(doc->filePath(), 6), before);
+    QCOMPARE(doc->canUndo(), edited);
+    QCOMPARE(doc->isModified(), edited);
+    QCOMPARE(doc->pageCount(), 6);
+}
+
+void TestPdfArrange::extractRefuses_data()
+{
+    QTest::addColumn<QVector<int>>("pages");
+    QTest::addColumn<QString>("target"); // "own", "link", or a file name
+    QTest::addColumn<QString>("message");
+    QTest::addRow("the document's file") << QVector<int>{1} << "own"
+                                         << "own file";
+    QTest::addRow("a link to it") << QVector<int>{1} << "link"
+                                  << "own file";
+    QTest::addRow("no page") << QVector<int>{} << "out.pdf"
+                             << "no page given";
+    QTest::addRow("past the end") << QVector<int>{1, 6} << "out.pdf"
+                                  << "has no page 7";
+    QTest::addRow("twice") << QVector<int>{1, 1} << "out.pdf"
+                           << "named twice";
+    QTest::addRow("no folder") << QVector<int>{1} << "none/out.pdf"
+                               << "cannot save out.pdf";
+}
+
+void TestPdfArrange::extractRefuses()
+{
+    QFETCH(QVector<int>, pages);
+    QFETCH(QString, target);
+    QFETCH(QString, message);
+    KComPtr<KPdfHostDocument> doc = openCopy(QStringLiteral("flat.pdf"));
+    QVERIFY(doc);
+    QString path = m_dir.filePath(QStringLiteral("refused%1-").arg(++m_copies) + target);
+    if (target == QLatin1String("own"))
+        path = doc->filePath();
+    if (target == QLatin1String("link"))
+        QVERIFY(QFile::link(doc->filePath(), path));
+    QFile original(doc->filePath());
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    QString error;
+    QVERIFY(!doc->extractPages(pages, path, &error));
+    QVERIFY2(error.contains(message), qPrintable(error));
+    QVERIFY(!error.contains(QLatin1Char('\n')));
+    QFile after(doc->filePath());
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), bytes);
     QVERIFY(!doc->canUndo());
 }
 
