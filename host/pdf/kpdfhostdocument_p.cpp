@@ -496,10 +496,44 @@ HRESULT KPdfHostDocumentPrivate::duplicatePages(const QVector<int>& pages,
     });
 }
 
-HRESULT KPdfHostDocumentPrivate::copyPagesFrom(KPdfHostDocument*, const QVector<int>&, int,
-                                               IKPagesOperaCallback*)
+HRESULT KPdfHostDocumentPrivate::copyPagesFrom(KPdfHostDocument* source, const QVector<int>& pages,
+                                               int position, IKPagesOperaCallback* callback)
 {
-    return E_NOTIMPL;
+    if (!source)
+        return E_POINTER;
+    std::vector<int> indices;
+    if (!ascendingPages(pages, source->pageCount(), &indices))
+        return E_INVALIDARG;
+    // The source's current state, taken before this document is held: the source may be this
+    // one, and two documents copying from each other must not wait for each other.
+    bool busy = false;
+    QString why;
+    const KPdfStateSnapshotPtr state = source->stateSnapshot(&busy, &why);
+    if (!state) {
+        if (!busy)
+            qCWarning(lcDocument, "cannot copy pages: %s", qPrintable(why));
+        return busy ? kBusy : E_FAIL;
+    }
+    Operation operation(this);
+    if (!operation)
+        return kBusy;
+    return guardedOperation("cannot copy pages", [&]() -> HRESULT {
+        ensurePageList();
+        if (position < 0 || position > m_pages.size())
+            return E_INVALIDARG;
+        KFzWarningCapture quiet;
+        std::unique_ptr<KFzDocument> copy =
+            state->bytes.isEmpty() ? KFzDocument::open(state->path, state->password)
+                                   : KFzDocument::openMemory(state->bytes, state->password);
+        if (indices.back() >= copy->pageCount())
+            return E_INVALIDARG;
+        KPdfPageList after = m_pages;
+        const Progress progress(*this, callback);
+        const KPdfPageList::Outcome outcome =
+            KPdfMergeOperation::copyPages(*m_fz, after, *copy, indices, position, progress.units());
+        commit(QStringLiteral("Copy pages"), after);
+        return outcome.stopped() ? E_ABORT : S_OK;
+    });
 }
 
 bool KPdfHostDocumentPrivate::extractPages(const QVector<int>& pages, const QString& path,

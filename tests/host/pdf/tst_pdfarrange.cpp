@@ -91,6 +91,10 @@ private slots:
     void duplicatesPages();
     void cancelHalfWayKeepsAWholeDocument_data();
     void cancelHalfWayKeepsAWholeDocument();
+    void copiesPagesFromAnotherDocument_data();
+    void copiesPagesFromAnotherDocument();
+    void copiesPagesWithinTheDocument();
+    void copyRefusesBadInput();
     void extractsPages_data();
     void extractsPages();
     void extractRefuses_data();
@@ -120,6 +124,14 @@ void TestPdfArrange::initTestCase()
     QVERIFY2(KPdfFixtures::writeNestedPdf(m_dir.filePath(QStringLiteral("nested.pdf")), 6, 2,
                                           QSizeF(400, 500), &error),
              qPrintable(error));
+    // Pages to copy from, with letters for titles.
+    QVector<KPdfFixtures::Page> letters(4);
+    for (int i = 0; i < letters.size(); ++i)
+        letters[i].title = QString(QChar('A' + i));
+    letters[1].rotation = 90;
+    QVERIFY2(
+        KPdfFixtures::writePdf(m_dir.filePath(QStringLiteral("letters.pdf")), letters, {}, &error),
+        qPrintable(error));
     // The nested tree with every page inheriting a quarter turn.
     QFile nested(m_dir.filePath(QStringLiteral("nested.pdf")));
     QVERIFY(nested.open(QIODevice::ReadOnly));
@@ -328,6 +340,9 @@ void TestPdfArrange::cancelHalfWayKeepsAWholeDocument_data()
     QTest::addRow("duplicate") << "duplicate"
                                << "1 1 2 3 3 4 5 6"
                                << "0 0 0 0 0 0 0 0";
+    QTest::addRow("copy") << "copy 1"
+                          << "1 1 3 2 3 4 5 6"
+                          << "0 0 0 0 0 0 0 0";
 }
 
 void TestPdfArrange::cancelHalfWayKeepsAWholeDocument()
@@ -349,6 +364,88 @@ void TestPdfArrange::cancelHalfWayKeepsAWholeDocument()
     QVERIFY(doc->undo());
     QCOMPARE(savedLabels(doc.get()), labels({1, 2, 3, 4, 5, 6}));
     QVERIFY(!doc->canUndo());
+}
+
+void TestPdfArrange::copiesPagesFromAnotherDocument_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QVector<int>>("pages");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<bool>("editedSource");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("rotation");
+    for (const char* fixture : {"flat.pdf", "nested.pdf", "objstm.pdf"}) {
+        const QString f = QString::fromLatin1(fixture);
+        QTest::addRow("%s: B,D before page 3", fixture)
+            << f << QVector<int>{3, 1} << 2 << false << "1 2 B D 3 4 5 6"
+            << "0 0 90 0 0 0 0 0";
+        QTest::addRow("%s: at the end", fixture)
+            << f << QVector<int>{0} << 6 << false << "1 2 3 4 5 6 A"
+            << "0 0 0 0 0 0 0";
+        // The source as edited (D moved to the front, A turned), not as its file.
+        QTest::addRow("%s: from the edited source", fixture)
+            << f << QVector<int>{0, 1} << 0 << true << "D A 1 2 3 4 5 6"
+            << "0 180 0 0 0 0 0 0";
+    }
+}
+
+void TestPdfArrange::copiesPagesFromAnotherDocument()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QVector<int>, pages);
+    QFETCH(int, position);
+    QFETCH(bool, editedSource);
+    QFETCH(QString, expected);
+    QFETCH(QString, rotation);
+    KComPtr<KPdfHostDocument> doc = openCopy(fixture);
+    KComPtr<KPdfHostDocument> source = openCopy(QStringLiteral("letters.pdf"));
+    QVERIFY(doc && source);
+    if (editedSource) {
+        QCOMPARE(source->movePages({3}, 0, nullptr), S_OK);
+        QCOMPARE(source->rotatePages({1}, 180, nullptr), S_OK);
+    }
+    Callback callback;
+    QCOMPARE(doc->copyPagesFrom(source.get(), pages, position, &callback), S_OK);
+    QCOMPARE(doc->undoText(), QStringLiteral("Copy pages"));
+    QCOMPARE(pdftest::checkReports(callback.reports(), pages.size(), pages.size()), QString());
+    QCOMPARE(doc->pageCount(), 6 + pages.size());
+    QCOMPARE(savedLabels(doc.get()), expected);
+    const QString saved = m_dir.filePath(QStringLiteral("copied%1.pdf").arg(++m_copies));
+    QVERIFY(doc->saveAs(saved, true));
+    QCOMPARE(rotations(saved), rotation);
+    // The source is only read.
+    QCOMPARE(source->canUndo(), editedSource);
+    QCOMPARE(source->pageCount(), 4);
+    QVERIFY(doc->undo());
+    QCOMPARE(savedLabels(doc.get()), labels({1, 2, 3, 4, 5, 6}));
+    QVERIFY(doc->redo());
+    QCOMPARE(savedLabels(doc.get()), expected);
+}
+
+void TestPdfArrange::copiesPagesWithinTheDocument()
+{
+    KComPtr<KPdfHostDocument> doc = openCopy(QStringLiteral("nested.pdf"));
+    QVERIFY(doc);
+    QCOMPARE(doc->movePages({5}, 0, nullptr), S_OK);
+    QCOMPARE(doc->copyPagesFrom(doc.get(), {0, 2}, 6, nullptr), S_OK);
+    QCOMPARE(savedLabels(doc.get()), QStringLiteral("6 1 2 3 4 5 6 2"));
+    QVERIFY(doc->undo());
+    QCOMPARE(savedLabels(doc.get()), QStringLiteral("6 1 2 3 4 5"));
+}
+
+void TestPdfArrange::copyRefusesBadInput()
+{
+    KComPtr<KPdfHostDocument> doc = openCopy(QStringLiteral("flat.pdf"));
+    KComPtr<KPdfHostDocument> source = openCopy(QStringLiteral("letters.pdf"));
+    QVERIFY(doc && source);
+    QCOMPARE(doc->copyPagesFrom(nullptr, {0}, 0, nullptr), E_POINTER);
+    QCOMPARE(doc->copyPagesFrom(source.get(), {}, 0, nullptr), E_INVALIDARG);
+    QCOMPARE(doc->copyPagesFrom(source.get(), {4}, 0, nullptr), E_INVALIDARG);
+    QCOMPARE(doc->copyPagesFrom(source.get(), {1, 1}, 0, nullptr), E_INVALIDARG);
+    QCOMPARE(doc->copyPagesFrom(source.get(), {1}, 7, nullptr), E_INVALIDARG);
+    QCOMPARE(doc->copyPagesFrom(source.get(), {1}, -1, nullptr), E_INVALIDARG);
+    QVERIFY(!doc->canUndo());
+    QCOMPARE(savedLabels(doc.get()), labels({1, 2, 3, 4, 5, 6}));
 }
 
 void TestPdfArrange::extractsPages_data()
@@ -442,7 +539,7 @@ void TestPdfArrange::refusesBadInput_data()
 {
     QTest::addColumn<QString>("op");
     QTest::addColumn<QVector<int>>("pages");
-    for (const char* op : {"move 1", "rotate 90", "duplicate"}) {
+    for (const char* op : {"move 1", "rotate 90", "duplicate", "copy 1"}) {
         QTest::addRow("%s: no page", op) << op << QVector<int>{};
         QTest::addRow("%s: negative", op) << op << QVector<int>{-1};
         QTest::addRow("%s: past the end", op) << op << QVector<int>{2, 6};
