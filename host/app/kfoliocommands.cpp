@@ -36,4 +36,30 @@ const KFolioCommand* find(int command)
     return nullptr;
 }
 
+const std::array<KFolioArrangeCommand, 8>& arrange()
+{
+    static const std::array<KFolioArrangeCommand, 8> table{{
+        {KArrangeCommand::MoveUp, QT_TRANSLATE_NOOP("KFolioMainWindow", "Move pages up"), "MoveUp",
+         int(Qt::CTRL | Qt::Key_Up), true, false},
+        {KArrangeCommand::MoveDown, QT_TRANSLATE_NOOP("KFolioMainWindow", "Move pages down"),
+         "MoveDown", int(Qt::CTRL | Qt::Key_Down), true, false},
+        {KArrangeCommand::Cut, QT_TRANSLATE_NOOP("KFolioMainWindow", "Cut pages"), "CutPages",
+         int(Qt::CTRL | Qt::Key_X), true, true},
+        {KArrangeCommand::Paste,
+         QT_TRANSLATE_NOOP("KFolioMainWindow", "Paste pages before the current page"), "PastePages",
+         int(Qt::CTRL | Qt::Key_V), true, true},
+        {KArrangeCommand::RotateClockwise,
+         QT_TRANSLATE_NOOP("KFolioMainWindow", "Rotate pages clockwise"), "RotateClockwise",
+         int(Qt::CTRL | Qt::Key_R), false, true},
+        {KArrangeCommand::RotateCounterClockwise,
+         QT_TRANSLATE_NOOP("KFolioMainWindow", "Rotate pages counter-clockwise"),
+         "RotateCounterClockwise", int(Qt::CTRL | Qt::Key_L), false, true},
+        {KArrangeCommand::Duplicate, QT_TRANSLATE_NOOP("KFolioMainWindow", "Duplicate pages"),
+         "Duplicate", int(Qt::CTRL | Qt::Key_D), false, true},
+        {KArrangeCommand::Extract, QT_TRANSLATE_NOOP("KFolioMainWindow", "Extract pages..."),
+         "Extract", int(Qt::CTRL | Qt::Key_E), false, true},
+    }};
+    return table;
+}
+
 } // namespace KFolioCommands

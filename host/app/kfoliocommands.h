@@ -35,11 +35,40 @@ struct KFolioCommand
     }
 };
 
+// The window's own commands that arrange pages by hand (the host's, not the module's), one
+// row each: they work on the thumbnails' selection and are each one undo step.
+enum class KArrangeCommand {
+    MoveUp,
+    MoveDown,
+    Cut,
+    Paste,
+    RotateClockwise,
+    RotateCounterClockwise,
+    Duplicate,
+    Extract,
+};
+
+struct KFolioArrangeCommand
+{
+    KArrangeCommand command;
+    const char* text;    // translated in the window's context
+    const char* spyName; // FolioAction<name>, FolioThumbAction<name>, FolioAction<name>Shortcut
+    int key;
+    // The key acts through an action of its own wherever the pages have the focus (so that text
+    // fields keep their own Ctrl+X and Ctrl+V); the menu entry only shows it. Otherwise the menu
+    // entry's key acts anywhere in the window.
+    bool keyOnPages;
+    bool inThumbnailMenu;
+};
+
 namespace KFolioCommands {
 
 // In menu order.
 const std::array<KFolioCommand, 5>& all();
 // The row of a KPageAction, or null.
 const KFolioCommand* find(int command);
+
+// In menu order, after the module's commands.
+const std::array<KFolioArrangeCommand, 8>& arrange();
 
 } // namespace KFolioCommands

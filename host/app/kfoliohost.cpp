@@ -185,6 +185,22 @@ void KFolioHost::setCurrentPage(int page)
         v->setCurrentPage(page);
 }
 
+namespace {
+// Module commands running in every host of the process: the module keeps the host it started on.
+int g_runningCommands = 0;
+} // namespace
+
+void KFolioHost::makeCurrent()
+{
+    if (g_runningCommands > 0)
+        return;
+    if (auto* app = qobject_cast<KxApplication*>(QCoreApplication::instance());
+        app && KxApplication::coreApplication() != static_cast<IKApplication*>(m_app.get()))
+        app->setCoreApplication(m_app.get());
+    if (auto* core = KCoreApplication::instance(); core && m_mainWidget)
+        core->setMainWindow(m_mainWidget);
+}
+
 bool KFolioHost::triggerCommand(int command, int index, const QVariantMap& extra, QString* error)
 {
     if (!m_loader->isLoaded()) {
@@ -194,8 +210,11 @@ bool KFolioHost::triggerCommand(int command, int index, const QVariantMap& extra
         return false;
     }
     // The module's command returns when its dialogs close and its work has ended.
+    makeCurrent();
     ++m_commandDepth;
+    ++g_runningCommands;
     const bool triggered = m_loader->trigger(command, index, extra);
+    --g_runningCommands;
     --m_commandDepth;
     if (!triggered) {
         *error = m_loader->errorString();

@@ -66,6 +66,9 @@ public:
     // Runs a page command in the module (synchronous; a modal dialog returns when closed).
     // False with `error` when no module is loaded or the module cannot be called.
     bool triggerCommand(int command, int index, const QVariantMap& extra, QString* error);
+    // Makes this host the one the module reaches (coreApplication(), the main window), as
+    // another window of the process may have taken over; not while a command of any host runs.
+    void makeCurrent();
     // How many module commands are running now (nested ones counted).
     int commandDepth() const { return m_commandDepth; }
     // A module's command has not returned, or the document's state answers busy.

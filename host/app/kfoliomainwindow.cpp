@@ -27,6 +27,8 @@
 #include "kusagelogdialog.h"
 #include "kxdialogmanager.h"
 #include "kxpassworddialog.h"
+#include "kxthumbnailview.h"
+#include "kpagearranger.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -227,7 +229,7 @@ void KFolioMainWindow::createWidgets()
     m_model->setThumbnailSize(ThumbnailBox);
     m_model->setDevicePixelRatio(devicePixelRatioF());
 
-    m_list = new QListView(m_splitter);
+    m_list = new KxThumbnailView(m_splitter);
     setSpyName(m_list, "FolioThumbnailList");
     m_list->setObjectName(QStringLiteral("FolioThumbnailList"));
     m_list->setViewMode(QListView::IconMode);
@@ -244,8 +246,10 @@ void KFolioMainWindow::createWidgets()
     m_list->setGridSize(ThumbnailBox + QSize(24, m_list->fontMetrics().height() + 16));
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setDragEnabled(false);
-    m_list->setAcceptDrops(false);
+    // Static items turn dragging off: the pages are dragged to be arranged, not the items.
+    m_list->setDragEnabled(true);
+    m_list->setAcceptDrops(true);
+    m_list->viewport()->setAcceptDrops(true);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setMinimumWidth(ThumbnailBox.width() + 48);
     QPalette palette = m_list->palette();
@@ -309,6 +313,7 @@ void KFolioMainWindow::createWidgets()
                 onListCurrentChanged(current.row());
             });
     connect(m_list, &QWidget::customContextMenuRequested, this, &KFolioMainWindow::onThumbnailMenu);
+    connect(m_list, &KxThumbnailView::pagesDropped, this, &KFolioMainWindow::onPagesDropped);
 }
 
 // Above the page: what the user should know about the open file (a repaired file), until
@@ -437,6 +442,7 @@ void KFolioMainWindow::createActions()
                 m_deleteShortcut = key;
         }
     }
+    createArrangeActions();
 }
 
 void KFolioMainWindow::createMenus()
@@ -444,6 +450,7 @@ void KFolioMainWindow::createMenus()
     setSpyName(menuBar(), "FolioMenuBar");
     QMenu* file = menuBar()->addMenu(tr("&File"));
     setSpyName(file, "FolioMenuFile");
+    file->addAction(m_newWindowAction);
     file->addAction(m_openAction);
     m_recentMenu = file->addMenu(tr("Open &Recent"));
     setSpyName(m_recentMenu, "FolioMenuRecent");
@@ -462,6 +469,9 @@ void KFolioMainWindow::createMenus()
     QMenu* page = menuBar()->addMenu(tr("&Page"));
     setSpyName(page, "FolioMenuPage");
     for (QAction* action : m_pageActions)
+        page->addAction(action);
+    page->addSeparator();
+    for (QAction* action : m_arrangeActions)
         page->addAction(action);
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
@@ -503,6 +513,10 @@ void KFolioMainWindow::createMenus()
     setSpyName(m_thumbnailMenu, "FolioThumbnailMenu");
     for (QAction* action : m_thumbnailActions)
         m_thumbnailMenu->addAction(action);
+    m_thumbnailMenu->addSeparator();
+    for (size_t i = 0; i < m_arrangeThumbnailActions.size(); ++i)
+        if (KFolioCommands::arrange()[i].inThumbnailMenu)
+            m_thumbnailMenu->addAction(m_arrangeThumbnailActions[i]);
 }
 
 void KFolioMainWindow::setInteractive(bool interactive)
@@ -735,6 +749,7 @@ void KFolioMainWindow::bindDocument()
     m_host->document()->setSavePromptHandler([this] { return answerSavePrompt(); });
     m_mergeDock->setModel(view->mergePanel());
     m_mergeDock->setDocument(m_host->document());
+    m_list->setDocumentKey(documentKey());
 }
 
 void KFolioMainWindow::closeDocument()
@@ -744,6 +759,8 @@ void KFolioMainWindow::closeDocument()
     for (const QMetaObject::Connection& c : qAsConst(m_documentConnections))
         disconnect(c);
     m_documentConnections.clear();
+    m_list->setDocumentKey(QByteArray());
+    m_cutPages.clear();
     m_mergeDock->setDocument(nullptr);
     m_mergeDock->setModel(nullptr);
     // The model first, so the list lets go of the pages before the document goes.
@@ -775,6 +792,8 @@ void KFolioMainWindow::scheduleRefresh()
         return;
     m_refreshPending = true;
     QTimer::singleShot(0, this, [this] {
+        if (!m_refreshPending)
+            return; // refreshed already (an arranging command shows its result at once)
         m_refreshPending = false;
         if (m_job != Job::None)
             m_refreshAfterJob = true;
@@ -817,10 +836,19 @@ void KFolioMainWindow::setRenderSource(const KPageRenderQueue::Source& source)
 // follow; the selection keeps what still exists.
 void KFolioMainWindow::refreshPages()
 {
+    m_refreshPending = false;
     if (!m_host->document())
         return;
-    const int current = currentPage();
-    const QVector<int> selected = selectedPages();
+    int current = currentPage();
+    QVector<int> selected = selectedPages();
+    if (m_selectAfterRefresh) {
+        m_selectAfterRefresh = false;
+        selected = m_selectionAfterRefresh;
+        if (!selected.isEmpty())
+            current = selected.first();
+    }
+    // The pages a cut marked may be elsewhere now.
+    m_cutPages.clear();
     setRenderSource(currentRenderSource());
     const int count = m_host->document()->pageCount();
     QVector<int> kept;
@@ -830,6 +858,8 @@ void KFolioMainWindow::refreshPages()
     selectPages(kept);
     if (count > 0)
         setCurrentPage(std::clamp(current, 0, count - 1));
+    if (!kept.isEmpty())
+        m_list->scrollTo(m_model->index(kept.first()));
     m_pageView->setCurrentPage(currentPage());
     m_mergeDock->setDocumentPageCount(count);
     updateTitle();
@@ -883,7 +913,8 @@ bool KFolioMainWindow::refusedWhileWorking()
     if (m_job == Job::None)
         return false;
     m_lastError = m_job == Job::Save ? tr("The document is being saved; wait for the save to end")
-                                     : tr("Wait for the undo or redo to end");
+                  : m_job == Job::Arrange ? tr("Wait for the pages to be arranged")
+                                          : tr("Wait for the undo or redo to end");
     statusBar()->showMessage(m_lastError, 5000);
     emit errorOccurred(m_lastError);
     return true;
@@ -996,9 +1027,7 @@ void KFolioMainWindow::onSaveAs()
 {
     if (!m_host->document() || !m_interactive)
         return;
-    const QString path =
-        QFileDialog::getSaveFileName(this, tr("Save PDF as"), m_host->document()->filePath(),
-                                     tr("PDF files (*.pdf);;All files (*)"));
+    const QString path = askForPdfPath(tr("Save PDF as"), m_host->document()->filePath());
     if (!path.isEmpty())
         saveAs(path);
 }
@@ -1379,6 +1408,7 @@ void KFolioMainWindow::onListSelectionChanged()
         m_syncingSelection = false;
     }
     updateStatus();
+    updateArrangeActions(hasDocument() && m_job == Job::None);
 }
 
 void KFolioMainWindow::onListCurrentChanged(int row)
@@ -1457,6 +1487,7 @@ void KFolioMainWindow::updateActions()
         action->setEnabled(commands);
     for (QAction* action : qAsConst(m_shortcutActions))
         action->setEnabled(commands);
+    updateArrangeActions(idle);
 }
 
 void KFolioMainWindow::updateStatus()
@@ -1529,4 +1560,419 @@ bool KFolioMainWindow::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+// --- Arranging pages by hand -------------------------------------------------------------------
+// The window's own commands (KFolioCommands::arrange()): each runs on a worker through runJob(),
+// is one undo step of the document, and shows its result before it returns.
+
+namespace {
+
+QString arrangeFailure(const QString& what, HRESULT hr)
+{
+    return QCoreApplication::translate("KFolioMainWindow", "%1 failed (error 0x%2)")
+        .arg(what)
+        .arg(quint32(hr), 8, 16, QLatin1Char('0'));
+}
+
+// The engine's status as the job's outcome.
+bool arrangeSucceeded(HRESULT hr, const QString& what, QString* why)
+{
+    if (!kFailed(hr))
+        return true;
+    *why = arrangeFailure(what, hr);
+    return false;
+}
+
+} // namespace
+
+void KFolioMainWindow::createArrangeActions()
+{
+    for (size_t i = 0; i < KFolioCommands::arrange().size(); ++i) {
+        const KFolioArrangeCommand& row = KFolioCommands::arrange()[i];
+        const KArrangeCommand command = row.command;
+        const QString name = QLatin1String(row.spyName);
+
+        auto* menu = new QAction(tr(row.text), this);
+        setSpyName(menu, qPrintable(QStringLiteral("FolioAction%1").arg(name)));
+        menu->setShortcut(QKeySequence(row.key));
+        if (row.keyOnPages)
+            menu->setShortcutContext(Qt::WidgetShortcut); // label only
+        connect(menu, &QAction::triggered, this, [this, command] { triggerArrange(command); });
+        m_arrangeActions[i] = menu;
+
+        auto* thumbnail = new QAction(tr(row.text), this);
+        setSpyName(thumbnail, qPrintable(QStringLiteral("FolioThumbAction%1").arg(name)));
+        connect(thumbnail, &QAction::triggered, this, [this, command] { triggerArrange(command); });
+        m_arrangeThumbnailActions[i] = thumbnail;
+
+        if (row.keyOnPages) {
+            auto* key = new QAction(tr(row.text), this);
+            setSpyName(key, qPrintable(QStringLiteral("FolioAction%1Shortcut").arg(name)));
+            key->setShortcut(QKeySequence(row.key));
+            key->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            connect(key, &QAction::triggered, this, [this, command] { triggerArrange(command); });
+            m_list->addAction(key);
+            m_pageView->addAction(key);
+            m_arrangeShortcuts << key;
+        }
+    }
+
+    m_clearCutAction = new QAction(tr("Forget the cut pages"), this);
+    setSpyName(m_clearCutAction, "FolioActionClearCut");
+    m_clearCutAction->setShortcut(QKeySequence(Qt::Key_Escape));
+    m_clearCutAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(m_clearCutAction, &QAction::triggered, this, &KFolioMainWindow::clearCut);
+    m_list->addAction(m_clearCutAction);
+    m_pageView->addAction(m_clearCutAction);
+
+    m_newWindowAction = new QAction(tr("&New Window"), this);
+    setSpyName(m_newWindowAction, "FolioActionNewWindow");
+    m_newWindowAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    connect(m_newWindowAction, &QAction::triggered, this, [this] { openNewWindow(); });
+}
+
+// Enabled with a document and a selection, while nothing else runs; paste also needs cut pages
+// and Escape a cut to forget.
+void KFolioMainWindow::updateArrangeActions(bool idle)
+{
+    if (!m_arrangeActions[0])
+        return;
+    const bool ready = idle && !m_host->isBusy() && !m_mergeDock->isMerging();
+    const bool selection = ready && !selectedPages().isEmpty();
+    for (size_t i = 0; i < KFolioCommands::arrange().size(); ++i) {
+        const KArrangeCommand command = KFolioCommands::arrange()[i].command;
+        const bool enabled = command == KArrangeCommand::Paste
+                                 ? ready && !m_cutPages.isEmpty() && currentPage() >= 0
+                                 : selection;
+        m_arrangeActions[i]->setEnabled(enabled);
+        m_arrangeThumbnailActions[i]->setEnabled(enabled);
+    }
+    for (QAction* key : qAsConst(m_arrangeShortcuts))
+        key->setEnabled(ready);
+    m_clearCutAction->setEnabled(!m_cutPages.isEmpty());
+    m_list->setAcceptsPages(ready);
+}
+
+QAction* KFolioMainWindow::arrangeAction(KArrangeCommand command) const
+{
+    for (size_t i = 0; i < KFolioCommands::arrange().size(); ++i)
+        if (KFolioCommands::arrange()[i].command == command)
+            return m_arrangeActions[i];
+    return nullptr;
+}
+
+QAction* KFolioMainWindow::arrangeThumbnailAction(KArrangeCommand command) const
+{
+    for (size_t i = 0; i < KFolioCommands::arrange().size(); ++i)
+        if (KFolioCommands::arrange()[i].command == command)
+            return m_arrangeThumbnailActions[i];
+    return nullptr;
+}
+
+void KFolioMainWindow::triggerArrange(KArrangeCommand command)
+{
+    switch (command) {
+    case KArrangeCommand::MoveUp:
+        moveSelection(-1);
+        break;
+    case KArrangeCommand::MoveDown:
+        moveSelection(1);
+        break;
+    case KArrangeCommand::Cut:
+        cutSelection();
+        break;
+    case KArrangeCommand::Paste:
+        pasteCutPages();
+        break;
+    case KArrangeCommand::RotateClockwise:
+        rotateSelection(90);
+        break;
+    case KArrangeCommand::RotateCounterClockwise:
+        rotateSelection(-90);
+        break;
+    case KArrangeCommand::Duplicate:
+        duplicateSelection();
+        break;
+    case KArrangeCommand::Extract:
+        onExtract();
+        break;
+    }
+}
+
+// Refused in the status bar, as the module's commands are: no document, busy, no pages.
+bool KFolioMainWindow::refusedArrange()
+{
+    if (!m_host->document())
+        return true;
+    if (refusedWhileBusy(tr("Cannot arrange pages while a page command is running"),
+                         tr("Cannot arrange pages while the document is being saved")))
+        return true;
+    return false;
+}
+
+bool KFolioMainWindow::runArrange(const QString& title, const QString& message,
+                                  KDocumentJob::Work work, const QVector<int>& selectAfter,
+                                  bool changesPages)
+{
+    if (changesPages && (m_host->document()->GetPermissionFlags() & 1024u) == 0) {
+        m_lastError = tr("%1 does not allow changing its pages")
+                          .arg(QFileInfo(m_host->document()->filePath()).fileName());
+        statusBar()->showMessage(m_lastError, 10000);
+        emit errorOccurred(m_lastError);
+        return false;
+    }
+    QString error;
+    KPdfHostDocument::SaveFailure failure = KPdfHostDocument::SaveFailure::None;
+    if (!runJob(Job::Arrange, title, message, std::move(work), &error, &failure)) {
+        m_lastError = error;
+        statusBar()->showMessage(error, 10000);
+        emit errorOccurred(error);
+        return false;
+    }
+    m_lastError.clear();
+    if (changesPages) {
+        // At once, not when the queued refresh comes: the caller sees the arranged pages.
+        m_selectAfterRefresh = true;
+        m_selectionAfterRefresh = selectAfter;
+        refreshPages();
+        m_mergeDock->clearStatus();
+    }
+    return true;
+}
+
+bool KFolioMainWindow::movePages(const QVector<int>& pages, int position)
+{
+    if (refusedArrange())
+        return false;
+    const QVector<int> moved = KPageArranger::normalized(pages);
+    const int count = m_host->document()->pageCount();
+    if (moved.isEmpty() || moved.first() < 0 || moved.last() >= count || position < 0 ||
+        position > count) {
+        m_lastError = tr("No pages to move");
+        statusBar()->showMessage(m_lastError, 5000);
+        return false;
+    }
+    // Dropped where they are: nothing to undo.
+    if (KPageArranger::isNoMove(moved, position))
+        return true;
+    return runArrange(
+        tr("Move pages"), tr("Moving pages..."),
+        [moved, position](KPdfHostDocument* document, QString* why,
+                          KPdfHostDocument::SaveFailure*) {
+            return arrangeSucceeded(document->movePages(moved, position, nullptr),
+                                    tr("Moving pages"), why);
+        },
+        KPageArranger::movedTo(moved, position));
+}
+
+bool KFolioMainWindow::moveSelection(int step)
+{
+    if (refusedArrange())
+        return false;
+    const QVector<int> pages = selectedPages();
+    const int position = KPageArranger::stepPosition(pages, step, m_host->document()->pageCount());
+    if (position < 0)
+        return false; // at the top or the bottom already
+    return movePages(pages, position);
+}
+
+bool KFolioMainWindow::rotateSelection(int degrees)
+{
+    if (refusedArrange())
+        return false;
+    const QVector<int> pages = selectedPages();
+    if (pages.isEmpty() || degrees % 90 != 0)
+        return false;
+    return runArrange(
+        tr("Rotate pages"), tr("Rotating pages..."),
+        [pages, degrees](KPdfHostDocument* document, QString* why, KPdfHostDocument::SaveFailure*) {
+            return arrangeSucceeded(document->rotatePages(pages, degrees, nullptr),
+                                    tr("Rotating pages"), why);
+        },
+        pages);
+}
+
+bool KFolioMainWindow::duplicateSelection()
+{
+    if (refusedArrange())
+        return false;
+    const QVector<int> pages = selectedPages();
+    if (pages.isEmpty())
+        return false;
+    return runArrange(
+        tr("Duplicate pages"), tr("Duplicating pages..."),
+        [pages](KPdfHostDocument* document, QString* why, KPdfHostDocument::SaveFailure*) {
+            return arrangeSucceeded(document->duplicatePages(pages, nullptr),
+                                    tr("Duplicating pages"), why);
+        },
+        KPageArranger::duplicatesOf(pages));
+}
+
+bool KFolioMainWindow::extractSelection(const QString& path)
+{
+    if (refusedArrange() || path.isEmpty())
+        return false;
+    const QVector<int> pages = selectedPages();
+    if (pages.isEmpty())
+        return false;
+    // Would replace the open document's file with a part of it.
+    const QFileInfo target(path);
+    const QFileInfo own(m_host->document()->filePath());
+    if (target.absoluteFilePath() == own.absoluteFilePath() ||
+        (target.exists() && target.canonicalFilePath() == own.canonicalFilePath())) {
+        reportError(tr("Cannot extract pages into %1: it is the open document; choose another file")
+                        .arg(target.fileName()));
+        return false;
+    }
+    const bool written = runArrange(
+        tr("Extract pages"), tr("Writing %1...").arg(target.fileName()),
+        [pages, path](KPdfHostDocument* document, QString* why, KPdfHostDocument::SaveFailure*) {
+            return document->extractPages(pages, path, why);
+        },
+        pages, false);
+    if (written)
+        statusBar()->showMessage(
+            pages.size() == 1
+                ? tr("Extracted 1 page to %1").arg(target.fileName())
+                : tr("Extracted %1 pages to %2").arg(pages.size()).arg(target.fileName()),
+            5000);
+    return written;
+}
+
+void KFolioMainWindow::onExtract()
+{
+    if (!m_host->document() || !m_interactive || selectedPages().isEmpty())
+        return;
+    const QFileInfo own(m_host->document()->filePath());
+    const QString suggested =
+        own.dir().filePath(tr("%1 (extract).pdf").arg(own.completeBaseName()));
+    const QString path = askForPdfPath(tr("Extract pages as"), suggested);
+    if (!path.isEmpty())
+        extractSelection(path);
+}
+
+// The file dialog of Save As, for Save As and for extracting pages.
+QString KFolioMainWindow::askForPdfPath(const QString& title, const QString& suggested)
+{
+    return QFileDialog::getSaveFileName(this, title, suggested,
+                                        tr("PDF files (*.pdf);;All files (*)"));
+}
+
+bool KFolioMainWindow::copyPagesFrom(KFolioMainWindow* source, const QVector<int>& pages,
+                                     int position)
+{
+    if (refusedArrange())
+        return false;
+    KComPtr<KPdfHostDocument> from(source && source != this ? source->document() : nullptr);
+    const QVector<int> copied = KPageArranger::normalized(pages);
+    if (!from || copied.isEmpty() || copied.first() < 0 || copied.last() >= from->pageCount()) {
+        m_lastError = tr("The pages to copy are no longer there");
+        statusBar()->showMessage(m_lastError, 5000);
+        emit errorOccurred(m_lastError);
+        return false;
+    }
+    if (source->isBusy()) {
+        m_lastError = tr("Cannot copy pages from %1 while it is busy")
+                          .arg(QFileInfo(from->filePath()).fileName());
+        statusBar()->showMessage(m_lastError, 5000);
+        emit errorOccurred(m_lastError);
+        return false;
+    }
+    const int at = std::clamp(position, 0, m_host->document()->pageCount());
+    return runArrange(
+        tr("Copy pages"), tr("Copying pages..."),
+        [from, copied, at](KPdfHostDocument* document, QString* why,
+                           KPdfHostDocument::SaveFailure*) {
+            return arrangeSucceeded(document->copyPagesFrom(from.get(), copied, at, nullptr),
+                                    tr("Copying pages"), why);
+        },
+        KPageArranger::block(at, copied.size()));
+}
+
+void KFolioMainWindow::cutSelection()
+{
+    if (refusedArrange())
+        return;
+    m_cutPages = selectedPages();
+    m_model->setCutPages(QSet<int>(m_cutPages.begin(), m_cutPages.end()));
+    if (!m_cutPages.isEmpty())
+        statusBar()->showMessage(
+            tr("Pages cut: select a page and paste to move them before it (Escape forgets them)"),
+            10000);
+    updateArrangeActions(m_job == Job::None);
+}
+
+bool KFolioMainWindow::pasteCutPages()
+{
+    if (m_cutPages.isEmpty() || refusedArrange())
+        return false;
+    const int position = currentPage();
+    if (position < 0)
+        return false;
+    const QVector<int> pages = m_cutPages;
+    clearCut();
+    return movePages(pages, position);
+}
+
+void KFolioMainWindow::clearCut()
+{
+    m_cutPages.clear();
+    m_model->setCutPages({});
+    updateArrangeActions(hasDocument() && m_job == Job::None);
+}
+
+void KFolioMainWindow::onPagesDropped(const KPageDragData& data, int position)
+{
+    if (data.document == documentKey()) {
+        movePages(data.pages, position);
+        return;
+    }
+    KFolioMainWindow* source = findByDocumentKey(data.document);
+    if (!source) {
+        m_lastError = tr("The pages to copy are no longer there");
+        statusBar()->showMessage(m_lastError, 5000);
+        emit errorOccurred(m_lastError);
+        return;
+    }
+    copyPagesFrom(source, data.pages, position);
+}
+
+QByteArray KFolioMainWindow::documentKey() const
+{
+    KPdfHostDocument* document = m_host->document();
+    return document ? KPageDragData::keyOf(document, document->filePath()) : QByteArray();
+}
+
+KFolioMainWindow* KFolioMainWindow::findByDocumentKey(const QByteArray& key)
+{
+    if (key.isEmpty())
+        return nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<KFolioMainWindow*>(widget))
+            if (window->documentKey() == key)
+                return window;
+    return nullptr;
+}
+
+KFolioMainWindow* KFolioMainWindow::openNewWindow()
+{
+    auto* window = new KFolioMainWindow;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setInteractive(m_interactive);
+    window->setRemembersRecentFiles(m_remembersRecentFiles);
+    if (isModuleLoaded())
+        window->loadModule(moduleLoader()->modulePath());
+    window->resize(size());
+    window->move(pos() + QPoint(40, 40));
+    window->show();
+    return window;
+}
+
+// The module's commands reach the host of the window the user works in.
+void KFolioMainWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        m_host->makeCurrent();
+    QMainWindow::changeEvent(event);
 }

@@ -13,9 +13,11 @@
 
 #include "kcomptr.h"
 #include "kdocumentjob.h"
+#include "kfoliocommands.h"
 #include "kpageactions.h"
 #include "kpagerenderqueue.h"
 #include "kpdfhostdocument.h"
+#include "kxthumbnailview.h"
 
 #include <QMainWindow>
 #include <QMetaObject>
@@ -189,6 +191,40 @@ public:
     // Help > Usage log, without running it modally (tests); the caller owns the dialog.
     QDialog* createUsageLogDialog();
 
+    // Arranging pages by hand: the window's own commands, not the module's. Each runs on a
+    // worker as saves do (the window stays responsive and busy meanwhile), is one undo step,
+    // and returns once the thumbnails and the page show the result; the selection follows the
+    // pages moved, copied or duplicated. False, with lastError(), when refused or failed.
+    // `pages` zero-based in any order; `position` 0..page count, in the numbering before.
+    bool movePages(const QVector<int>& pages, int position);
+    // The selection one place up (-1) or down (+1), as one block.
+    bool moveSelection(int step);
+    bool rotateSelection(int degrees); // a multiple of 90, clockwise
+    bool duplicateSelection();         // each copy right after its page
+    // A new PDF of just the selected pages at `path` (not the document's own file); the
+    // document stays as it is.
+    bool extractSelection(const QString& path);
+    // Copies `pages` of the document open in `source` (another window) before `position`.
+    bool copyPagesFrom(KFolioMainWindow* source, const QVector<int>& pages, int position);
+    // Cut marks the selected pages (drawn faded); paste moves them before the current page;
+    // clearCut() (Escape) forgets them, and so does any change of the pages.
+    void cutSelection();
+    bool pasteCutPages();
+    void clearCut();
+    QVector<int> cutPages() const { return m_cutPages; }
+    // The Page menu entry and the thumbnails' context-menu entry of an arranging command.
+    QAction* arrangeAction(KArrangeCommand command) const;
+    QAction* arrangeThumbnailAction(KArrangeCommand command) const;
+    QAction* newWindowAction() const { return m_newWindowAction; }
+    // File > New Window: another window of this process, with the same module; it deletes
+    // itself when closed.
+    KFolioMainWindow* openNewWindow();
+    // What page drags from this window name as their document; empty when nothing is open.
+    QByteArray documentKey() const;
+    // The window of this process whose document has `key`, or null.
+    static KFolioMainWindow* findByDocumentKey(const QByteArray& key);
+    KxThumbnailView* thumbnailView() const { return m_list; }
+
 signals:
     // The thumbnails now draw the document's current pages (after a page operation, an undo,
     // a save).
@@ -205,6 +241,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // After a detection during a command: its blank pages marked with their scores.
@@ -225,7 +262,7 @@ private:
     void installDocument(KComPtr<KPdfHostDocument> document, const QString& path);
     void openAfterAsking(const QString& path);
     // What runs on a worker while the window waits in runJob().
-    enum class Job { None, Save, History };
+    enum class Job { None, Save, History, Arrange };
     bool refusedWhileBusy(const QString& message, const QString& whileSaving);
     bool refusedWhileWorking();
     bool confirmReplaceReadOnly(const QString& path);
@@ -255,6 +292,16 @@ private:
     void onPaneSelectionChanged(const QVector<int>& pages);
     void onThumbnailMenu(const QPoint& pos);
 
+    void createArrangeActions();
+    void triggerArrange(KArrangeCommand command);
+    void onPagesDropped(const KPageDragData& data, int position);
+    void onExtract();
+    QString askForPdfPath(const QString& title, const QString& suggested);
+    bool refusedArrange();
+    bool runArrange(const QString& title, const QString& message, KDocumentJob::Work work,
+                    const QVector<int>& selectAfter, bool changesPages = true);
+    void updateArrangeActions(bool commands);
+
     bool m_interactive = true;
     bool m_remembersRecentFiles = true;
     bool m_replaceReadOnlyAnswer = false;
@@ -273,7 +320,7 @@ private:
     // The edited document's pages as a file for the render queues; replaced on every change.
 
     QSplitter* m_splitter = nullptr;
-    QListView* m_list = nullptr;
+    KxThumbnailView* m_list = nullptr;
     KThumbnailListModel* m_model = nullptr;
     KPageView* m_pageView = nullptr;
     QFrame* m_noticeBar = nullptr;
@@ -300,4 +347,15 @@ private:
     std::array<QAction*, 5> m_thumbnailActions{};
     QVector<QAction*> m_shortcutActions;
     QAction* m_deleteShortcut = nullptr;
+
+    // Arranging pages by hand.
+    std::array<QAction*, 8> m_arrangeActions{};
+    std::array<QAction*, 8> m_arrangeThumbnailActions{};
+    QVector<QAction*> m_arrangeShortcuts;
+    QAction* m_clearCutAction = nullptr;
+    QAction* m_newWindowAction = nullptr;
+    QVector<int> m_cutPages;
+    // The selection refreshPages() shows instead of the one before (the arranged pages).
+    bool m_selectAfterRefresh = false;
+    QVector<int> m_selectionAfterRefresh;
 };

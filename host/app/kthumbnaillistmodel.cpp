@@ -28,6 +28,7 @@ void KThumbnailListModel::setPages(int pageCount, KPageRenderQueue* queue)
     m_cache.clear();
     m_failed.clear();
     m_highlights.clear();
+    m_cut.clear();
     if (queue) {
         m_renderedConnection = connect(queue, &KPageRenderQueue::pageRendered, this,
                                        &KThumbnailListModel::onPageRendered);
@@ -52,6 +53,22 @@ void KThumbnailListModel::setHighlights(const QHash<int, double>& pages)
     for (int page : qAsConst(touched)) {
         const QModelIndex i = index(page);
         emit dataChanged(i, i, {Qt::BackgroundRole, Qt::ToolTipRole, HighlightedRole, ScoreRole});
+    }
+}
+
+void KThumbnailListModel::setCutPages(const QSet<int>& pages)
+{
+    QSet<int> touched = m_cut;
+    m_cut.clear();
+    for (int page : pages) {
+        if (page >= 0 && page < m_pageCount) {
+            m_cut.insert(page);
+            touched.insert(page);
+        }
+    }
+    for (int page : qAsConst(touched)) {
+        const QModelIndex i = index(page);
+        emit dataChanged(i, i, {Qt::DecorationRole, Qt::ToolTipRole, CutRole});
     }
 }
 
@@ -88,6 +105,8 @@ QVariant KThumbnailListModel::data(const QModelIndex& index, int role) const
         const auto mark = m_highlights.constFind(page);
         if (mark != m_highlights.constEnd() && *mark >= 0)
             return tr("Page %1, blank score: %2 ppm").arg(page + 1).arg(*mark, 0, 'f', 1);
+        if (m_cut.contains(page))
+            return tr("Page %1 (cut)").arg(page + 1);
         return tr("Page %1").arg(page + 1);
     }
     case Qt::BackgroundRole:
@@ -106,9 +125,11 @@ QVariant KThumbnailListModel::data(const QModelIndex& index, int role) const
         return page;
     case ThumbnailReadyRole:
         return m_cache.contains(page);
+    case CutRole:
+        return m_cut.contains(page);
     case Qt::DecorationRole: {
         if (const QPixmap* pixmap = m_cache.object(page))
-            return *pixmap;
+            return m_cut.contains(page) ? faded(*pixmap) : *pixmap;
         if (m_failed.contains(page))
             return placeholder(true);
         if (m_queue)
@@ -122,7 +143,8 @@ QVariant KThumbnailListModel::data(const QModelIndex& index, int role) const
 
 Qt::ItemFlags KThumbnailListModel::flags(const QModelIndex& index) const
 {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled
+                           : Qt::NoItemFlags;
 }
 
 void KThumbnailListModel::onPageRendered(int page, const QImage& image)
@@ -151,6 +173,18 @@ void KThumbnailListModel::onPageFailed(int page)
     m_failed.insert(page);
     const QModelIndex i = index(page);
     emit dataChanged(i, i, {Qt::DecorationRole});
+}
+
+// A cut page: its thumbnail at a third of its strength (only painted items are asked for).
+QPixmap KThumbnailListModel::faded(const QPixmap& pixmap)
+{
+    QPixmap out(pixmap.size());
+    out.setDevicePixelRatio(pixmap.devicePixelRatio());
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setOpacity(0.35);
+    p.drawPixmap(0, 0, pixmap);
+    return out;
 }
 
 // One shared blank page (or crossed-out page) of the default portrait shape, until the real

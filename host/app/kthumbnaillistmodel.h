@@ -26,6 +26,7 @@ public:
         ThumbnailReadyRole,               // bool: the decoration is the drawn page
         HighlightedRole,                  // bool: marked (setHighlights)
         ScoreRole,                        // double: the mark's score; invalid when none
+        CutRole,                          // bool: cut, waiting to be pasted (setCutPages)
     };
 
     explicit KThumbnailListModel(QObject* parent = nullptr);
@@ -41,6 +42,10 @@ public:
     // get a highlight background and their score in the tool tip. setPages() clears the marks.
     void setHighlights(const QHash<int, double>& pages);
     QHash<int, double> highlights() const { return m_highlights; }
+
+    // Pages cut and not yet pasted: drawn faded. setPages() clears them.
+    void setCutPages(const QSet<int>& pages);
+    QSet<int> cutPages() const { return m_cut; }
 
     // The box every thumbnail fits in, in device-independent pixels.
     QSize thumbnailSize() const { return m_thumbnailSize; }
@@ -63,6 +68,7 @@ private:
     void onPageRendered(int page, const QImage& image);
     void onPageFailed(int page);
     QPixmap placeholder(bool broken) const;
+    static QPixmap faded(const QPixmap& pixmap);
 
     int m_pageCount = 0;
     QPointer<KPageRenderQueue> m_queue;
@@ -73,6 +79,7 @@ private:
     mutable QCache<int, QPixmap> m_cache;
     QSet<int> m_failed;
     QHash<int, double> m_highlights;
+    QSet<int> m_cut;
     mutable QPixmap m_placeholder;
     mutable QPixmap m_brokenPlaceholder;
 };

@@ -15,6 +15,8 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
+#include <QDrag>
+#include <QMimeData>
 
 namespace {
 // Depth-first, so the nearest matching descendant in creation order wins.
@@ -89,6 +91,130 @@ int keyFor(QChar c)
     return Qt::Key_unknown;
 }
 } // namespace
+
+namespace {
+void sendMouse(QWidget* widget, QEvent::Type type, const QPoint& pos, Qt::MouseButton button,
+               Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, pos, widget->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+// What the window system does while a drag hovers over one of our windows: the deepest widget
+// under the point that takes drops gets enter, moves and the drop (QWidgetWindow's rules).
+class DropTarget
+{
+public:
+    DropTarget(const QMimeData* mime, Qt::DropActions actions) : m_mime(mime), m_actions(actions) {}
+    ~DropTarget() { leave(); }
+
+    void moveTo(QWidget* window, const QPoint& global)
+    {
+        QWidget* widget = window->childAt(window->mapFromGlobal(global));
+        if (!widget)
+            widget = window;
+        while (widget && !widget->isWindow() && !widget->acceptDrops())
+            widget = widget->parentWidget();
+        if (widget && !widget->acceptDrops())
+            widget = nullptr;
+        if (widget != m_widget) {
+            leave();
+            m_widget = widget;
+            if (!widget)
+                return;
+            QDragEnterEvent enter(widget->mapFromGlobal(global), m_actions, m_mime, Qt::LeftButton,
+                                  Qt::NoModifier);
+            QCoreApplication::sendEvent(widget, &enter);
+            m_accepted = enter.isAccepted();
+            m_action = enter.dropAction();
+        }
+        if (!m_widget)
+            return;
+        QDragMoveEvent move(m_widget->mapFromGlobal(global), m_actions, m_mime, Qt::LeftButton,
+                            Qt::NoModifier);
+        if (m_accepted) {
+            move.accept();
+            move.setDropAction(m_action);
+        }
+        QCoreApplication::sendEvent(m_widget, &move);
+        m_accepted = move.isAccepted();
+        m_action = move.dropAction();
+    }
+
+    bool drop(const QPoint& global)
+    {
+        if (!m_widget || !m_accepted)
+            return false;
+        QDropEvent event(m_widget->mapFromGlobal(global), m_actions, m_mime, Qt::LeftButton,
+                         Qt::NoModifier);
+        event.setDropAction(m_action);
+        QCoreApplication::sendEvent(m_widget, &event);
+        m_widget = nullptr;
+        return event.isAccepted();
+    }
+
+private:
+    void leave()
+    {
+        if (!m_widget)
+            return;
+        QDragLeaveEvent event;
+        QCoreApplication::sendEvent(m_widget, &event);
+        m_widget = nullptr;
+    }
+
+    const QMimeData* m_mime;
+    Qt::DropActions m_actions;
+    QPointer<QWidget> m_widget;
+    bool m_accepted = false;
+    Qt::DropAction m_action = Qt::IgnoreAction;
+};
+
+constexpr int DragMoves = 8;
+} // namespace
+
+bool KUiDriver::drag(QWidget* source, const QPoint& from, QWidget* target, const QPoint& to,
+                     int timeoutMs)
+{
+    if (!waitUntil([&] { return usable(source) && target && target->isVisible(); }, timeoutMs,
+                   QStringLiteral("the widgets of a drag")))
+        return false;
+    const QList<QDrag*> before = source->window()->findChildren<QDrag*>();
+    sendMouse(source, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    const int start = QApplication::startDragDistance() + 2;
+    const QPoint away = from + QPoint(start, start);
+    sendMouse(source, QEvent::MouseMove, from + QPoint(start, 0), Qt::NoButton, Qt::LeftButton);
+    sendMouse(source, QEvent::MouseMove, away, Qt::NoButton, Qt::LeftButton);
+    // The drag the moves started: its object stays until the event loop deletes it.
+    QDrag* started = nullptr;
+    for (QDrag* drag : source->window()->findChildren<QDrag*>())
+        if (!before.contains(drag))
+            started = drag;
+    if (!started || !started->mimeData()) {
+        sendMouse(source, QEvent::MouseButtonRelease, away, Qt::LeftButton, Qt::NoButton);
+        return fail(QStringLiteral("drag: pressing and moving started no drag"));
+    }
+    QMimeData mime;
+    for (const QString& format : started->mimeData()->formats())
+        mime.setData(format, started->mimeData()->data(format));
+    const Qt::DropActions actions = started->supportedActions();
+
+    bool dropped = false;
+    {
+        DropTarget dropTarget(&mime, actions);
+        const QPoint a = source->mapToGlobal(away);
+        const QPoint b = target->mapToGlobal(to);
+        for (int i = 0; i <= DragMoves; ++i)
+            dropTarget.moveTo(i < DragMoves / 2 ? source->window() : target->window(),
+                              a + (b - a) * i / DragMoves);
+        dropped = dropTarget.drop(b);
+    }
+    sendMouse(target, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    if (!dropped)
+        return fail(QStringLiteral("drag: the drop was not taken"));
+    m_error.clear();
+    return true;
+}
 
 KUiDriver::KUiDriver(int defaultTimeoutMs) : m_timeout(defaultTimeoutMs) {}
 

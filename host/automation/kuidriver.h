@@ -68,6 +68,15 @@ public:
     bool setChecked(QWidget* root, const QString& name, bool checked, int timeoutMs = -1);
     bool pressKey(QWidget* root, const QString& name, int key,
                   Qt::KeyboardModifiers modifiers = Qt::NoModifier, int timeoutMs = -1);
+    // Drags with the left button from `from` on `source` to `to` on `target` (each in its own
+    // coordinates; the same widget or another window's): a press and moves on the source start
+    // its drag (QDrag); the driver then plays the window system's part, as an offscreen
+    // platform does not (its drags end at once): enter, moves and the drop go to the widget
+    // under the pointer that takes drops, then the release. False when the widgets do not show
+    // in time, no drag started or the drop was not taken. For offscreen platforms only: a real
+    // one runs the drag itself.
+    bool drag(QWidget* source, const QPoint& from, QWidget* target, const QPoint& to,
+              int timeoutMs = -1);
 
     // Reading, without waiting: the text of a label, button, line edit, text edit, combo box or
     // window title; null when there is no such widget.

@@ -358,6 +358,150 @@
         <source>%1 does not allow changing its pages</source>
         <translation>%1 erlaubt kein Ändern seiner Seiten</translation>
     </message>
+    <message>
+        <source>Move pages up</source>
+        <translation>Seiten nach oben verschieben</translation>
+    </message>
+    <message>
+        <source>Move pages down</source>
+        <translation>Seiten nach unten verschieben</translation>
+    </message>
+    <message>
+        <source>Cut pages</source>
+        <translation>Seiten ausschneiden</translation>
+    </message>
+    <message>
+        <source>Paste pages before the current page</source>
+        <translation>Seiten vor der aktuellen Seite einfügen</translation>
+    </message>
+    <message>
+        <source>Rotate pages clockwise</source>
+        <translation>Seiten im Uhrzeigersinn drehen</translation>
+    </message>
+    <message>
+        <source>Rotate pages counter-clockwise</source>
+        <translation>Seiten gegen den Uhrzeigersinn drehen</translation>
+    </message>
+    <message>
+        <source>Duplicate pages</source>
+        <translation>Seiten duplizieren</translation>
+    </message>
+    <message>
+        <source>Extract pages...</source>
+        <translation>Seiten extrahieren …</translation>
+    </message>
+    <message>
+        <source>Wait for the pages to be arranged</source>
+        <translation>Warten Sie, bis die Seiten angeordnet sind</translation>
+    </message>
+    <message>
+        <source>%1 failed (error 0x%2)</source>
+        <translation>%1 ist fehlgeschlagen (Fehler 0x%2)</translation>
+    </message>
+    <message>
+        <source>Forget the cut pages</source>
+        <translation>Ausgeschnittene Seiten verwerfen</translation>
+    </message>
+    <message>
+        <source>&amp;New Window</source>
+        <translation>&amp;Neues Fenster</translation>
+    </message>
+    <message>
+        <source>Cannot arrange pages while a page command is running</source>
+        <translation>Seiten können nicht angeordnet werden, während ein Seitenbefehl läuft</translation>
+    </message>
+    <message>
+        <source>Cannot arrange pages while the document is being saved</source>
+        <translation>Seiten können nicht angeordnet werden, während das Dokument gespeichert wird</translation>
+    </message>
+    <message>
+        <source>No pages to move</source>
+        <translation>Keine Seiten zum Verschieben</translation>
+    </message>
+    <message>
+        <source>Move pages</source>
+        <translation>Seiten verschieben</translation>
+    </message>
+    <message>
+        <source>Moving pages...</source>
+        <translation>Seiten werden verschoben …</translation>
+    </message>
+    <message>
+        <source>Moving pages</source>
+        <translation>Verschieben der Seiten</translation>
+    </message>
+    <message>
+        <source>Rotate pages</source>
+        <translation>Seiten drehen</translation>
+    </message>
+    <message>
+        <source>Rotating pages...</source>
+        <translation>Seiten werden gedreht …</translation>
+    </message>
+    <message>
+        <source>Rotating pages</source>
+        <translation>Drehen der Seiten</translation>
+    </message>
+    <message>
+        <source>Duplicating pages...</source>
+        <translation>Seiten werden dupliziert …</translation>
+    </message>
+    <message>
+        <source>Duplicating pages</source>
+        <translation>Duplizieren der Seiten</translation>
+    </message>
+    <message>
+        <source>Cannot extract pages into %1: it is the open document; choose another file</source>
+        <translation>Seiten können nicht in %1 extrahiert werden: Das ist das geöffnete Dokument; wählen Sie eine andere Datei</translation>
+    </message>
+    <message>
+        <source>Extract pages</source>
+        <translation>Seiten extrahieren</translation>
+    </message>
+    <message>
+        <source>Writing %1...</source>
+        <translation>%1 wird geschrieben …</translation>
+    </message>
+    <message>
+        <source>Extracted 1 page to %1</source>
+        <translation>1 Seite nach %1 extrahiert</translation>
+    </message>
+    <message>
+        <source>Extracted %1 pages to %2</source>
+        <translation>%1 Seiten nach %2 extrahiert</translation>
+    </message>
+    <message>
+        <source>%1 (extract).pdf</source>
+        <translation>%1 (Auszug).pdf</translation>
+    </message>
+    <message>
+        <source>Extract pages as</source>
+        <translation>Seiten extrahieren als</translation>
+    </message>
+    <message>
+        <source>The pages to copy are no longer there</source>
+        <translation>Die zu kopierenden Seiten sind nicht mehr vorhanden</translation>
+    </message>
+    <message>
+        <source>Cannot copy pages from %1 while it is busy</source>
+        <translation>Seiten können nicht aus %1 kopiert werden, solange es beschäftigt ist</translation>
+    </message>
+    <message>
+        <source>Copy pages</source>
+        <translation>Seiten kopieren</translation>
+    </message>
+    <message>
+        <source>Copying pages...</source>
+        <translation>Seiten werden kopiert …</translation>
+    </message>
+    <message>
+        <source>Copying pages</source>
+        <translation>Kopieren der Seiten</translation>
+    </message>
+    <message>
+        <source>Pages cut: select a page and paste to move them before it (Escape forgets them)</source>
+        <translation>Seiten ausgeschnitten: Wählen Sie eine Seite und fügen Sie ein, um sie davor zu verschieben (Esc verwirft sie)</translation>
+    </message>
 </context>
 <context>
     <name>KLiteContentDlg</name>
@@ -548,6 +692,10 @@
     <message>
         <source>Page %1</source>
         <translation>Seite %1</translation>
+    </message>
+    <message>
+        <source>Page %1 (cut)</source>
+        <translation>Seite %1 (ausgeschnitten)</translation>
     </message>
 </context>
 <context>

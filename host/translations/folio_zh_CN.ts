@@ -358,6 +358,150 @@
         <source>%1 does not allow changing its pages</source>
         <translation>%1 不允许更改其页面</translation>
     </message>
+    <message>
+        <source>Move pages up</source>
+        <translation>上移页面</translation>
+    </message>
+    <message>
+        <source>Move pages down</source>
+        <translation>下移页面</translation>
+    </message>
+    <message>
+        <source>Cut pages</source>
+        <translation>剪切页面</translation>
+    </message>
+    <message>
+        <source>Paste pages before the current page</source>
+        <translation>将页面粘贴到当前页之前</translation>
+    </message>
+    <message>
+        <source>Rotate pages clockwise</source>
+        <translation>顺时针旋转页面</translation>
+    </message>
+    <message>
+        <source>Rotate pages counter-clockwise</source>
+        <translation>逆时针旋转页面</translation>
+    </message>
+    <message>
+        <source>Duplicate pages</source>
+        <translation>复制页面副本</translation>
+    </message>
+    <message>
+        <source>Extract pages...</source>
+        <translation>提取页面…</translation>
+    </message>
+    <message>
+        <source>Wait for the pages to be arranged</source>
+        <translation>请等待页面排列完成</translation>
+    </message>
+    <message>
+        <source>%1 failed (error 0x%2)</source>
+        <translation>%1失败（错误 0x%2）</translation>
+    </message>
+    <message>
+        <source>Forget the cut pages</source>
+        <translation>放弃已剪切的页面</translation>
+    </message>
+    <message>
+        <source>&amp;New Window</source>
+        <translation>新建窗口(&amp;N)</translation>
+    </message>
+    <message>
+        <source>Cannot arrange pages while a page command is running</source>
+        <translation>页面命令运行期间无法排列页面</translation>
+    </message>
+    <message>
+        <source>Cannot arrange pages while the document is being saved</source>
+        <translation>文档保存期间无法排列页面</translation>
+    </message>
+    <message>
+        <source>No pages to move</source>
+        <translation>没有要移动的页面</translation>
+    </message>
+    <message>
+        <source>Move pages</source>
+        <translation>移动页面</translation>
+    </message>
+    <message>
+        <source>Moving pages...</source>
+        <translation>正在移动页面…</translation>
+    </message>
+    <message>
+        <source>Moving pages</source>
+        <translation>移动页面</translation>
+    </message>
+    <message>
+        <source>Rotate pages</source>
+        <translation>旋转页面</translation>
+    </message>
+    <message>
+        <source>Rotating pages...</source>
+        <translation>正在旋转页面…</translation>
+    </message>
+    <message>
+        <source>Rotating pages</source>
+        <translation>旋转页面</translation>
+    </message>
+    <message>
+        <source>Duplicating pages...</source>
+        <translation>正在复制页面副本…</translation>
+    </message>
+    <message>
+        <source>Duplicating pages</source>
+        <translation>复制页面副本</translation>
+    </message>
+    <message>
+        <source>Cannot extract pages into %1: it is the open document; choose another file</source>
+        <translation>无法将页面提取到 %1：它是当前打开的文档；请选择其他文件</translation>
+    </message>
+    <message>
+        <source>Extract pages</source>
+        <translation>提取页面</translation>
+    </message>
+    <message>
+        <source>Writing %1...</source>
+        <translation>正在写入 %1…</translation>
+    </message>
+    <message>
+        <source>Extracted 1 page to %1</source>
+        <translation>已将 1 页提取到 %1</translation>
+    </message>
+    <message>
+        <source>Extracted %1 pages to %2</source>
+        <translation>已将 %1 页提取到 %2</translation>
+    </message>
+    <message>
+        <source>%1 (extract).pdf</source>
+        <translation>%1（提取）.pdf</translation>
+    </message>
+    <message>
+        <source>Extract pages as</source>
+        <translation>将页面提取为</translation>
+    </message>
+    <message>
+        <source>The pages to copy are no longer there</source>
+        <translation>要复制的页面已不存在</translation>
+    </message>
+    <message>
+        <source>Cannot copy pages from %1 while it is busy</source>
+        <translation>%1 正忙，无法从中复制页面</translation>
+    </message>
+    <message>
+        <source>Copy pages</source>
+        <translation>复制页面</translation>
+    </message>
+    <message>
+        <source>Copying pages...</source>
+        <translation>正在复制页面…</translation>
+    </message>
+    <message>
+        <source>Copying pages</source>
+        <translation>复制页面</translation>
+    </message>
+    <message>
+        <source>Pages cut: select a page and paste to move them before it (Escape forgets them)</source>
+        <translation>页面已剪切：选择一页并粘贴，即可将它们移到该页之前（按 Esc 放弃）</translation>
+    </message>
 </context>
 <context>
     <name>KLiteContentDlg</name>
@@ -545,6 +689,10 @@
     <message>
         <source>Page %1</source>
         <translation>第 %1 页</translation>
+    </message>
+    <message>
+        <source>Page %1 (cut)</source>
+        <translation>第 %1 页（已剪切）</translation>
     </message>
 </context>
 <context>

@@ -598,9 +598,14 @@ void tst_FolioWindow::thumbnailMenuOffersTheCommands()
     QStringList names;
     for (QAction* action : m_window->thumbnailMenu()->actions())
         names << action->property("qtspyName").toString();
-    QCOMPARE(names, (QStringList{"FolioThumbActionInsert", "FolioThumbActionDelete",
-                                 "FolioThumbActionDeleteBlank", "FolioThumbActionReverse",
-                                 "FolioThumbActionMerge"}));
+    // The module's commands, then the window's own arranging of the selection.
+    QCOMPARE(names,
+             (QStringList{"FolioThumbActionInsert", "FolioThumbActionDelete",
+                          "FolioThumbActionDeleteBlank", "FolioThumbActionReverse",
+                          "FolioThumbActionMerge", QString(), "FolioThumbActionCutPages",
+                          "FolioThumbActionPastePages", "FolioThumbActionRotateClockwise",
+                          "FolioThumbActionRotateCounterClockwise", "FolioThumbActionDuplicate",
+                          "FolioThumbActionExtract"}));
     QStringList toolbar;
     for (QAction* action : m_window->pageToolBar()->actions())
         toolbar << action->property("qtspyName").toString();
