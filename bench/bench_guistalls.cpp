@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-// How long folio's window keeps its GUI thread from the event loop while it reverses, merges and
-// saves a large file. A 1 ms timer ticks throughout; the longest gap between two ticks, less the
-// tick itself, is the longest stall. Each phase runs through the window as a user runs it (the
-// command from the toolbar with its question answered, a file added to the merge panel and the
-// merge, Undo of the merge, Redo and at once Undo again, Save As of the reversed pages), and the
-// measure goes on for a moment
-// after it ends, while the thumbnails catch up with the new pages.
+// How long folio's window keeps its GUI thread from the event loop while it reverses, merges,
+// saves and arranges a large file. A 1 ms timer ticks throughout; the longest gap between two
+// ticks, less the tick itself, is the longest stall. Each phase runs through the window as a user
+// runs it (the command from the toolbar with its question answered, a file added to the merge
+// panel and the merge, Undo of the merge, Redo and at once Undo again, Save As of the reversed
+// pages, 1,000 scattered selected pages moved as one block and that undone), and the measure
+// goes on for a moment after it ends, while the thumbnails catch up with the new pages.
 //
 //   bench_guistalls [--rounds N] [--merge FILE] [FILE...]
 //
@@ -331,6 +331,32 @@ void runRound(const QString& file, const QString& mergeSource, const QString& fo
         ++(*rows)[name + QStringLiteral("\tsave as")].failures;
     }
     QFile::remove(target);
+
+    // Pages arranged by hand: every 20th page (1,000 of 20,000) moved as one block to the
+    // middle, as a drag of the selection does, then undone.
+    const int count = window.document() ? window.document()->pageCount() : 0;
+    QVector<int> scattered;
+    for (int page = 0; page < count && scattered.size() < 1000; page += 20)
+        scattered << page;
+    window.selectPages(scattered);
+    record("move 1,000", measure([&](std::function<void(bool)> done) {
+               const bool moved = window.movePages(window.selectedPages(), count / 2);
+               if (!moved)
+                   std::fprintf(stderr, "bench_guistalls: %s\n", qPrintable(window.lastError()));
+               done(moved && window.selectedPages().size() == scattered.size());
+           }));
+    record("undo move", measure([&](std::function<void(bool)> done) {
+               auto* context = new QObject(&window);
+               QObject::connect(&window, &KFolioMainWindow::pagesRefreshed, context,
+                                [done, context] {
+                                    context->deleteLater();
+                                    done(true);
+                                });
+               if (!window.undo()) {
+                   context->deleteLater();
+                   done(false);
+               }
+           }));
     window.closeDocument();
 }
 
@@ -399,8 +425,8 @@ int main(int argc, char** argv)
     double worst = 0;
     for (const QString& f : qAsConst(files)) {
         const QString name = QFileInfo(f).fileName();
-        for (const char* phase :
-             {"open", "reverse", "add file", "merge", "undo", "redo, undo", "save as"}) {
+        for (const char* phase : {"open", "reverse", "add file", "merge", "undo", "redo, undo",
+                                  "save as", "move 1,000", "undo move"}) {
             const auto it = rows.find(name + QLatin1Char('\t') + QLatin1String(phase));
             if (it == rows.end())
                 continue;
