@@ -21,6 +21,42 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+// Holds a worker at a chosen point until released (at most 20 s, so nothing hangs).
+class Gate
+{
+public:
+    void hold()
+    {
+        if (m_held.exchange(true))
+            return;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_wake.wait_for(lock, std::chrono::seconds(20), [this] { return m_released; });
+    }
+    bool isHeld() const { return m_held; }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_wake.notify_all();
+    }
+
+private:
+    std::atomic<bool> m_held{false};
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_released = false;
+};
+
+} // namespace
 
 // Arranging pages by hand in folio's window, offscreen, through the automation driver: drags of
 // thumbnails (in the window and from another window), the keys, cut and paste, rotation,
@@ -49,6 +85,9 @@ private slots:
     void draggingToAnotherWindowCopies_data();
     void draggingToAnotherWindowCopies();
     void newWindowOpensAnother();
+    void arrangingWaitsForOtherWork_data();
+    void arrangingWaitsForOtherWork();
+    void forbiddenAssemblyRefusesArranging();
     void commandsNeedADocumentAndASelection();
 
 private:
@@ -538,6 +577,107 @@ void tst_FolioArrange::commandsNeedADocumentAndASelection()
     m_window->closeDocument();
     for (const KFolioArrangeCommand& row : KFolioCommands::arrange())
         QVERIFY2(!enabled(row.command), row.spyName);
+}
+
+void tst_FolioArrange::arrangingWaitsForOtherWork_data()
+{
+    QTest::addColumn<bool>("duringMove"); // else during a save
+    QTest::addRow("during a save") << false;
+    QTest::addRow("during a move") << true;
+}
+
+// While a save or a move runs on its worker the window goes on (its timers fire), the arranging
+// commands are off and refused, and so are drops of pages, undo and a second save; afterwards
+// the work has its result and the commands are back.
+void tst_FolioArrange::arrangingWaitsForOtherWork()
+{
+    QFETCH(bool, duringMove);
+    KPdfHostDocument* document = m_window->document();
+    Gate gate;
+    if (duringMove)
+        document->setOperationUnitHookForTesting([&gate](int, int) { gate.hold(); });
+    else
+        document->setHoldHookForTesting([&gate] { gate.hold(); });
+    const auto unhook = qScopeGuard([&] {
+        gate.release();
+        document->setOperationUnitHookForTesting({});
+        document->setHoldHookForTesting({});
+    });
+    m_window->selectPages({0});
+
+    struct Seen
+    {
+        bool checked = false;
+        bool actionsOff = false;
+        bool moveRefused = false;
+        QString moveError;
+        bool dropRefused = false;
+        bool undoRefused = false;
+        bool saveRefused = false;
+    } seen;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, this, [&] {
+        if (seen.checked || !gate.isHeld())
+            return;
+        seen.checked = true;
+        seen.actionsOff =
+            !m_window->arrangeAction(KArrangeCommand::RotateClockwise)->isEnabled() &&
+            !m_window->arrangeThumbnailAction(KArrangeCommand::Duplicate)->isEnabled();
+        seen.moveRefused = !m_window->movePages({0}, 6);
+        seen.moveError = m_window->lastError();
+        KPageDragData data;
+        data.process = QCoreApplication::applicationPid();
+        data.document = m_window->documentKey();
+        data.pages = {0};
+        std::unique_ptr<QMimeData> mime(data.toMimeData());
+        QDragEnterEvent enter(QPoint(10, 10), Qt::MoveAction, mime.get(), Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(m_window->thumbnailList()->viewport(), &enter);
+        seen.dropRefused = !enter.isAccepted();
+        seen.undoRefused = !m_window->undo();
+        seen.saveRefused = !m_window->saveAs(m_dir.filePath(QStringLiteral("second.pdf")));
+        gate.release();
+    });
+    probe.start(5);
+    const bool done = duringMove ? m_window->movePages({1, 2}, 5)
+                                 : m_window->saveAs(m_dir.filePath(QStringLiteral("saving.pdf")));
+    probe.stop();
+    QVERIFY2(done, qPrintable(m_window->lastError()));
+    QVERIFY(seen.checked);
+    QVERIFY(seen.actionsOff);
+    QVERIFY(seen.moveRefused);
+    QVERIFY2(!seen.moveError.isEmpty(), "the refusal says why");
+    QVERIFY(seen.dropRefused);
+    QVERIFY(seen.undoRefused);
+    QVERIFY(seen.saveRefused);
+    QVERIFY(m_window->arrangeAction(KArrangeCommand::RotateClockwise)->isEnabled());
+    QCOMPARE(saveAndRead(m_window.get(), m_dir.filePath(QStringLiteral("after.pdf"))),
+             duringMove ? titles({1, 4, 5, 2, 3, 6}) : titles({1, 2, 3, 4, 5, 6}));
+}
+
+// A file that forbids assembling pages is not arranged, and the window says why.
+void tst_FolioArrange::forbiddenAssemblyRefusesArranging()
+{
+    const QString plain = numbered(4);
+    const QString locked = m_dir.filePath(QStringLiteral("locked.pdf"));
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"),
+               {QStringLiteral("--encrypt"), QString(), QStringLiteral("owner"),
+                QStringLiteral("256"), QStringLiteral("--assemble=n"), QStringLiteral("--"), plain,
+                locked});
+    QVERIFY(qpdf.waitForFinished(30000));
+    QCOMPARE(qpdf.exitCode(), 0);
+    QVERIFY2(m_window->openFile(locked), qPrintable(m_window->lastError()));
+    m_window->selectPages({1});
+    QSignalSpy errors(m_window.get(), &KFolioMainWindow::errorOccurred);
+    QVERIFY(!m_window->moveSelection(-1));
+    QVERIFY(!m_window->rotateSelection(90));
+    QVERIFY(!m_window->duplicateSelection());
+    QCOMPARE(errors.count(), 3);
+    QVERIFY2(m_window->lastError().contains(QStringLiteral("locked.pdf")),
+             qPrintable(m_window->lastError()));
+    QVERIFY(!m_window->document()->canUndo());
+    QCOMPARE(m_window->document()->pageCount(), 4);
 }
 
 FOLIO_TEST_MAIN(tst_FolioArrange)
