@@ -13,7 +13,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+
+#include <future>
 
 using pdftest::Callback;
 
@@ -99,6 +102,8 @@ private slots:
     void extractsPages();
     void extractRefuses_data();
     void extractRefuses();
+    void busyWhileAnotherOperationRuns();
+    void movesThousandScatteredPagesOfTwentyThousand();
     void refusesBadInput_data();
     void refusesBadInput();
 
@@ -533,6 +538,70 @@ void TestPdfArrange::extractRefuses()
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), bytes);
     QVERIFY(!doc->canUndo());
+}
+
+void TestPdfArrange::busyWhileAnotherOperationRuns()
+{
+    constexpr HRESULT busy = static_cast<HRESULT>(0x800700AAu);
+    KComPtr<KPdfHostDocument> doc = openCopy(QStringLiteral("flat.pdf"));
+    KComPtr<KPdfHostDocument> other = openCopy(QStringLiteral("letters.pdf"));
+    QVERIFY(doc && other);
+    Callback callback(Callback::Action::Pause, 1);
+    std::future<HRESULT> result = std::async(std::launch::async, [&] {
+        return doc->movePages({0, 1, 2}, 6, &callback);
+    });
+    struct Unblock
+    {
+        Callback& callback;
+        ~Unblock() { callback.cancel(); }
+    } unblock{callback};
+    QVERIFY(callback.waitUntilPaused(20000));
+    QCOMPARE(doc->GetState(), 2);
+    QCOMPARE(doc->movePages({3}, 0, nullptr), busy);
+    QCOMPARE(doc->rotatePages({3}, 90, nullptr), busy);
+    QCOMPARE(doc->duplicatePages({3}, nullptr), busy);
+    QCOMPARE(doc->copyPagesFrom(other.get(), {0}, 0, nullptr), busy);
+    QString error;
+    QVERIFY(!doc->extractPages({3}, m_dir.filePath(QStringLiteral("busy.pdf")), &error));
+    QVERIFY2(error.contains(QStringLiteral("a page operation is running")), qPrintable(error));
+    callback.setPaused(false);
+    QCOMPARE(result.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    QCOMPARE(result.get(), S_OK);
+    QCOMPARE(savedLabels(doc.get()), QStringLiteral("4 5 6 1 2 3"));
+    QCOMPARE(doc->undoText(), QStringLiteral("Move pages"));
+}
+
+void TestPdfArrange::movesThousandScatteredPagesOfTwentyThousand()
+{
+    const QString path = m_dir.filePath(QStringLiteral("n20000.pdf"));
+    QString error;
+    QVERIFY2(KPdfFixtures::writeNumberedPdf(path, 20000, QSizeF(612, 792), &error),
+             qPrintable(error));
+    KComPtr<KPdfHostDocument> doc = KPdfHostDocument::open(path, &error);
+    QVERIFY2(doc, qPrintable(error));
+    QVector<int> pages;
+    for (int i = 0; i < 1000; ++i)
+        pages << (i * 7919) % 20000;
+    Callback callback;
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(doc->movePages(pages, 10000, &callback), S_OK);
+    qInfo("moving 1,000 of 20,000 pages: %lld ms", timer.elapsed());
+    QCOMPARE(pdftest::checkReports(callback.reports(), 1000, 1000), QString());
+    QVERIFY(callback.reports().size() <= 101);
+    std::sort(pages.begin(), pages.end());
+    // The first page left before position 10000, the block, the first page after it.
+    const int before =
+        int(std::count_if(pages.begin(), pages.end(), [](int p) { return p < 10000; }));
+    const QString out = m_dir.filePath(QStringLiteral("moved20000.pdf"));
+    QVERIFY2(doc->saveAs(out, true, &error), qPrintable(error));
+    QCOMPARE(pdftest::qpdfPageCount(out), 20000);
+    const int block = 10000 - before; // zero-based index of the block's first page
+    QCOMPARE(pdftest::pageLabel(out, block + 1), QString::number(pages.first() + 1));
+    QCOMPARE(pdftest::pageLabel(out, block + 1000), QString::number(pages.last() + 1));
+    QCOMPARE(pdftest::pageLabel(out, block + 1001), QStringLiteral("10001"));
+    QFile::remove(path);
+    QFile::remove(out);
 }
 
 void TestPdfArrange::refusesBadInput_data()
