@@ -2,6 +2,9 @@
 #include "kfoliomainwindow.h"
 
 #include "foliotest.h"
+#include "kmodaldialoghelper.h"
+#include "kmoduleloader.h"
+#include "kpageactions.h"
 #include "kpagearranger.h"
 #include "kpdffixtures.h"
 #include "kpdfhostdocument.h"
@@ -85,6 +88,7 @@ private slots:
     void draggingToAnotherWindowCopies_data();
     void draggingToAnotherWindowCopies();
     void newWindowOpensAnother();
+    void moduleCommandsRunInTheirOwnWindow();
     void arrangingWaitsForOtherWork_data();
     void arrangingWaitsForOtherWork();
     void forbiddenAssemblyRefusesArranging();
@@ -577,6 +581,46 @@ void tst_FolioArrange::commandsNeedADocumentAndASelection()
     m_window->closeDocument();
     for (const KFolioArrangeCommand& row : KFolioCommands::arrange())
         QVERIFY2(!enabled(row.command), row.spyName);
+}
+
+// Two windows with the module: each page command works on the document of the window it was
+// started from, whichever window was made last.
+void tst_FolioArrange::moduleCommandsRunInTheirOwnWindow()
+{
+    const QString module = foliotest::binDirectory() + QStringLiteral("/libfolioshift.so");
+    QVERIFY2(m_window->loadModule(module), qPrintable(m_window->moduleLoader()->errorString()));
+    KFolioMainWindow* second = m_window->openNewWindow();
+    QVERIFY(second);
+    QPointer<KFolioMainWindow> guard(second);
+    const auto closeSecond = qScopeGuard([&] {
+        if (guard)
+            delete guard.data();
+    });
+    QVERIFY(second->isModuleLoaded());
+    second->setInteractive(false);
+    QVERIFY(QTest::qWaitForWindowExposed(second));
+    QVERIFY(second->openFile(numbered(3, QStringLiteral("Other"))));
+
+    const auto reverse = [](KFolioMainWindow* window) {
+        window->selectPages({});
+        QSignalSpy refreshed(window, &KFolioMainWindow::pagesRefreshed);
+        KModalDialogHelper confirm(QStringLiteral("KLiteContentDlg"),
+                                   [](QWidget* dialog, KUiDriver& driver) {
+                                       driver.click(dialog, QStringLiteral("liteButton0"));
+                                   });
+        window->pageAction(KActionReversePages)->trigger();
+        return confirm.done() && (refreshed.count() > 0 || refreshed.wait(10000));
+    };
+    QVERIFY(reverse(m_window.get()));
+    QCOMPARE(saveAndRead(m_window.get(), m_dir.filePath(QStringLiteral("first.pdf"))),
+             titles({6, 5, 4, 3, 2, 1}));
+    QVERIFY(!second->document()->isModified());
+    QVERIFY(reverse(second));
+    QCOMPARE(saveAndRead(second, m_dir.filePath(QStringLiteral("second.pdf"))),
+             (QStringList{"Other 3", "Other 2", "Other 1"}));
+    QVERIFY(!m_window->document()->canRedo());
+    QCOMPARE(saveAndRead(m_window.get(), m_dir.filePath(QStringLiteral("first-again.pdf"))),
+             titles({6, 5, 4, 3, 2, 1}));
 }
 
 void tst_FolioArrange::arrangingWaitsForOtherWork_data()
