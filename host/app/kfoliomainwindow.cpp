@@ -1852,11 +1852,18 @@ void KFolioMainWindow::onExtract()
         extractSelection(path);
 }
 
-// The file dialog of Save As, for Save As and for extracting pages.
+// The file dialog of Save As, for Save As and for extracting pages: `suggested` as the file
+// name, replacing a file asked about first.
 QString KFolioMainWindow::askForPdfPath(const QString& title, const QString& suggested)
 {
-    return QFileDialog::getSaveFileName(this, title, suggested,
-                                        tr("PDF files (*.pdf);;All files (*)"));
+    QFileDialog dialog(this, title, suggested, tr("PDF files (*.pdf);;All files (*)"));
+    dialog.setObjectName(QStringLiteral("FolioFileDialog"));
+    setSpyName(&dialog, "FolioFileDialog");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
 }
 
 bool KFolioMainWindow::copyPagesFrom(KFolioMainWindow* source, const QVector<int>& pages,

@@ -13,6 +13,7 @@
 #include "kxthumbnailview.h"
 
 #include <QAction>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -85,6 +86,7 @@ private slots:
     void rotationReachesTheSavedFile();
     void extractWritesJustTheSelection();
     void extractRefusesTheOpenFile();
+    void extractAsksWhereToWrite();
     void draggingToAnotherWindowCopies_data();
     void draggingToAnotherWindowCopies();
     void newWindowOpensAnother();
@@ -471,6 +473,31 @@ void tst_FolioArrange::extractRefusesTheOpenFile()
     QVERIFY2(m_window->lastError().contains(QFileInfo(source).fileName()),
              qPrintable(m_window->lastError()));
     QCOMPARE(pageTexts(source), titles({1, 2, 3, 4, 5, 6}));
+}
+
+// From the menu the window asks where to write, as Save As does, suggesting a name beside the
+// document.
+void tst_FolioArrange::extractAsksWhereToWrite()
+{
+    m_window->setInteractive(true);
+    m_window->selectPages({2, 5});
+    const QString out = m_dir.filePath(QStringLiteral("asked.pdf"));
+    QString suggested;
+    KModalDialogHelper ask(QStringLiteral("FolioFileDialog"), [&](QWidget* dialog, KUiDriver&) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        if (!files)
+            return;
+        suggested = files->selectedFiles().value(0);
+        files->selectFile(out);
+        QMetaObject::invokeMethod(files, "accept");
+    });
+    m_window->arrangeAction(KArrangeCommand::Extract)->trigger();
+    QVERIFY(ask.done());
+    QCOMPARE(QFileInfo(suggested).fileName(),
+             QFileInfo(m_window->document()->filePath()).completeBaseName() +
+                 QStringLiteral(" (extract).pdf"));
+    QCOMPARE(pageTexts(out), titles({3, 6}));
+    QVERIFY(!m_window->document()->isModified());
 }
 
 void tst_FolioArrange::draggingToAnotherWindowCopies_data()
