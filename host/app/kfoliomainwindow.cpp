@@ -1887,11 +1887,14 @@ bool KFolioMainWindow::copyPagesFrom(KFolioMainWindow* source, const QVector<int
         return false;
     }
     const int at = std::clamp(position, 0, m_host->document()->pageCount());
+    // `from` holds the source here, on the GUI thread, until the copy has returned: the worker
+    // never lets go of the last reference (the source window may close meanwhile).
+    KPdfHostDocument* borrowed = from.get();
     return runArrange(
         tr("Copy pages"), tr("Copying pages..."),
-        [from, copied, at](KPdfHostDocument* document, QString* why,
-                           KPdfHostDocument::SaveFailure*) {
-            return arrangeSucceeded(document->copyPagesFrom(from.get(), copied, at, nullptr),
+        [borrowed, copied, at](KPdfHostDocument* document, QString* why,
+                               KPdfHostDocument::SaveFailure*) {
+            return arrangeSucceeded(document->copyPagesFrom(borrowed, copied, at, nullptr),
                                     tr("Copying pages"), why);
         },
         KPageArranger::block(at, copied.size()));

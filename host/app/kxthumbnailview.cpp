@@ -88,13 +88,38 @@ void KxThumbnailView::startDrag(Qt::DropActions)
         return;
     auto* drag = new QDrag(this);
     drag->setMimeData(data.toMimeData());
-    const QPixmap thumbnail = model()
-                                  ->index(data.pages.first(), 0, rootIndex())
-                                  .data(Qt::DecorationRole)
-                                  .value<QPixmap>();
-    if (!thumbnail.isNull())
-        drag->setPixmap(thumbnail.scaledToWidth(DragPixmapWidth, Qt::SmoothTransformation));
+    drag->setPixmap(dragPixmap(data.pages));
     drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+}
+
+// The first page's thumbnail, small, with the number of pages dragged when there are more.
+QPixmap KxThumbnailView::dragPixmap(const QVector<int>& pages) const
+{
+    const QPixmap thumbnail =
+        model()->index(pages.first(), 0, rootIndex()).data(Qt::DecorationRole).value<QPixmap>();
+    if (thumbnail.isNull())
+        return QPixmap();
+    const qreal ratio = thumbnail.devicePixelRatio();
+    QPixmap pixmap =
+        thumbnail.scaledToWidth(int(DragPixmapWidth * ratio), Qt::SmoothTransformation);
+    pixmap.setDevicePixelRatio(ratio);
+    if (pages.size() > 1) {
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QString count = QString::number(pages.size());
+        QFont font = this->font();
+        font.setBold(true);
+        painter.setFont(font);
+        const int h = painter.fontMetrics().height() + 4;
+        const QRect badge(0, 0, std::max(h, painter.fontMetrics().horizontalAdvance(count) + 10),
+                          h);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette().color(QPalette::Highlight));
+        painter.drawRoundedRect(badge, h / 2.0, h / 2.0);
+        painter.setPen(palette().color(QPalette::HighlightedText));
+        painter.drawText(badge, Qt::AlignCenter, count);
+    }
+    return pixmap;
 }
 
 bool KxThumbnailView::takesPages(const QMimeData* mime, KPageDragData* data) const

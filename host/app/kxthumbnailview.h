@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QListView>
+#include <QPixmap>
 
 class QTimer;
 
@@ -57,6 +58,7 @@ private:
     void setDropPosition(int position);
     void setScrollDirection(int direction);
     void scrollStep();
+    QPixmap dragPixmap(const QVector<int>& pages) const;
 
     QByteArray m_documentKey;
     bool m_acceptsPages = true;
