@@ -92,6 +92,7 @@ private slots:
     void rotatesPages();
     void duplicatesPages_data();
     void duplicatesPages();
+    void duplicateGivesTheCopyItsOwnAnnotations();
     void cancelHalfWayKeepsAWholeDocument_data();
     void cancelHalfWayKeepsAWholeDocument();
     void copiesPagesFromAnotherDocument_data();
@@ -328,6 +329,53 @@ void TestPdfArrange::duplicatesPages()
     QCOMPARE(savedLabels(doc.get()), labels({1, 2, 3, 4, 5, 6}));
     QVERIFY(doc->redo());
     QCOMPARE(savedLabels(doc.get()), expected);
+}
+
+void TestPdfArrange::duplicateGivesTheCopyItsOwnAnnotations()
+{
+    QVector<KPdfFixtures::Page> pages(2);
+    pages[0].title = QStringLiteral("Page 1");
+    pages[0].annotation = KPdfFixtures::Page::Annotation::Visible;
+    pages[1].title = QStringLiteral("Page 2");
+    const QString path = m_dir.filePath(QStringLiteral("annotated.pdf"));
+    QVERIFY(KPdfFixtures::writePdf(path, pages));
+    QString error;
+    KComPtr<KPdfHostDocument> doc = KPdfHostDocument::open(path, &error);
+    QVERIFY2(doc, qPrintable(error));
+    QCOMPARE(doc->duplicatePages({0}, nullptr), S_OK);
+    const QString out = m_dir.filePath(QStringLiteral("annotated-dup.pdf"));
+    QVERIFY2(doc->saveAs(out, true, &error), qPrintable(error));
+    QCOMPARE(pdftest::qpdfCheck(out), 0);
+    QCOMPARE(pdftest::pageLabels(out, 3), QStringLiteral("1 1 2"));
+    int code = -1;
+    const QJsonObject top =
+        QJsonDocument::fromJson(
+            pdftest::runTool(QStringLiteral("qpdf"), {QStringLiteral("--json=2"), out}, &code))
+            .object();
+    QCOMPARE(code, 0);
+    const QJsonObject objects = top.value(QStringLiteral("qpdf")).toArray().at(1).toObject();
+    const QJsonArray list = top.value(QStringLiteral("pages")).toArray();
+    QStringList annotations;
+    for (int i = 0; i < 2; ++i) {
+        const QString page = list.at(i).toObject().value(QStringLiteral("object")).toString();
+        const QJsonValue annots = objects.value(QStringLiteral("obj:") + page)
+                                      .toObject()
+                                      .value(QStringLiteral("value"))
+                                      .toObject()
+                                      .value(QStringLiteral("/Annots"));
+        QCOMPARE(annots.toArray().size(), 1);
+        const QString annot = annots.toArray().at(0).toString();
+        annotations << annot;
+        // Each annotation names the page it sits on, when it names one.
+        const QJsonValue owner = objects.value(QStringLiteral("obj:") + annot)
+                                     .toObject()
+                                     .value(QStringLiteral("value"))
+                                     .toObject()
+                                     .value(QStringLiteral("/P"));
+        if (!owner.isUndefined())
+            QCOMPARE(owner.toString(), page);
+    }
+    QVERIFY(annotations.at(0) != annotations.at(1));
 }
 
 void TestPdfArrange::cancelHalfWayKeepsAWholeDocument_data()
