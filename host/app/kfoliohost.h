@@ -7,9 +7,10 @@
 // and the busy state. The editor window holds one and adds its widgets; `folio run` uses one
 // alone and so makes no window.
 //
-// One host per process: it takes over coreApplication() and gives it up when destroyed, and
-// needs a KxApplication. GUI thread only. `mainWidget` (may be null) is what the module gets as
-// the main window's widget and what its dialogs are parented to; the host does not own it.
+// A host takes over coreApplication() when made (and with makeCurrent(), when another window's
+// host had it) and gives it up when destroyed; it needs a KxApplication. GUI thread only.
+// `mainWidget` (may be null) is what the module gets as the main window's widget and what its
+// dialogs are parented to; the host does not own it.
 
 #include "kcomptr.h"
 #include "kpdfhostdocument.h"

@@ -5,11 +5,12 @@
 // module loader, the open document) is its KFolioHost, with this window as the module's main
 // window; the window adds the widgets, the prompts and the commands' menus and buttons.
 //
-// One window per process (its host takes over coreApplication()), and needs a KxApplication. GUI
-// thread only. On the left, the thumbnail pane (bound both ways to the view's KThumbnailPaneModel:
-// selection, focus, current page); in the middle, the current page; on the right, the merge-pages
-// panel (bound to the view's KMergePanelModel). Thumbnails and the page are drawn on worker
-// threads, only for what is painted.
+// Needs a KxApplication. Several windows may share the process (File > New Window): each has
+// its host, and the one the user activates or starts a command from is the one the module
+// reaches (KFolioHost::makeCurrent()). GUI thread only. On the left, the thumbnail pane (bound both
+// ways to the view's KThumbnailPaneModel: selection, focus, current page); in the middle, the
+// current page; on the right, the merge-pages panel (bound to the view's KMergePanelModel).
+// Thumbnails and the page are drawn on worker threads, only for what is painted.
 
 #include "kcomptr.h"
 #include "kdocumentjob.h"
