@@ -649,6 +649,8 @@ void KFolioMainWindow::installDocument(KComPtr<KPdfHostDocument> document, const
     m_lastError.clear();
     m_lastOpenFailure = KPdfHostDocument::OpenFailure::None;
     m_host->installDocument(std::move(document));
+    static quint64 serial = 0;
+    m_documentSerial = ++serial;
 
     const QString file =
         m_host->document()->filePath().isEmpty() ? path : m_host->document()->filePath();
@@ -1951,7 +1953,7 @@ void KFolioMainWindow::onPagesDropped(const KPageDragData& data, int position)
 QByteArray KFolioMainWindow::documentKey() const
 {
     KPdfHostDocument* document = m_host->document();
-    return document ? KPageDragData::keyOf(document, document->filePath()) : QByteArray();
+    return document ? KPageDragData::keyOf(document, m_documentSerial) : QByteArray();
 }
 
 KFolioMainWindow* KFolioMainWindow::findByDocumentKey(const QByteArray& key)

@@ -356,6 +356,7 @@ private:
     QAction* m_clearCutAction = nullptr;
     QAction* m_newWindowAction = nullptr;
     QVector<int> m_cutPages;
+    quint64 m_documentSerial = 0; // of the open document, in its page drags
     // The selection refreshPages() shows instead of the one before (the arranged pages).
     bool m_selectAfterRefresh = false;
     QVector<int> m_selectionAfterRefresh;

@@ -59,9 +59,9 @@ const char* KPageDragData::mimeType()
     return "application/x-folio-pages";
 }
 
-QByteArray KPageDragData::keyOf(const void* document, const QString& path)
+QByteArray KPageDragData::keyOf(const void* document, quint64 serial)
 {
-    return QByteArray::number(quintptr(document), 16) + ':' + path.toUtf8();
+    return QByteArray::number(quintptr(document), 16) + ':' + QByteArray::number(serial);
 }
 
 QMimeData* KPageDragData::toMimeData() const

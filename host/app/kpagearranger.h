@@ -41,8 +41,9 @@ struct KPageDragData
     QVector<int> pages;
 
     bool isValid() const { return process != 0 && !document.isEmpty() && !pages.isEmpty(); }
-    // The key of a document that is open in this process now (its address and its path).
-    static QByteArray keyOf(const void* document, const QString& path);
+    // The key of a document open in this process now: its address and the serial number the
+    // window gave it when it opened it (an address may be reused by a later document).
+    static QByteArray keyOf(const void* document, quint64 serial);
     QMimeData* toMimeData() const;                            // the caller owns it
     static KPageDragData fromMimeData(const QMimeData* mime); // invalid when it is not ours
 };

@@ -6,6 +6,8 @@
 #include <QBrush>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 // About 64 MiB of thumbnails: some 700 pages at the default size.
 constexpr int DefaultCacheKiB = 64 * 1024;
@@ -66,9 +68,10 @@ void KThumbnailListModel::setCutPages(const QSet<int>& pages)
             touched.insert(page);
         }
     }
-    for (int page : qAsConst(touched)) {
-        const QModelIndex i = index(page);
-        emit dataChanged(i, i, {Qt::DecorationRole, Qt::ToolTipRole, CutRole});
+    // One signal for the span: a cut may mark every page.
+    if (!touched.isEmpty()) {
+        const auto [low, high] = std::minmax_element(touched.begin(), touched.end());
+        emit dataChanged(index(*low), index(*high), {Qt::DecorationRole, Qt::ToolTipRole, CutRole});
     }
 }
 

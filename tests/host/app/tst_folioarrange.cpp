@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QJsonArray>
+#include <QLineEdit>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
@@ -273,6 +274,15 @@ void tst_FolioArrange::draggingPagesMovesThem()
     QVERIFY(m_window->undo());
     QCOMPARE(saveAndRead(m_window.get(), m_dir.filePath(QStringLiteral("undone.pdf"))),
              titles({1, 2, 3, 4, 5, 6}));
+
+    // Saved under another name, the document is still the one its drags come from.
+    m_window->selectPages({5});
+    QVERIFY2(driver.drag(viewport, thumbnailPoint(m_window.get(), 5, false), viewport,
+                         thumbnailPoint(m_window.get(), 0, false)),
+             qPrintable(driver.lastError()));
+    QTRY_COMPARE(m_window->document()->undoText(), QStringLiteral("Move pages"));
+    QCOMPARE(saveAndRead(m_window.get(), m_dir.filePath(QStringLiteral("again.pdf"))),
+             titles({6, 1, 2, 3, 4, 5}));
 }
 
 // While pages hover over the list: the line stands where they would go, and near the bottom
@@ -488,7 +498,11 @@ void tst_FolioArrange::extractAsksWhereToWrite()
         if (!files)
             return;
         suggested = files->selectedFiles().value(0);
-        files->selectFile(out);
+        // Typed into the name field (selectFile() leaves a field that has the focus alone).
+        auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name)
+            return;
+        name->setText(out);
         QMetaObject::invokeMethod(files, "accept");
     });
     m_window->arrangeAction(KArrangeCommand::Extract)->trigger();
@@ -496,6 +510,7 @@ void tst_FolioArrange::extractAsksWhereToWrite()
     QCOMPARE(QFileInfo(suggested).fileName(),
              QFileInfo(m_window->document()->filePath()).completeBaseName() +
                  QStringLiteral(" (extract).pdf"));
+    QVERIFY2(QFileInfo::exists(out), qPrintable(m_window->lastError()));
     QCOMPARE(pageTexts(out), titles({3, 6}));
     QVERIFY(!m_window->document()->isModified());
 }
