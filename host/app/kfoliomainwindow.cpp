@@ -10,6 +10,9 @@
 #include "kdocumentjob.h"
 #include "kfoliocommands.h"
 #include "kfolioeditstate.h"
+#include "kfolioemptyhint.h"
+#include "kfolioicons.h"
+#include "kfoliotoolrow.h"
 #include "kfoliohost.h"
 #include "khostapplication.h"
 #include "kmergepaneldock.h"
@@ -175,6 +178,7 @@ KFolioMainWindow::KFolioMainWindow(QWidget* parent) : QMainWindow(parent)
     createWidgets();
     createActions();
     createMenus();
+    applyLook();
     updateTitle();
     updateActions();
     updateStatus();
@@ -264,10 +268,9 @@ void KFolioMainWindow::createWidgets()
     paneLayout->setSpacing(0);
     m_list->setParent(pane);
     paneLayout->addWidget(m_list, 1);
-    m_floatTool = new QToolBar(pane);
+    m_floatTool = new KFolioToolRow(pane);
     setSpyName(m_floatTool, "FolioThumbnailFloatTool");
-    m_floatTool->setIconSize(QSize(16, 16));
-    m_floatTool->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_floatTool->setIconSize(QSize(20, 20));
     paneLayout->addWidget(m_floatTool);
 
     // The page with the notice bar above it.
@@ -473,7 +476,7 @@ void KFolioMainWindow::createMenus()
     m_pageToolBar = addToolBar(tr("Page"));
     m_pageToolBar->setObjectName(QStringLiteral("FolioPageToolbar"));
     setSpyName(m_pageToolBar, "FolioPageToolbar");
-    m_pageToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_pageToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     for (size_t i = 0; i < m_pageActions.size(); ++i) {
         m_pageToolBar->addAction(m_pageActions[i]);
         if (QWidget* button = m_pageToolBar->widgetForAction(m_pageActions[i]))
@@ -503,6 +506,39 @@ void KFolioMainWindow::createMenus()
     setSpyName(m_thumbnailMenu, "FolioThumbnailMenu");
     for (QAction* action : m_thumbnailActions)
         m_thumbnailMenu->addAction(action);
+}
+
+void KFolioMainWindow::applyLook()
+{
+    m_fileToolBar = new QToolBar(tr("File"), this);
+    m_fileToolBar->setObjectName(QStringLiteral("FolioFileToolbar"));
+    setSpyName(m_fileToolBar, "FolioFileToolbar");
+    m_fileToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    for (QAction* action : {m_openAction, m_saveAction, m_undoAction, m_redoAction})
+        m_fileToolBar->addAction(action);
+    insertToolBar(m_pageToolBar, m_fileToolBar);
+
+    // Every action of the window, the other parts' too, by its automation name.
+    KFolioIcons::decorateActions(this);
+
+    // A use of a command from any place counts for its button in the tool row.
+    for (QAction* action : findChildren<QAction*>()) {
+        const QString name = KFolioToolRow::commandName(action->property("qtspyName").toString());
+        if (!name.isEmpty())
+            connect(action, &QAction::triggered, m_floatTool,
+                    [name] { KFolioToolRow::noteUse(name); });
+    }
+    m_floatTool->arrange();
+    connect(this, &KFolioMainWindow::documentOpened, m_floatTool, &KFolioToolRow::arrange);
+
+    m_emptyHint = new KFolioEmptyHint(m_pageView, m_openAction);
+    connect(this, &KFolioMainWindow::documentOpened, m_emptyHint, &QWidget::hide);
+    connect(this, &KFolioMainWindow::documentClosed, m_emptyHint, &QWidget::show);
+}
+
+QToolBar* KFolioMainWindow::thumbnailFloatTool() const
+{
+    return m_floatTool;
 }
 
 void KFolioMainWindow::setInteractive(bool interactive)

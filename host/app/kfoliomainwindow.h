@@ -29,6 +29,8 @@
 class IKPdfCancelExec;
 class IShellDialog;
 class KFolioEditState;
+class KFolioEmptyHint;
+class KFolioToolRow;
 class KFolioHost;
 class KHostApplication;
 class KMainWindowObject;
@@ -164,8 +166,13 @@ public:
     KPageView* pageView() const { return m_pageView; }
     KMergePanelDock* mergePanel() const { return m_mergeDock; }
     QToolBar* pageToolBar() const { return m_pageToolBar; }
-    // The small tool row under the thumbnails.
-    QToolBar* thumbnailFloatTool() const { return m_floatTool; }
+    // The small tool row under the thumbnails: most used commands first (KFolioToolRow).
+    QToolBar* thumbnailFloatTool() const;
+    KFolioToolRow* toolRow() const { return m_floatTool; }
+    // Open, Save, Undo and Redo above the pages.
+    QToolBar* fileToolBar() const { return m_fileToolBar; }
+    // Over the page area while no document is open: how to start.
+    KFolioEmptyHint* emptyHint() const { return m_emptyHint; }
     // The "index" of each command started from that row (insert has its own entrance).
     static int floatToolEntrance(int command);
     QMenu* thumbnailMenu() const { return m_thumbnailMenu; }
@@ -213,6 +220,8 @@ private:
     void createNoticeBar(QWidget* parent);
     void createActions();
     void createMenus();
+    // Icons and tool tips of every command, the empty-window hint, the tool row's order.
+    void applyLook();
     void bindDocument();
     void refreshPages();
     void scheduleRefresh();
@@ -280,7 +289,9 @@ private:
     QLabel* m_noticeText = nullptr;
     KMergePanelDock* m_mergeDock = nullptr;
     QToolBar* m_pageToolBar = nullptr;
-    QToolBar* m_floatTool = nullptr;
+    KFolioToolRow* m_floatTool = nullptr;
+    QToolBar* m_fileToolBar = nullptr;
+    KFolioEmptyHint* m_emptyHint = nullptr;
     QMenu* m_thumbnailMenu = nullptr;
     QLabel* m_pageCountLabel = nullptr;
     QLabel* m_selectionLabel = nullptr;

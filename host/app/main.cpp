@@ -107,6 +107,8 @@ int main(int argc, char** argv)
 
     if (isRunCommand(argc, argv) && qEnvironmentVariableIsEmpty("FOLIO_VERBOSE"))
         qInstallMessageHandler(quietMessages);
+    // Icons drawn for the screen's scale (QT_SCALE_FACTOR=1.5 and the like), not scaled up.
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     KxApplication app(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     app.translator()->setLocale(KAppTranslators::chosenLocale(takeLanguage(arguments)));
