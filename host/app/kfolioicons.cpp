@@ -250,7 +250,10 @@ void decorate(QAction* action, const QString& spyName)
     action->setStatusTip(description);
     const QString keys = action->shortcut().toString(QKeySequence::NativeText);
     action->setToolTip(keys.isEmpty() ? description
-                                      : QStringLiteral("%1 (%2)").arg(description, keys));
+                                      : QCoreApplication::translate("KFolioMainWindow", "%1 (%2)",
+                                                                    "a tool tip: what the command "
+                                                                    "does (its keys)")
+                                            .arg(description, keys));
 }
 
 } // namespace

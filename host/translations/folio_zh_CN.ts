@@ -2,6 +2,21 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>KFolioEmptyHint</name>
+    <message>
+        <source>Open a PDF file or drop one here</source>
+        <translation>打开一个 PDF 文件，或将文件拖放到此处</translation>
+    </message>
+    <message>
+        <source>Open a PDF file (%1) or drop one here</source>
+        <translation>打开一个 PDF 文件（%1），或将文件拖放到此处</translation>
+    </message>
+    <message>
+        <source>Open a PDF file...</source>
+        <translation>打开 PDF 文件...</translation>
+    </message>
+</context>
+<context>
     <name>KFolioHost</name>
     <message>
         <source>cannot open %1: the file needs a password</source>
@@ -357,6 +372,131 @@
     <message>
         <source>%1 does not allow changing its pages</source>
         <translation>%1 不允许更改其页面</translation>
+    </message>
+    <message>
+        <source>Open a PDF file</source>
+        <translation>打开一个 PDF 文件</translation>
+    </message>
+    <message>
+        <source>Open one of the files opened lately</source>
+        <translation>打开最近打开过的文件之一</translation>
+    </message>
+    <message>
+        <source>Write the changes into the file</source>
+        <translation>将更改写入文件</translation>
+    </message>
+    <message>
+        <source>Save the document as a new file</source>
+        <translation>将文档另存为新文件</translation>
+    </message>
+    <message>
+        <source>Close the document</source>
+        <translation>关闭文档</translation>
+    </message>
+    <message>
+        <source>Close the window and quit folio</source>
+        <translation>关闭窗口并退出 folio</translation>
+    </message>
+    <message>
+        <source>Take back the last change to the pages</source>
+        <translation>撤消对页面的最后一次更改</translation>
+    </message>
+    <message>
+        <source>Make the change taken back again</source>
+        <translation>重新执行已撤消的更改</translation>
+    </message>
+    <message>
+        <source>Show what the page commands were used for</source>
+        <translation>显示页面命令的使用记录</translation>
+    </message>
+    <message>
+        <source>Show what the diagnostics recorded</source>
+        <translation>显示诊断记录的内容</translation>
+    </message>
+    <message>
+        <source>Show folio&apos;s version and where its page commands come from</source>
+        <translation>显示 folio 的版本及其页面命令的来源</translation>
+    </message>
+    <message>
+        <source>Insert blank pages of a size you choose</source>
+        <translation>插入指定尺寸的空白页</translation>
+    </message>
+    <message>
+        <source>Delete the selected pages or pages by number</source>
+        <translation>删除所选页面或按页码删除页面</translation>
+    </message>
+    <message>
+        <source>Find the pages with nothing on them and delete them</source>
+        <translation>查找没有内容的页面并将其删除</translation>
+    </message>
+    <message>
+        <source>Put the pages in the opposite order</source>
+        <translation>将页面按相反顺序排列</translation>
+    </message>
+    <message>
+        <source>Add the pages of other PDF files to this one</source>
+        <translation>将其他 PDF 文件的页面添加到此文件</translation>
+    </message>
+    <message>
+        <source>Move the selected pages one place toward the start</source>
+        <translation>将所选页面向前移动一个位置</translation>
+    </message>
+    <message>
+        <source>Move the selected pages one place toward the end</source>
+        <translation>将所选页面向后移动一个位置</translation>
+    </message>
+    <message>
+        <source>Mark the selected pages to move them with Paste</source>
+        <translation>标记所选页面，以便通过粘贴移动它们</translation>
+    </message>
+    <message>
+        <source>Move the cut pages to the current page</source>
+        <translation>将剪切的页面移动到当前页面</translation>
+    </message>
+    <message>
+        <source>Turn the selected pages a quarter turn clockwise</source>
+        <translation>将所选页面顺时针旋转 90°</translation>
+    </message>
+    <message>
+        <source>Turn the selected pages a quarter turn counter-clockwise</source>
+        <translation>将所选页面逆时针旋转 90°</translation>
+    </message>
+    <message>
+        <source>Save the selected pages as a new PDF file</source>
+        <translation>将所选页面另存为新的 PDF 文件</translation>
+    </message>
+    <message>
+        <source>Insert a copy of each selected page after it</source>
+        <translation>在每个所选页面之后插入其副本</translation>
+    </message>
+    <message>
+        <source>Open another window</source>
+        <translation>打开另一个窗口</translation>
+    </message>
+    <message>
+        <source>Show the pages larger</source>
+        <translation>放大显示页面</translation>
+    </message>
+    <message>
+        <source>Show the pages smaller</source>
+        <translation>缩小显示页面</translation>
+    </message>
+    <message>
+        <source>Zoom so that a page fills the width of the view</source>
+        <translation>缩放页面以填满视图宽度</translation>
+    </message>
+    <message>
+        <source>Zoom so that a whole page fits the view</source>
+        <translation>缩放页面以完整显示在视图中</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>文件</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <comment>a tool tip: what the command does (its keys)</comment>
+        <translation>%1（%2）</translation>
     </message>
 </context>
 <context>
