@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -28,7 +29,10 @@ KFolioEmptyHint::KFolioEmptyHint(QWidget* covered, QAction* open)
     m_text->setProperty("qtspyName", QStringLiteral("FolioEmptyHintText"));
     m_text->setAlignment(Qt::AlignCenter);
     m_text->setWordWrap(true);
-    m_text->setForegroundRole(QPalette::PlaceholderText);
+    m_text->setForegroundRole(QPalette::Text);
+    QFont larger = m_text->font();
+    larger.setPointSizeF(larger.pointSizeF() * 1.25);
+    m_text->setFont(larger);
     layout->addWidget(m_text);
     layout->addSpacing(8);
     auto* row = new QHBoxLayout;

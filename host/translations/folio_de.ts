@@ -848,10 +848,6 @@ folio run --help nennt die Optionen und Exit-Codes.</translation>
         <translation>Ohne Fenster auf FILE ausführen: die Seitenzahl ausgeben, den Befehl zum Zusammenführen zweimal ausführen und danach jeweils den Zustand des Zusammenführen-Bereichs und die Nutzungsereignisse ausgeben. Exit-Status 0; 1, wenn FILE nicht geöffnet werden kann; 2, wenn die Seitenbefehle nicht geladen werden können.</translation>
     </message>
     <message>
-        <source>Write the README&apos;s pictures of the window on FILE and of the reverse command in progress into FOLDER (needs a display, Xvfb will do; FILE large enough for the progress dialog to show).</source>
-        <translation>Die Bilder des README (das Fenster auf FILE und der laufende Befehl zum Umkehren) in FOLDER schreiben (braucht eine Anzeige, Xvfb genügt; FILE muss groß genug sein, damit der Fortschrittsdialog erscheint).</translation>
-    </message>
-    <message>
         <source>The PDF file to open.</source>
         <translation>Die zu öffnende PDF-Datei.</translation>
     </message>
@@ -862,6 +858,10 @@ folio run --help nennt die Optionen und Exit-Codes.</translation>
     <message>
         <source>With --tour: print the usage events&apos; fields as they were posted (key=value).</source>
         <translation>Mit --tour: die Felder der Nutzungsereignisse so ausgeben, wie sie gemeldet wurden (Schlüssel=Wert).</translation>
+    </message>
+    <message>
+        <source>Write the README&apos;s pictures of the empty window, of the window on FILE and of the reverse command in progress (on BIG.pdf when given) into FOLDER (needs a display, Xvfb will do; the reversed file large enough for the progress dialog to show).</source>
+        <translation>Die Bilder des README (das leere Fenster, das Fenster auf FILE und der laufende Befehl zum Umkehren, auf BIG.pdf, wenn angegeben) in FOLDER schreiben (braucht eine Anzeige, Xvfb genügt; die umgekehrte Datei muss groß genug sein, damit der Fortschrittsdialog erscheint).</translation>
     </message>
 </context>
 </TS>

@@ -845,10 +845,6 @@ folio run --help 列出选项和退出码。</translation>
         <translation>在 FILE 上无窗口运行：输出页数，运行两次合并命令，每次之后输出合并面板的状态和使用事件。退出状态为 0；无法打开 FILE 时为 1；无法加载页面命令时为 2。</translation>
     </message>
     <message>
-        <source>Write the README&apos;s pictures of the window on FILE and of the reverse command in progress into FOLDER (needs a display, Xvfb will do; FILE large enough for the progress dialog to show).</source>
-        <translation>将 README 中的图片（FILE 上的窗口以及正在进行的逆序命令）写入 FOLDER（需要显示器，Xvfb 即可；FILE 须足够大，以便显示进度对话框）。</translation>
-    </message>
-    <message>
         <source>The PDF file to open.</source>
         <translation>要打开的 PDF 文件。</translation>
     </message>
@@ -859,6 +855,10 @@ folio run --help 列出选项和退出码。</translation>
     <message>
         <source>With --tour: print the usage events&apos; fields as they were posted (key=value).</source>
         <translation>与 --tour 一起使用：按发布时的原样（键=值）输出使用事件的字段。</translation>
+    </message>
+    <message>
+        <source>Write the README&apos;s pictures of the empty window, of the window on FILE and of the reverse command in progress (on BIG.pdf when given) into FOLDER (needs a display, Xvfb will do; the reversed file large enough for the progress dialog to show).</source>
+        <translation>将 README 中的图片（空窗口、FILE 上的窗口以及正在进行的逆序命令，指定 BIG.pdf 时在其上进行）写入 FOLDER（需要显示器，Xvfb 即可；被逆序的文件须足够大，以便显示进度对话框）。</translation>
     </message>
 </context>
 </TS>
