@@ -270,7 +270,6 @@ void KFolioMainWindow::createWidgets()
     paneLayout->addWidget(m_list, 1);
     m_floatTool = new KFolioToolRow(pane);
     setSpyName(m_floatTool, "FolioThumbnailFloatTool");
-    m_floatTool->setIconSize(QSize(20, 20));
     paneLayout->addWidget(m_floatTool);
 
     // The page with the notice bar above it.
@@ -517,6 +516,8 @@ void KFolioMainWindow::applyLook()
     for (QAction* action : {m_openAction, m_saveAction, m_undoAction, m_redoAction})
         m_fileToolBar->addAction(action);
     insertToolBar(m_pageToolBar, m_fileToolBar);
+    for (QToolBar* bar : {m_fileToolBar, m_pageToolBar})
+        bar->setMovable(false);
 
     // Every action of the window, the other parts' too, by its automation name.
     KFolioIcons::decorateActions(this);

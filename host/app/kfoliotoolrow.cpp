@@ -27,6 +27,7 @@ KFolioToolRow::KFolioToolRow(QWidget* parent) : QToolBar(parent)
     setMovable(false);
     setFloatable(false);
     setToolButtonStyle(Qt::ToolButtonIconOnly);
+    setIconSize(QSize(IconSide, IconSide));
 }
 
 QString KFolioToolRow::commandName(const QString& spyName)
@@ -120,7 +121,7 @@ void KFolioToolRow::prepareButton(QAction* action)
 
 // What the layout needs for the buttons in `style`: their size hints, the spacing between them
 // and the row's margins.
-int KFolioToolRow::widthFor(Qt::ToolButtonStyle style) const
+int KFolioToolRow::widthFor(Qt::ToolButtonStyle style, int iconSide) const
 {
     QStyleOptionToolBar option;
     initStyleOption(&option);
@@ -137,7 +138,7 @@ int KFolioToolRow::widthFor(Qt::ToolButtonStyle style) const
             continue;
         QToolButton probe;
         probe.setFont(button->font());
-        probe.setIconSize(iconSize());
+        probe.setIconSize(QSize(iconSide, iconSide));
         probe.setToolButtonStyle(style);
         probe.setDefaultAction(action);
         probe.setAutoRaise(true);
@@ -149,22 +150,28 @@ int KFolioToolRow::widthFor(Qt::ToolButtonStyle style) const
 
 int KFolioToolRow::widthWithText() const
 {
-    return widthFor(Qt::ToolButtonTextBesideIcon);
+    return widthFor(Qt::ToolButtonTextBesideIcon, IconSide);
 }
 
 int KFolioToolRow::widthWithIconsOnly() const
 {
-    return widthFor(Qt::ToolButtonIconOnly);
+    return widthFor(Qt::ToolButtonIconOnly, IconSide);
 }
 
 void KFolioToolRow::fitStyle()
 {
     if (m_arranging)
         return;
-    const Qt::ToolButtonStyle wanted =
-        width() >= widthWithText() ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly;
-    if (wanted != toolButtonStyle())
-        setToolButtonStyle(wanted);
+    Qt::ToolButtonStyle style = Qt::ToolButtonIconOnly;
+    int side = IconSide;
+    if (width() >= widthWithText())
+        style = Qt::ToolButtonTextBesideIcon;
+    else if (width() < widthWithIconsOnly())
+        side = SmallIconSide;
+    if (style != toolButtonStyle())
+        setToolButtonStyle(style);
+    if (iconSize() != QSize(side, side))
+        setIconSize(QSize(side, side));
 }
 
 void KFolioToolRow::resizeEvent(QResizeEvent* event)

@@ -2,8 +2,9 @@
 #pragma once
 
 // The tool row under the thumbnails: every command added to it, most used first. Its buttons
-// show icon and text while all of them fit, icons only when the row is too narrow for that;
-// only what does not fit even then goes behind the row's extension button.
+// show icon and text while all of them fit, icons only when the row is too narrow for that,
+// smaller icons when it is narrower still; only what does not fit even then goes behind the
+// row's extension button.
 //
 // A command is named by its action's automation name (FolioFloatAction<Name>); its button is
 // FolioFloatButton<Name> and never takes the focus from the thumbnails. Uses are counted per
@@ -33,9 +34,11 @@ public:
     void arrange();
     // The commands' <Name>s in the row's order.
     QStringList order() const;
-    // The width all buttons take with icon and text, and with icons only.
+    // The width all buttons take with icon and text, and with icons only (of the usual size).
     int widthWithText() const;
     int widthWithIconsOnly() const;
+    static constexpr int IconSide = 20;
+    static constexpr int SmallIconSide = 16;
 
 protected:
     void actionEvent(QActionEvent* event) override;
@@ -43,7 +46,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    int widthFor(Qt::ToolButtonStyle style) const;
+    int widthFor(Qt::ToolButtonStyle style, int iconSide) const;
     void prepareButton(QAction* action);
     void fitStyle();
 

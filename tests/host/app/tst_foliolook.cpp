@@ -40,6 +40,8 @@ private slots:
     void toolTipsSayWhatACommandDoes();
     void toolRowShowsEveryCommandAtANormalWidth();
     void toolRowShowsTextWhenThereIsRoom();
+    void toolRowKeepsEveryCommandWhenMoreAreAdded_data();
+    void toolRowKeepsEveryCommandWhenMoreAreAdded();
     void toolRowStartsInMenuOrder();
     void toolRowPutsTheMostUsedFirst();
     void emptyHintShowsOnlyWithoutADocument();
@@ -280,8 +282,40 @@ void tst_FolioLook::toolRowShowsTextWhenThereIsRoom()
     QTRY_COMPARE(row->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
     splitter->setSizes({row->widthWithIconsOnly() + 10, 1000});
     QTRY_COMPARE(row->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    QCOMPARE(row->iconSize().width(), int(KFolioToolRow::IconSide));
     for (QAction* command : row->actions())
         QTRY_VERIFY(row->widgetForAction(command)->isVisible());
+}
+
+void tst_FolioLook::toolRowKeepsEveryCommandWhenMoreAreAdded_data()
+{
+    QTest::addColumn<int>("added");
+    QTest::addRow("4 more") << 4;
+    QTest::addRow("8 more") << 8;
+}
+
+// The arranging commands join the row: at the window's first size it still shows all of them,
+// with smaller icons where it must.
+void tst_FolioLook::toolRowKeepsEveryCommandWhenMoreAreAdded()
+{
+    QFETCH(int, added);
+    QVERIFY(m_window->openFile(sample()));
+    KFolioToolRow* row = m_window->toolRow();
+    const QStringList more{"MoveUp",  "MoveDown",  "Cut",        "Paste",
+                           "Extract", "Duplicate", "RotateLeft", "RotateRight"};
+    for (const QString& name : more.mid(0, added)) {
+        QAction* extra = row->addAction(name);
+        extra->setProperty("qtspyName", QStringLiteral("FolioFloatAction") + name);
+        extra->setIcon(KFolioIcons::icon(
+            KFolioIcons::nameForAction(QStringLiteral("FolioFloatAction") + name)));
+        QVERIFY(!extra->icon().isNull());
+    }
+    QCOMPARE(row->actions().size(), 4 + added);
+    for (QAction* command : row->actions())
+        QTRY_VERIFY2(row->widgetForAction(command)->isVisible(), qPrintable(command->text()));
+    for (QToolButton* button : row->findChildren<QToolButton*>())
+        if (button->objectName() == QLatin1String("qt_toolbar_ext_button"))
+            QVERIFY(!button->isVisible());
 }
 
 void tst_FolioLook::toolRowStartsInMenuOrder()
