@@ -76,11 +76,16 @@ public:
         QColor danger = dark ? QColor(0xf0, 0x70, 0x7c) : QColor(QString::fromLatin1(DangerColour));
         if (disabled)
             accent = danger = ink;
+        // Through placeholders: a colour put in may be one still to be replaced (white text).
         QByteArray svg = m_svg;
-        svg.replace(InkColour, colourName(ink));
-        svg.replace(PaperColour, colourName(paper));
-        svg.replace(AccentColour, colourName(accent));
-        svg.replace(DangerColour, colourName(danger));
+        svg.replace(InkColour, "@ink@")
+            .replace(PaperColour, "@paper@")
+            .replace(AccentColour, "@accent@")
+            .replace(DangerColour, "@danger@");
+        svg.replace("@ink@", colourName(ink))
+            .replace("@paper@", colourName(paper))
+            .replace("@accent@", colourName(accent))
+            .replace("@danger@", colourName(danger));
 
         const QString cacheKey =
             QStringLiteral("folioicon:%1:%2x%3:%4")

@@ -196,7 +196,7 @@ void tst_FolioLook::iconsFollowThePalette()
     QApplication::setPalette(light);
     const qint64 onLight = lightness();
     QPalette dark = before;
-    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::WindowText, Qt::white); // the page fill's colour in the SVGs
     dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
     QApplication::setPalette(dark);
     const qint64 onDark = lightness();
