@@ -13,7 +13,7 @@
     </message>
     <message>
         <source>Open a PDF file...</source>
-        <translation>PDF-Datei öffnen...</translation>
+        <translation>PDF-Datei öffnen …</translation>
     </message>
 </context>
 <context>

@@ -13,7 +13,7 @@
     </message>
     <message>
         <source>Open a PDF file...</source>
-        <translation>打开 PDF 文件...</translation>
+        <translation>打开 PDF 文件…</translation>
     </message>
 </context>
 <context>
