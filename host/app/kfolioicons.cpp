@@ -123,9 +123,9 @@ struct CommandLook
 };
 
 // One row per command of the window; spellings the window's other parts may use share an icon.
-const std::array<CommandLook, 41>& looks()
+const std::array<CommandLook, 42>& looks()
 {
-    static const std::array<CommandLook, 41> table{{
+    static const std::array<CommandLook, 42> table{{
         {"Open", "document-open", QT_TRANSLATE_NOOP("KFolioMainWindow", "Open a PDF file")},
         {"Recent", "document-open-recent",
          QT_TRANSLATE_NOOP("KFolioMainWindow", "Open one of the files opened lately")},
@@ -166,7 +166,7 @@ const std::array<CommandLook, 41>& looks()
         {"Cut", "pages-cut",
          QT_TRANSLATE_NOOP("KFolioMainWindow", "Mark the selected pages to move them with Paste")},
         {"Paste", "pages-paste",
-         QT_TRANSLATE_NOOP("KFolioMainWindow", "Move the cut pages to the current page")},
+         QT_TRANSLATE_NOOP("KFolioMainWindow", "Move the cut pages before the current page")},
         {"RotateClockwise", "rotate-clockwise",
          QT_TRANSLATE_NOOP("KFolioMainWindow", "Turn the selected pages a quarter turn clockwise")},
         {"RotateCounterClockwise", "rotate-counterclockwise",
@@ -183,6 +183,8 @@ const std::array<CommandLook, 41>& looks()
          QT_TRANSLATE_NOOP("KFolioMainWindow", "Zoom so that a page fills the width of the view")},
         {"FitPage", "zoom-fit-page",
          QT_TRANSLATE_NOOP("KFolioMainWindow", "Zoom so that a whole page fits the view")},
+        {"ActualSize", "zoom-original",
+         QT_TRANSLATE_NOOP("KFolioMainWindow", "Show the pages at their printed size")},
         // Other spellings of the same commands.
         {"OpenRecent", "document-open-recent", nullptr},
         {"CutPages", "pages-cut", nullptr},

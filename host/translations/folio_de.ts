@@ -450,10 +450,6 @@
         <translation>Die ausgewählten Seiten markieren, um sie mit Einfügen zu verschieben</translation>
     </message>
     <message>
-        <source>Move the cut pages to the current page</source>
-        <translation>Die ausgeschnittenen Seiten zur aktuellen Seite verschieben</translation>
-    </message>
-    <message>
         <source>Turn the selected pages a quarter turn clockwise</source>
         <translation>Die ausgewählten Seiten um 90° im Uhrzeigersinn drehen</translation>
     </message>
@@ -497,6 +493,14 @@
         <source>%1 (%2)</source>
         <comment>a tool tip: what the command does (its keys)</comment>
         <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>Move the cut pages before the current page</source>
+        <translation>Die ausgeschnittenen Seiten vor die aktuelle Seite verschieben</translation>
+    </message>
+    <message>
+        <source>Show the pages at their printed size</source>
+        <translation>Die Seiten in ihrer Originalgröße anzeigen</translation>
     </message>
 </context>
 <context>

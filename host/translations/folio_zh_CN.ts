@@ -450,10 +450,6 @@
         <translation>标记所选页面，以便通过粘贴移动它们</translation>
     </message>
     <message>
-        <source>Move the cut pages to the current page</source>
-        <translation>将剪切的页面移动到当前页面</translation>
-    </message>
-    <message>
         <source>Turn the selected pages a quarter turn clockwise</source>
         <translation>将所选页面顺时针旋转 90°</translation>
     </message>
@@ -497,6 +493,14 @@
         <source>%1 (%2)</source>
         <comment>a tool tip: what the command does (its keys)</comment>
         <translation>%1（%2）</translation>
+    </message>
+    <message>
+        <source>Move the cut pages before the current page</source>
+        <translation>将剪切的页面移动到当前页面之前</translation>
+    </message>
+    <message>
+        <source>Show the pages at their printed size</source>
+        <translation>按实际尺寸显示页面</translation>
     </message>
 </context>
 <context>

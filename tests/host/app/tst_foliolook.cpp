@@ -213,10 +213,18 @@ void tst_FolioLook::unknownIconNameGivesANullIcon()
     for (const char* name :
          {"pages-move-up", "pages-move-down", "pages-cut", "pages-paste", "rotate-clockwise",
           "rotate-counterclockwise", "pages-extract", "pages-duplicate", "window-new", "zoom-in",
-          "zoom-out", "zoom-fit-width", "zoom-fit-page"})
+          "zoom-out", "zoom-fit-width", "zoom-fit-page", "zoom-original"})
         QVERIFY2(!KFolioIcons::icon(QLatin1String(name)).isNull(), name);
-    QCOMPARE(KFolioIcons::nameForAction(QStringLiteral("FolioActionRotateClockwise")),
-             QStringLiteral("rotate-clockwise"));
+    // Their names in the window.
+    for (const auto& [action, icon] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"FolioActionRotateClockwise", "rotate-clockwise"},
+             {"FolioThumbActionRotateCounterClockwise", "rotate-counterclockwise"},
+             {"FolioActionCutPages", "pages-cut"},
+             {"FolioActionPastePages", "pages-paste"},
+             {"FolioActionMoveUp", "pages-move-up"},
+             {"FolioActionNewWindow", "window-new"},
+             {"FolioActionActualSize", "zoom-original"}})
+        QCOMPARE(KFolioIcons::nameForAction(QLatin1String(action)), QLatin1String(icon));
 }
 
 void tst_FolioLook::toolTipsSayWhatACommandDoes_data()
