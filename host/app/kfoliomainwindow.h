@@ -220,8 +220,6 @@ private:
     void createNoticeBar(QWidget* parent);
     void createActions();
     void createMenus();
-    // Icons and tool tips of every command, the empty-window hint, the tool row's order.
-    void applyLook();
     void bindDocument();
     void refreshPages();
     void scheduleRefresh();
@@ -263,6 +261,8 @@ private:
     void onListCurrentChanged(int row);
     void onPaneSelectionChanged(const QVector<int>& pages);
     void onThumbnailMenu(const QPoint& pos);
+    // Icons and tool tips of every command, the empty-window hint, the tool row's order.
+    void applyLook();
 
     bool m_interactive = true;
     bool m_remembersRecentFiles = true;
