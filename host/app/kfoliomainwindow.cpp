@@ -222,6 +222,43 @@ KxDialogManager* KFolioMainWindow::dialogManager() const
     return m_host->dialogManager();
 }
 
+// The look: icons and tool tips, the file toolbar, the tool row's order by use, the hint shown
+// while no document is open.
+void KFolioMainWindow::applyLook()
+{
+    m_fileToolBar = new QToolBar(tr("File"), this);
+    m_fileToolBar->setObjectName(QStringLiteral("FolioFileToolbar"));
+    setSpyName(m_fileToolBar, "FolioFileToolbar");
+    m_fileToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    for (QAction* action : {m_openAction, m_saveAction, m_undoAction, m_redoAction})
+        m_fileToolBar->addAction(action);
+    insertToolBar(m_pageToolBar, m_fileToolBar);
+    for (QToolBar* bar : {m_fileToolBar, m_pageToolBar})
+        bar->setMovable(false);
+
+    // Every action of the window, the other parts' too, by its automation name.
+    KFolioIcons::decorateActions(this);
+
+    // A use of a command from any place counts for its button in the tool row.
+    for (QAction* action : findChildren<QAction*>()) {
+        const QString name = KFolioToolRow::commandName(action->property("qtspyName").toString());
+        if (!name.isEmpty())
+            connect(action, &QAction::triggered, m_floatTool,
+                    [name] { KFolioToolRow::noteUse(name); });
+    }
+    m_floatTool->arrange();
+    connect(this, &KFolioMainWindow::documentOpened, m_floatTool, &KFolioToolRow::arrange);
+
+    m_emptyHint = new KFolioEmptyHint(m_pageView, m_openAction);
+    connect(this, &KFolioMainWindow::documentOpened, m_emptyHint, &QWidget::hide);
+    connect(this, &KFolioMainWindow::documentClosed, m_emptyHint, &QWidget::show);
+}
+
+QToolBar* KFolioMainWindow::thumbnailFloatTool() const
+{
+    return m_floatTool;
+}
+
 void KFolioMainWindow::createWidgets()
 {
     m_splitter = new QSplitter(Qt::Horizontal, this);
@@ -1531,41 +1568,4 @@ bool KFolioMainWindow::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
-}
-
-// The look: icons and tool tips, the file toolbar, the tool row's order by use, the hint shown
-// while no document is open.
-void KFolioMainWindow::applyLook()
-{
-    m_fileToolBar = new QToolBar(tr("File"), this);
-    m_fileToolBar->setObjectName(QStringLiteral("FolioFileToolbar"));
-    setSpyName(m_fileToolBar, "FolioFileToolbar");
-    m_fileToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    for (QAction* action : {m_openAction, m_saveAction, m_undoAction, m_redoAction})
-        m_fileToolBar->addAction(action);
-    insertToolBar(m_pageToolBar, m_fileToolBar);
-    for (QToolBar* bar : {m_fileToolBar, m_pageToolBar})
-        bar->setMovable(false);
-
-    // Every action of the window, the other parts' too, by its automation name.
-    KFolioIcons::decorateActions(this);
-
-    // A use of a command from any place counts for its button in the tool row.
-    for (QAction* action : findChildren<QAction*>()) {
-        const QString name = KFolioToolRow::commandName(action->property("qtspyName").toString());
-        if (!name.isEmpty())
-            connect(action, &QAction::triggered, m_floatTool,
-                    [name] { KFolioToolRow::noteUse(name); });
-    }
-    m_floatTool->arrange();
-    connect(this, &KFolioMainWindow::documentOpened, m_floatTool, &KFolioToolRow::arrange);
-
-    m_emptyHint = new KFolioEmptyHint(m_pageView, m_openAction);
-    connect(this, &KFolioMainWindow::documentOpened, m_emptyHint, &QWidget::hide);
-    connect(this, &KFolioMainWindow::documentClosed, m_emptyHint, &QWidget::show);
-}
-
-QToolBar* KFolioMainWindow::thumbnailFloatTool() const
-{
-    return m_floatTool;
 }
