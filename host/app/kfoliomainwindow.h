@@ -41,6 +41,7 @@ class KPdfHostView;
 class KThumbnailListModel;
 class KxDialogManager;
 class QAction;
+class QComboBox;
 class QFrame;
 class QItemSelection;
 class QLabel;
@@ -178,6 +179,9 @@ public:
     // Help > Diagnostics log: what the diagnostics plug-in recorded (diagnostics.jsonl).
     QDialog* createDiagnosticsLogDialog();
     QString pageCountText() const;
+    // "Page N of M": the page view's current page.
+    QString pagePositionText() const;
+    QComboBox* zoomBox() const { return m_zoomBox; }
     QString selectionText() const;
 
     // The thumbnail pane's selection: zero-based, ascending.
@@ -213,6 +217,8 @@ private:
     void createNoticeBar(QWidget* parent);
     void createActions();
     void createMenus();
+    void createViewMenu();
+    void updatePagePosition();
     void bindDocument();
     void refreshPages();
     void scheduleRefresh();
@@ -284,6 +290,13 @@ private:
     QMenu* m_thumbnailMenu = nullptr;
     QLabel* m_pageCountLabel = nullptr;
     QLabel* m_selectionLabel = nullptr;
+    QLabel* m_pagePositionLabel = nullptr;
+    QComboBox* m_zoomBox = nullptr;
+    QAction* m_zoomInAction = nullptr;
+    QAction* m_zoomOutAction = nullptr;
+    QAction* m_fitPageAction = nullptr;
+    QAction* m_fitWidthAction = nullptr;
+    QAction* m_actualSizeAction = nullptr;
 
     QAction* m_openAction = nullptr;
     QAction* m_closeAction = nullptr;
