@@ -286,6 +286,9 @@ void tst_PageView::keysScrollAndMove()
         QCOMPARE(m_view->currentPage(), page);
         QCOMPARE(current.count(), page == startPage ? 0 : 1);
         QVERIFY(m_view->firstVisiblePage() <= page && page <= m_view->lastVisiblePage());
+        // Fit page moves a page at a time: the page whole, at the top.
+        if (mode == KPageView::FitPage)
+            QCOMPARE(m_view->pageRect(page).top(), KPageView::PageGap);
     }
     if (key == Qt::Key_End)
         QCOMPARE(m_view->lastVisiblePage(), 19);
