@@ -7,7 +7,8 @@
 //
 // One window per process (its host takes over coreApplication()), and needs a KxApplication. GUI
 // thread only. On the left, the thumbnail pane (bound both ways to the view's KThumbnailPaneModel:
-// selection, focus, current page); in the middle, the current page; on the right, the merge-pages
+// selection, focus, current page); in the middle, the page view (every page, scrolled and
+// zoomed, its current page kept in step with the thumbnails); on the right, the merge-pages
 // panel (bound to the view's KMergePanelModel). Thumbnails and the page are drawn on worker
 // threads, only for what is painted.
 

@@ -96,6 +96,11 @@ void KPageView::setPages(const QVector<QSizeF>& sizes, KPageRenderQueue* queue)
         emit currentPageChanged(target);
 }
 
+KPageRenderQueue* KPageView::renderQueue() const
+{
+    return m_queue;
+}
+
 void KPageView::setCurrentPage(int page)
 {
     if (page < 0 || page >= pageCount() || page == m_current)

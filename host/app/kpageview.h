@@ -50,6 +50,7 @@ public:
     // an empty area). Drawn pages are dropped; the current page keeps its number, clamped.
     void setPages(const QVector<QSizeF>& sizes, KPageRenderQueue* queue);
     int pageCount() const { return int(m_sizes.size()); }
+    KPageRenderQueue* renderQueue() const;
 
     // Scrolls to the top of `page` (zero-based) unless it is current already.
     void setCurrentPage(int page);
