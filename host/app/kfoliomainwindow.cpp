@@ -65,6 +65,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -573,17 +574,24 @@ void KFolioMainWindow::createViewMenu()
         m_zoomOutAction->setEnabled(zoom > KPageView::MinZoom + 1e-6);
     };
     showZoom();
-    connect(m_pageView, &KPageView::zoomChanged, this, [this, showZoom] {
+    // Written when the choice changes, not on every fit a resize makes.
+    auto stored = std::make_shared<QString>();
+    connect(m_pageView, &KPageView::zoomChanged, this, [this, showZoom, stored] {
         showZoom();
         const KPageView::ZoomMode zoomMode = m_pageView->zoomMode();
+        const QString mode = zoomMode == KPageView::FitPage    ? QStringLiteral("fitPage")
+                             : zoomMode == KPageView::FitWidth ? QStringLiteral("fitWidth")
+                                                               : QStringLiteral("fixed");
+        const int percent = int(std::lround(m_pageView->zoom() * 100));
+        const QString choice =
+            zoomMode == KPageView::FixedZoom ? mode + QString::number(percent) : mode;
+        if (choice == *stored)
+            return;
+        *stored = choice;
         KSettings store;
-        store.setValue(QStringLiteral("folio/pageView/zoomMode"),
-                       zoomMode == KPageView::FitPage    ? QStringLiteral("fitPage")
-                       : zoomMode == KPageView::FitWidth ? QStringLiteral("fitWidth")
-                                                         : QStringLiteral("fixed"));
+        store.setValue(QStringLiteral("folio/pageView/zoomMode"), mode);
         if (zoomMode == KPageView::FixedZoom)
-            store.setValue(QStringLiteral("folio/pageView/zoom"),
-                           int(std::lround(m_pageView->zoom() * 100)));
+            store.setValue(QStringLiteral("folio/pageView/zoom"), percent);
     });
 
     connect(m_pageView, &KPageView::currentPageChanged, this, [this](int page) {

@@ -207,7 +207,6 @@ void KPageView::relayout(const Anchor& anchor)
     }
     m_tops[count] = count ? y : 0;
     m_contentWidth = count ? widest + 2 * PageGap : 0;
-    m_asked.clear();
     updateScrollBars();
     if (m_pinned && m_current >= 0)
         scrollToPage(m_current);
