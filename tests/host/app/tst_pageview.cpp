@@ -336,9 +336,11 @@ void tst_PageView::drawsAtTheScaleShown()
     m_view->setZoom(2.0);
     QTRY_VERIFY_WITH_TIMEOUT(m_view->imageSize(0).width() > at100.width(), 10000);
     const QSize at200 = m_view->imageSize(0);
-    QVERIFY2(std::abs(at200.width() - 2 * at100.width()) <= 1,
+    // (Each is whole logical pixels: a rounding is worth `ratio` device pixels.)
+    const int slack = int(std::ceil(ratio));
+    QVERIFY2(std::abs(at200.width() - 2 * at100.width()) <= slack,
              qPrintable(QStringLiteral("%1 and %2").arg(at100.width()).arg(at200.width())));
-    QVERIFY(std::abs(at200.height() - 2 * at100.height()) <= 1);
+    QVERIFY(std::abs(at200.height() - 2 * at100.height()) <= slack);
     QVERIFY(!shown.isEmpty());
     QCOMPARE(shown.last().at(0).toInt(), 0);
 }
