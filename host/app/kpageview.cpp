@@ -64,7 +64,7 @@ void KPageView::setPages(const QVector<QSizeF>& sizes, KPageRenderQueue* queue)
         m_failedConnection =
             connect(queue, &KPageRenderQueue::pageFailed, this, &KPageView::onPageFailed);
     }
-    dropCache();
+    m_cache.clear();
     m_errors.clear();
     m_asked.clear();
 
@@ -371,26 +371,20 @@ void KPageView::setCurrent(int page)
         return;
     m_current = page;
     emit currentPageChanged(page);
-    const auto it = m_cache.find(page);
-    if (it != m_cache.end() && it->second.side == wantedSide(page))
+    const KPageImageCache::Entry* cached = m_cache.find(page);
+    if (cached && cached->side == wantedSide(page))
         emit pageShown(page);
 }
 
 bool KPageView::hasImage() const
 {
-    return m_cache.count(m_current) != 0;
+    return m_cache.find(m_current) != nullptr;
 }
 
 QSize KPageView::imageSize(int page) const
 {
-    const auto it = m_cache.find(page);
-    return it == m_cache.end() ? QSize() : it->second.image.size();
-}
-
-void KPageView::setCacheLimit(qint64 bytes)
-{
-    m_cacheLimit = std::max<qint64>(0, bytes);
-    trimCache();
+    const KPageImageCache::Entry* cached = m_cache.find(page);
+    return cached ? cached->image.size() : QSize();
 }
 
 QSize KPageView::sizeHint() const
@@ -431,14 +425,13 @@ void KPageView::paintEvent(QPaintEvent*)
         p.fillRect(r, Qt::white);
         p.setPen(QColor(0x50, 0x50, 0x50));
         p.drawRect(r.adjusted(-1, -1, 0, 0));
-        const auto it = m_cache.find(page);
-        if (it != m_cache.end()) {
-            const QImage& image = it->second.image;
+        if (const KPageImageCache::Entry* cached = m_cache.find(page)) {
+            const QImage& image = cached->image;
             const qreal ratio = viewport()->devicePixelRatioF();
             p.setRenderHint(QPainter::SmoothPixmapTransform,
                             image.size() != (QSizeF(r.size()) * ratio).toSize());
             p.drawImage(r, image);
-            touch(page);
+            m_cache.touch(page);
             continue;
         }
         const QString error = m_errors.value(page);
@@ -457,8 +450,8 @@ void KPageView::requestVisible(int first, int last)
 {
     const int ahead =
         std::min(pageCount() - 1, pageAt(viewTop() + 2 * qint64(viewport()->height())));
-    m_keepFirst = first;
-    m_keepLast = std::max(last, ahead);
+    const int keepLast = std::max(last, ahead);
+    m_cache.setKeptRange(first, keepLast);
     if (!m_queue)
         return;
     std::vector<std::pair<int, int>> wanted;
@@ -466,13 +459,13 @@ void KPageView::requestVisible(int first, int last)
         if (m_errors.contains(page))
             return;
         const int side = wantedSide(page);
-        const auto it = m_cache.find(page);
-        if (it == m_cache.end() || it->second.side != side)
+        const KPageImageCache::Entry* cached = m_cache.find(page);
+        if (!cached || cached->side != side)
             wanted.emplace_back(page, side);
     };
     if (m_current >= first && m_current <= last)
         want(m_current);
-    for (int page = first; page <= m_keepLast; ++page)
+    for (int page = first; page <= keepLast; ++page)
         if (page != m_current || m_current < first || m_current > last)
             want(page);
     // Nothing new: what was asked is still on its way.
@@ -493,13 +486,13 @@ void KPageView::onPageDrawn(int page, int maxSide, const QImage& image)
     if (page < 0 || page >= pageCount())
         return;
     const int side = wantedSide(page);
-    const auto it = m_cache.find(page);
+    const KPageImageCache::Entry* cached = m_cache.find(page);
     // A size asked for before a zoom does not replace the right one.
-    if (it != m_cache.end() && it->second.side == side && maxSide != side)
+    if (cached && cached->side == side && maxSide != side)
         return;
     m_errors.remove(page);
-    cacheImage(page, maxSide, image);
-    if (page >= m_keepFirst && page <= m_keepLast)
+    m_cache.insert(page, maxSide, image);
+    if (page >= firstVisiblePage() && page <= lastVisiblePage())
         viewport()->update();
     if (page == m_current && maxSide == side)
         emit pageShown(page);
@@ -511,51 +504,6 @@ void KPageView::onPageFailed(int page, const QString& error)
         return;
     m_errors.insert(page, error);
     viewport()->update();
-}
-
-void KPageView::cacheImage(int page, int side, const QImage& image)
-{
-    auto it = m_cache.find(page);
-    if (it != m_cache.end()) {
-        m_cacheBytes -= it->second.image.sizeInBytes();
-        m_used.erase(it->second.used);
-        m_cache.erase(it);
-    }
-    m_used.push_front(page);
-    m_cache.emplace(page, Cached{image, side, m_used.begin()});
-    m_cacheBytes += image.sizeInBytes();
-    trimCache();
-}
-
-void KPageView::touch(int page)
-{
-    const auto it = m_cache.find(page);
-    if (it != m_cache.end())
-        m_used.splice(m_used.begin(), m_used, it->second.used);
-}
-
-// Least recently shown first; pages in view or just ahead stay (else they would be asked for
-// again at once).
-void KPageView::trimCache()
-{
-    auto it = m_used.end();
-    while (m_cacheBytes > m_cacheLimit && it != m_used.begin()) {
-        --it;
-        const int page = *it;
-        if (page >= m_keepFirst && page <= m_keepLast)
-            continue;
-        const auto cached = m_cache.find(page);
-        m_cacheBytes -= cached->second.image.sizeInBytes();
-        m_cache.erase(cached);
-        it = m_used.erase(it);
-    }
-}
-
-void KPageView::dropCache()
-{
-    m_cache.clear();
-    m_used.clear();
-    m_cacheBytes = 0;
 }
 
 void KPageView::resizeEvent(QResizeEvent* event)

@@ -14,6 +14,8 @@
 // The current page is the one that fills most of the view; moving to a page (setCurrentPage,
 // Home, End, Page Up/Down in fit-page mode) makes that page current until the user scrolls.
 
+#include "kpageimagecache.h"
+
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QImage>
@@ -22,8 +24,6 @@
 #include <QString>
 #include <QVector>
 
-#include <list>
-#include <unordered_map>
 #include <vector>
 
 class KPageRenderQueue;
@@ -80,8 +80,8 @@ public:
     // The first and last page in view; -1 when none.
     int firstVisiblePage() const;
     int lastVisiblePage() const;
-    qint64 cacheBytes() const { return m_cacheBytes; }
-    void setCacheLimit(qint64 bytes);
+    qint64 cacheBytes() const { return m_cache.bytes(); }
+    void setCacheLimit(qint64 bytes) { m_cache.setLimit(bytes); }
 
     QSize sizeHint() const override;
 
@@ -128,10 +128,6 @@ private:
     void requestVisible(int first, int last);
     void onPageDrawn(int page, int maxSide, const QImage& image);
     void onPageFailed(int page, const QString& error);
-    void cacheImage(int page, int side, const QImage& image);
-    void touch(int page);
-    void trimCache();
-    void dropCache();
 
     QPointer<KPageRenderQueue> m_queue;
     QMetaObject::Connection m_drawnConnection;
@@ -155,19 +151,8 @@ private:
     bool m_pinned = false;     // m_current was chosen, not read from the view
     bool m_navigating = false; // the view scrolls itself
 
-    struct Cached
-    {
-        QImage image;
-        int side = 0;
-        std::list<int>::iterator used;
-    };
-    std::unordered_map<int, Cached> m_cache;
-    std::list<int> m_used; // front: the most recently shown
-    qint64 m_cacheBytes = 0;
-    qint64 m_cacheLimit = 192ll << 20;
+    KPageImageCache m_cache;
     QHash<int, QString> m_errors;
-    int m_keepFirst = -1; // not evicted: in view or just ahead
-    int m_keepLast = -1;
     std::vector<std::pair<int, int>> m_asked; // (page, side) last asked of the queue
 
     QString m_emptyHint;
