@@ -7,7 +7,8 @@
 //
 // One window per process (its host takes over coreApplication()), and needs a KxApplication. GUI
 // thread only. On the left, the thumbnail pane (bound both ways to the view's KThumbnailPaneModel:
-// selection, focus, current page); in the middle, the current page; on the right, the merge-pages
+// selection, focus, current page); in the middle, the page view (every page, scrolled and
+// zoomed, its current page kept in step with the thumbnails); on the right, the merge-pages
 // panel (bound to the view's KMergePanelModel). Thumbnails and the page are drawn on worker
 // threads, only for what is painted.
 
@@ -43,6 +44,7 @@ class KPdfHostView;
 class KThumbnailListModel;
 class KxDialogManager;
 class QAction;
+class QComboBox;
 class QFrame;
 class QItemSelection;
 class QLabel;
@@ -185,6 +187,9 @@ public:
     // Help > Diagnostics log: what the diagnostics plug-in recorded (diagnostics.jsonl).
     QDialog* createDiagnosticsLogDialog();
     QString pageCountText() const;
+    // "Page N of M": the page view's current page.
+    QString pagePositionText() const;
+    QComboBox* zoomBox() const { return m_zoomBox; }
     QString selectionText() const;
 
     // The thumbnail pane's selection: zero-based, ascending.
@@ -220,6 +225,8 @@ private:
     void createNoticeBar(QWidget* parent);
     void createActions();
     void createMenus();
+    void createViewMenu();
+    void updatePagePosition();
     void bindDocument();
     void refreshPages();
     void scheduleRefresh();
@@ -295,6 +302,13 @@ private:
     QMenu* m_thumbnailMenu = nullptr;
     QLabel* m_pageCountLabel = nullptr;
     QLabel* m_selectionLabel = nullptr;
+    QLabel* m_pagePositionLabel = nullptr;
+    QComboBox* m_zoomBox = nullptr;
+    QAction* m_zoomInAction = nullptr;
+    QAction* m_zoomOutAction = nullptr;
+    QAction* m_fitPageAction = nullptr;
+    QAction* m_fitWidthAction = nullptr;
+    QAction* m_actualSizeAction = nullptr;
 
     QAction* m_openAction = nullptr;
     QAction* m_closeAction = nullptr;

@@ -502,6 +502,34 @@
         <source>Show the pages at their printed size</source>
         <translation>Die Seiten in ihrer Originalgröße anzeigen</translation>
     </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Ansicht</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;In</source>
+        <translation>Ver&amp;größern</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;Out</source>
+        <translation>Ver&amp;kleinern</translation>
+    </message>
+    <message>
+        <source>Fit &amp;Page</source>
+        <translation>&amp;Ganze Seite</translation>
+    </message>
+    <message>
+        <source>&amp;Actual Size</source>
+        <translation>&amp;Originalgröße</translation>
+    </message>
+    <message>
+        <source>Fit &amp;Width</source>
+        <translation>Seiten&amp;breite</translation>
+    </message>
+    <message>
+        <source>Page %1 of %2</source>
+        <translation>Seite %1 von %2</translation>
+    </message>
 </context>
 <context>
     <name>KLiteContentDlg</name>
@@ -682,6 +710,10 @@
         <source>Page %1 cannot be shown: %2</source>
         <translation>Seite %1 kann nicht angezeigt werden: %2</translation>
     </message>
+    <message>
+        <source>Open a PDF file or drop one here</source>
+        <translation>Öffnen Sie eine PDF-Datei oder legen Sie eine hier ab</translation>
+    </message>
 </context>
 <context>
     <name>KThumbnailListModel</name>
@@ -827,6 +859,25 @@
     <message>
         <source>%1 is protected. Enter the password that opens it:</source>
         <translation>%1 ist geschützt. Geben Sie das Passwort zum Öffnen ein:</translation>
+    </message>
+</context>
+<context>
+    <name>KxZoomBox</name>
+    <message>
+        <source>%1 %</source>
+        <translation>%1 %</translation>
+    </message>
+    <message>
+        <source>Zoom of the page view</source>
+        <translation>Vergrößerung der Seitenansicht</translation>
+    </message>
+    <message>
+        <source>Fit width</source>
+        <translation>Seitenbreite</translation>
+    </message>
+    <message>
+        <source>Fit page</source>
+        <translation>Ganze Seite</translation>
     </message>
 </context>
 <context>

@@ -502,6 +502,34 @@
         <source>Show the pages at their printed size</source>
         <translation>按实际尺寸显示页面</translation>
     </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>视图(&amp;V)</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;In</source>
+        <translation>放大(&amp;I)</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;Out</source>
+        <translation>缩小(&amp;O)</translation>
+    </message>
+    <message>
+        <source>Fit &amp;Page</source>
+        <translation>适合页面(&amp;P)</translation>
+    </message>
+    <message>
+        <source>&amp;Actual Size</source>
+        <translation>实际大小(&amp;A)</translation>
+    </message>
+    <message>
+        <source>Fit &amp;Width</source>
+        <translation>适合宽度(&amp;W)</translation>
+    </message>
+    <message>
+        <source>Page %1 of %2</source>
+        <translation>第 %1 页，共 %2 页</translation>
+    </message>
 </context>
 <context>
     <name>KLiteContentDlg</name>
@@ -679,6 +707,10 @@
         <source>Page %1 cannot be shown: %2</source>
         <translation>无法显示第 %1 页：%2</translation>
     </message>
+    <message>
+        <source>Open a PDF file or drop one here</source>
+        <translation>打开 PDF 文件，或将文件拖放到此处</translation>
+    </message>
 </context>
 <context>
     <name>KThumbnailListModel</name>
@@ -824,6 +856,25 @@
     <message>
         <source>%1 is protected. Enter the password that opens it:</source>
         <translation>%1 受密码保护。请输入打开它的密码：</translation>
+    </message>
+</context>
+<context>
+    <name>KxZoomBox</name>
+    <message>
+        <source>%1 %</source>
+        <translation>%1%</translation>
+    </message>
+    <message>
+        <source>Zoom of the page view</source>
+        <translation>页面视图的缩放比例</translation>
+    </message>
+    <message>
+        <source>Fit width</source>
+        <translation>适合宽度</translation>
+    </message>
+    <message>
+        <source>Fit page</source>
+        <translation>适合页面</translation>
     </message>
 </context>
 <context>
