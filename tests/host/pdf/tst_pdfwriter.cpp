@@ -38,6 +38,37 @@ void truncateWrittenFile(const QString& path)
         f.resize(f.size() / 2);
 }
 
+// What spoilNumberedFile does to a written file (set before the write).
+QByteArray g_brokenHeader; // "N 0 obj" whose "obj" is spoiled
+QByteArray g_swapFirst;    // " A 0 R" and " B 0 R": swapped where they last appear (an
+QByteArray g_swapSecond;   // update's /Kids come after the original's)
+
+// A writer that lost an object's place in the file, or put two pages in each other's place,
+// on pages a sample of page hashes does not look at.
+void spoilNumberedFile(const QString& path)
+{
+    QByteArray bytes = readAll(path);
+    if (!g_brokenHeader.isEmpty()) {
+        const int at = bytes.indexOf("\n" + g_brokenHeader);
+        if (at >= 0)
+            bytes[at + g_brokenHeader.size()] = 'x';
+    }
+    if (!g_swapFirst.isEmpty()) {
+        const int a = bytes.lastIndexOf(g_swapFirst);
+        const int b = bytes.lastIndexOf(g_swapSecond);
+        if (a >= 0 && b >= 0 && g_swapFirst.size() == g_swapSecond.size()) {
+            bytes.replace(a, g_swapFirst.size(), g_swapSecond);
+            bytes.replace(b, g_swapSecond.size(), g_swapFirst);
+        }
+    }
+    writeFile(path, bytes);
+}
+
+QByteArray reference(int num)
+{
+    return " " + QByteArray::number(num) + " 0 R";
+}
+
 } // namespace
 
 class TestPdfWriter : public QObject
@@ -52,6 +83,10 @@ private slots:
     void checkedFileNeverReplacesTheTargetWhenItIsWrong_data();
     void checkedFileNeverReplacesTheTargetWhenItIsWrong();
     void refusesAFullRewriteIntoMemory();
+    void checkOfTheNumberedFileRefusesWhatTheSampleMisses_data();
+    void checkOfTheNumberedFileRefusesWhatTheSampleMisses();
+    void copyKeepsWhatOnlyObjectStreamsReachAndDropsTheRest_data();
+    void copyKeepsWhatOnlyObjectStreamsReachAndDropsTheRest();
 
 private:
     // The fixture with its pages in reverse order (5 4 3 2 1), in memory only.
@@ -79,6 +114,9 @@ void TestPdfWriter::init()
 void TestPdfWriter::cleanup()
 {
     KFzDocument::setWrittenFileHook(nullptr);
+    g_brokenHeader.clear();
+    g_swapFirst.clear();
+    g_swapSecond.clear();
     m_tmp.reset();
 }
 
@@ -186,6 +224,124 @@ void TestPdfWriter::refusesAFullRewriteIntoMemory()
     QVERIFY(!writer.write(&why));
     QVERIFY(!why.isEmpty());
     QVERIFY(writer.bytes().isEmpty());
+}
+
+void TestPdfWriter::checkOfTheNumberedFileRefusesWhatTheSampleMisses_data()
+{
+    QTest::addColumn<bool>("incremental");
+    QTest::addColumn<QString>("spoil");
+    for (const bool incremental : {false, true}) {
+        for (const char* spoil : {"none", "object header", "pages swapped"})
+            QTest::addRow("%s, %s", incremental ? "incremental" : "full", spoil)
+                << incremental << QString::fromLatin1(spoil);
+    }
+}
+
+// 150 pages: the check hashes 64 of them (indices 0, 2, 4, 7, ...); pages 1 and 3 are not among
+// them, so only the table and the tree's order can see what is done to them.
+void TestPdfWriter::checkOfTheNumberedFileRefusesWhatTheSampleMisses()
+{
+    QFETCH(bool, incremental);
+    QFETCH(QString, spoil);
+    const int count = 150;
+    const QString source = m_dir.filePath(QStringLiteral("many.pdf"));
+    QVERIFY(KPdfFixtures::writeNumberedPdf(source, count, QSizeF(300, 400)));
+    std::unique_ptr<KFzDocument> doc = KFzDocument::openMemory(readAll(source));
+    KPdfPageList pages = KFzPageTree::flatten(*doc);
+    pages.reverse(0, pages.size() - 1, pages.size() / 2, KPdfPageList::Units());
+    KFzPageTree::write(*doc, pages);
+    const std::vector<int> nums = KFzPageTree::pageObjectNumbers(*doc);
+    QCOMPARE(int(nums.size()), count);
+    if (spoil == QLatin1String("object header")) {
+        g_brokenHeader = QByteArray::number(nums[1]) + " 0 obj";
+    } else if (spoil == QLatin1String("pages swapped")) {
+        g_swapFirst = reference(nums[1]);
+        g_swapSecond = reference(nums[3]);
+        QCOMPARE(g_swapFirst.size(), g_swapSecond.size());
+    }
+    const QString target = m_dir.filePath(QStringLiteral("target.pdf"));
+    const QByteArray before("not replaced");
+    QVERIFY(writeFile(target, before));
+    KFzDocument::setWrittenFileHook(spoilNumberedFile);
+    KFzWriter writer(*doc);
+    writer.setOutputFile(target);
+    writer.setIncremental(incremental);
+    writer.setCheckedPages(count);
+    QString why;
+    const bool written = writer.write(&why);
+    KFzDocument::setWrittenFileHook(nullptr);
+    if (spoil != QLatin1String("none")) {
+        QVERIFY2(!written, "a spoiled file replaced the target");
+        QVERIFY(!why.isEmpty());
+        QCOMPARE(readAll(target), before);
+        return;
+    }
+    QVERIFY2(written, qPrintable(why));
+    QCOMPARE(pdftest::qpdfCheck(target), 0);
+    QStringList expected;
+    for (int i = count; i >= 1; --i)
+        expected << QString::number(i);
+    QCOMPARE(pdftest::pageLabels(target, count), expected.join(QLatin1Char(' ')));
+}
+
+void TestPdfWriter::copyKeepsWhatOnlyObjectStreamsReachAndDropsTheRest_data()
+{
+    QTest::addColumn<bool>("deleteAPage");
+    QTest::addRow("reversed") << false;
+    QTest::addRow("a page deleted") << true;
+}
+
+// Pages in object streams: their fonts and content are reached only through objects inside
+// the streams, whose references the copy reads from the streams' data. A deleted page's
+// content is reached by nothing and must be gone, and its object stream written anew.
+void TestPdfWriter::copyKeepsWhatOnlyObjectStreamsReachAndDropsTheRest()
+{
+    QFETCH(bool, deleteAPage);
+    const QString packed = m_dir.filePath(QStringLiteral("packed.pdf"));
+    int code = -1;
+    pdftest::runTool(QStringLiteral("qpdf"),
+                     {QStringLiteral("--object-streams=generate"), m_source, packed}, &code);
+    QCOMPARE(code, 0);
+    QVERIFY(readAll(packed).contains("/ObjStm"));
+    std::unique_ptr<KFzDocument> doc = KFzDocument::openMemory(readAll(packed));
+    KPdfPageList pages = KFzPageTree::flatten(*doc);
+    pages.reverse(0, pages.size() - 1, pages.size() / 2, KPdfPageList::Units());
+    if (deleteAPage)
+        pages.remove(std::vector<int>{2}, KPdfPageList::Units()); // "Page 3"
+    KFzPageTree::write(*doc, pages);
+    const int count = deleteAPage ? 4 : 5;
+    const QString out = m_dir.filePath(QStringLiteral("out.pdf"));
+    KFzWriter writer(*doc);
+    writer.setOutputFile(out);
+    writer.setIncremental(false);
+    writer.setCompact(true);
+    writer.setCheckedPages(count);
+    QString why;
+    QVERIFY2(writer.write(&why), qPrintable(why));
+    QCOMPARE(pdftest::qpdfCheck(out), 0);
+    QCOMPARE(pdftest::pageLabels(out, count),
+             deleteAPage ? QStringLiteral("5 4 2 1") : QStringLiteral("5 4 3 2 1"));
+    // Every page's decoded content as in the source, in the new order.
+    const QList<QByteArray> source = pdftest::pageContents(packed);
+    QCOMPARE(source.size(), 5);
+    QList<QByteArray> wanted;
+    for (int i = 4; i >= 0; --i) {
+        if (!deleteAPage || i != 2)
+            wanted << source[i];
+    }
+    QCOMPARE(pdftest::pageContents(out), wanted);
+    const QByteArray written = readAll(out);
+    QVERIFY(written.contains("/ObjStm"));
+    QVERIFY(written.size() <= readAll(packed).size() * 11 / 10);
+    // The deleted page's content stream is in no object of the file (qpdf lists what is left).
+    if (deleteAPage) {
+        const QByteArray all =
+            pdftest::runTool(QStringLiteral("qpdf"),
+                             {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"),
+                              out, QStringLiteral("-")});
+        QVERIFY(!all.contains("(Page 3)"));
+        QVERIFY(all.contains("(Page 4)"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPdfWriter)
