@@ -12,14 +12,12 @@
 #include <mupdf/pdf.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <string>
-
-#include <sys/stat.h>
 
 // As in kfzdocument.cpp: inside fz_try only C calls and plain values; every array is sized
 // before the block.
@@ -129,14 +127,12 @@ bool isWhite(char c)
     return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
 }
 
-// Whether "num gen obj" stands at `ofs` of `data`.
-bool objectHeaderAt(const QByteArray& data, int64_t ofs, int num, int gen)
+// Whether "num gen obj" stands at the start of the `size` bytes at `p`.
+bool objectHeaderAt(const char* p, std::size_t size, int num, int gen)
 {
-    const int64_t size = data.size();
-    const char* p = data.constData();
-    int64_t at = ofs;
+    std::size_t at = 0;
     const auto number = [&](int64_t* value) {
-        const int64_t from = at;
+        const std::size_t from = at;
         *value = 0;
         while (at < size && at - from < 11 && p[at] >= '0' && p[at] <= '9')
             *value = *value * 10 + (p[at++] - '0');
@@ -148,7 +144,7 @@ bool objectHeaderAt(const QByteArray& data, int64_t ofs, int num, int gen)
     };
     int64_t n = 0;
     int64_t g = 0;
-    if (ofs <= 0 || ofs >= size || !number(&n) || n != num)
+    if (!number(&n) || n != num)
         return false;
     white();
     if (!number(&g) || g != gen)
@@ -157,29 +153,106 @@ bool objectHeaderAt(const QByteArray& data, int64_t ofs, int num, int gen)
     return at + 3 <= size && p[at] == 'o' && p[at + 1] == 'b' && p[at + 2] == 'j';
 }
 
+// The written file read front to back through a window of a megabyte: the check never holds
+// the whole file (a million pages make 300 MB).
+class FileWindow
+{
+public:
+    explicit FileWindow(const QString& path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        m_file = std::fopen(name.constData(), "rbe");
+        if (!m_file)
+            throw KFzError(FZ_ERROR_GENERIC, std::string("the file written cannot be read back: ") +
+                                                 std::strerror(errno));
+        m_buffer.resize(kWindow);
+    }
+    ~FileWindow() { std::fclose(m_file); }
+    FileWindow(const FileWindow&) = delete;
+    FileWindow& operator=(const FileWindow&) = delete;
+
+    // Up to `want` bytes from `ofs` (never before an earlier call's `ofs`); `*got` how many
+    // the file has there.
+    const char* at(unsigned long long ofs, std::size_t want, std::size_t* got)
+    {
+        if (ofs < m_start) {
+            *got = 0;
+            return nullptr;
+        }
+        if (ofs + want > m_start + m_length && !m_end) {
+            // Keep what lies from `ofs` on, read behind it.
+            const std::size_t keep =
+                ofs < m_start + m_length ? std::size_t(m_start + m_length - ofs) : 0;
+            if (keep > 0)
+                std::memmove(m_buffer.data(), m_buffer.data() + (m_length - keep), keep);
+            else if (std::fseek(m_file, long(ofs), SEEK_SET) != 0)
+                m_end = true;
+            m_start = ofs;
+            m_length = keep;
+            while (!m_end && m_length < m_buffer.size()) {
+                const std::size_t n =
+                    std::fread(m_buffer.data() + m_length, 1, m_buffer.size() - m_length, m_file);
+                m_length += n;
+                if (n == 0)
+                    m_end = true;
+            }
+        }
+        const std::size_t offset = std::size_t(ofs - m_start);
+        *got = offset < m_length ? std::min(want, m_length - offset) : 0;
+        return m_buffer.data() + offset;
+    }
+
+private:
+    static constexpr std::size_t kWindow = 1024 * 1024;
+    FILE* m_file = nullptr;
+    std::vector<char> m_buffer;
+    unsigned long long m_start = 0;
+    std::size_t m_length = 0;
+    bool m_end = false;
+};
+
+// Whether the file begins with `bytes`.
+bool beginsWith(const QString& path, const QByteArray& bytes)
+{
+    FileWindow file(path);
+    const std::size_t piece = 256 * 1024;
+    for (std::size_t at = 0; at < std::size_t(bytes.size()); at += piece) {
+        const std::size_t want = std::min(piece, std::size_t(bytes.size()) - at);
+        std::size_t got = 0;
+        const char* p = file.at(at, want, &got);
+        if (got != want || std::memcmp(p, bytes.constData() + at, want) != 0)
+            return false;
+    }
+    return true;
+}
+
 enum class Table { Holds, KeptEntryMisses, Damaged };
+
+struct Placed
+{
+    int64_t ofs;
+    int num;
+    int gen;
+};
 
 // Every entry of the written table: an object in use at its offset, an object inside an object
 // stream that is itself in use. Entries into the first `kept` bytes (an update's original
 // bytes) that miss count as KeptEntryMisses: what the original file held.
-Table tableHolds(fz_context* ctx, pdf_document* doc, const QByteArray& bytes,
-                 unsigned long long kept)
+Table tableHolds(fz_context* ctx, pdf_document* doc, const QString& path, unsigned long long kept)
 {
+    const int count = pdf_xref_len(ctx, doc);
+    // Sized before the block: filled through a plain pointer inside it.
+    std::vector<Placed> placed(std::size_t(count > 0 ? count : 0));
+    Placed* next = placed.data();
     int ok = 1;
-    int inKept = 0;
     fz_var(ok);
-    fz_var(inKept);
+    fz_var(next);
     fz_try(ctx)
     {
-        const int count = pdf_xref_len(ctx, doc);
         for (int num = 1; ok && num < count; ++num) {
             const pdf_xref_entry* e = pdf_get_xref_entry_no_null(ctx, doc, num);
             if (e->type == 'n') {
-                ok = objectHeaderAt(bytes, e->ofs, num, e->gen);
-                if (!ok && e->ofs >= 0 && (unsigned long long)e->ofs < kept) {
-                    inKept = 1;
-                    ok = 1;
-                }
+                *next++ = Placed{e->ofs, num, e->gen};
             } else if (e->type == 'o') {
                 const int64_t container = e->ofs;
                 ok = container > 0 && container < count && container != num &&
@@ -193,39 +266,23 @@ Table tableHolds(fz_context* ctx, pdf_document* doc, const QByteArray& bytes,
             KFzError::throwCaught(ctx);
         ok = 0;
     }
-    return !ok ? Table::Damaged : inKept ? Table::KeptEntryMisses : Table::Holds;
-}
-
-// The whole file at `path`, read through stdio as MuPDF's own file stream reads.
-QByteArray readBack(const QString& path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    FILE* file = std::fopen(name.constData(), "rbe");
-    if (!file)
-        throw KFzError(FZ_ERROR_GENERIC, std::string("the file written cannot be read back: ") +
-                                             std::strerror(errno));
-    QByteArray bytes;
-    const int fd = fileno(file);
-    struct stat st;
-    const bool sized =
-        fstat(fd, &st) == 0 && st.st_size >= 0 && st.st_size < std::numeric_limits<int>::max();
-    if (sized) {
-        bytes.resize(int(st.st_size));
-        std::size_t at = 0;
-        while (at < std::size_t(bytes.size())) {
-            const std::size_t n =
-                std::fread(bytes.data() + at, 1, std::size_t(bytes.size()) - at, file);
-            if (n == 0)
-                break;
-            at += n;
-        }
-        if (at != std::size_t(bytes.size()))
-            bytes.clear();
+    if (!ok)
+        return Table::Damaged;
+    placed.resize(std::size_t(next - placed.data()));
+    std::sort(placed.begin(), placed.end(),
+              [](const Placed& a, const Placed& b) { return a.ofs < b.ofs; });
+    FileWindow file(path);
+    bool inKept = false;
+    for (const Placed& e : placed) {
+        std::size_t got = 0;
+        const char* p = e.ofs > 0 ? file.at((unsigned long long)e.ofs, 64, &got) : nullptr;
+        if (p && objectHeaderAt(p, got, e.num, e.gen))
+            continue;
+        if (e.ofs < 0 || (unsigned long long)e.ofs >= kept)
+            return Table::Damaged;
+        inKept = true;
     }
-    std::fclose(file);
-    if (bytes.isEmpty())
-        throw KFzError(FZ_ERROR_GENERIC, "the file written cannot be read back");
-    return bytes;
+    return inKept ? Table::KeptEntryMisses : Table::Holds;
 }
 
 std::vector<int> sampledObjects(const std::vector<int>& objects)
@@ -270,8 +327,7 @@ bool KFzWriterCheck::verify(const QString& path, int pages, const QByteArray& pa
 {
     if (pages <= 0 || int(objects.size()) != pages)
         return false;
-    const QByteArray bytes = readBack(path);
-    std::unique_ptr<KFzDocument> written = KFzDocument::openMemory(bytes, password);
+    std::unique_ptr<KFzDocument> written = KFzDocument::open(path, password);
     fz_context* ctx = KFzContext::get();
     if (written->wasRepaired() || !written->hasCatalog())
         throw KFzError(FZ_ERROR_GENERIC, "the file written is damaged");
@@ -279,9 +335,9 @@ bool KFzWriterCheck::verify(const QString& path, int pages, const QByteArray& pa
     // where they differ, or an entry into them misses (the original's own damage), the
     // thorough check says what is wrong.
     if (kept.bytes &&
-        (kept.length != (unsigned long long)kept.bytes->size() || !bytes.startsWith(*kept.bytes)))
+        (kept.length != (unsigned long long)kept.bytes->size() || !beginsWith(path, *kept.bytes)))
         return false;
-    const Table table = tableHolds(ctx, written->get(), bytes, kept.length);
+    const Table table = tableHolds(ctx, written->get(), path, kept.length);
     if (table == Table::Damaged)
         throw KFzError(FZ_ERROR_GENERIC, "the file written is damaged");
     if (table == Table::KeptEntryMisses)
