@@ -269,8 +269,10 @@ Table tableHolds(fz_context* ctx, pdf_document* doc, const QString& path, unsign
     if (!ok)
         return Table::Damaged;
     placed.resize(std::size_t(next - placed.data()));
-    std::sort(placed.begin(), placed.end(),
-              [](const Placed& a, const Placed& b) { return a.ofs < b.ofs; });
+    // The copying writer places objects in the order of their numbers: mostly sorted already.
+    const auto before = [](const Placed& a, const Placed& b) { return a.ofs < b.ofs; };
+    if (!std::is_sorted(placed.begin(), placed.end(), before))
+        std::sort(placed.begin(), placed.end(), before);
     FileWindow file(path);
     bool inKept = false;
     for (const Placed& e : placed) {
