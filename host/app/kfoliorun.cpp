@@ -5,6 +5,7 @@
 #include "kdcinfoc.h"
 #include "kfoliocommands.h"
 #include "kfoliohost.h"
+#include "ikpagesoperacallback.h"
 #include "kmergejob.h"
 #include "kmergepanelmodel.h"
 #include "kmodaldialoghelper.h"
@@ -75,6 +76,14 @@ struct RunContext
     bool typesRange = false; // delete: --range is typed into the dialog
     QString range;
     int pagesBefore = 0;
+    // move, rotate, extract, duplicate: the --pages (zero-based, ascending), where a move goes
+    // (--after N, or --before N as -N; INT_MIN: not given), the turn, and the target (written
+    // by extract itself).
+    QVector<int> pages = QVector<int>();
+    int moveTo = 0;
+    int degrees = 0;
+    QString target = QString();
+    bool written = false;
 
     int fail(int code, const QString& line) const
     {
@@ -123,6 +132,9 @@ struct RunAction
     int (*verdict)(RunContext& context, const Answers& answers);
     bool writesOutput = true;  // false: -o is not taken, nothing is written
     bool choosesPages = false; // --pages or --range is required; --range belongs to it
+    // A host operation on the document instead of a module command: no module is loaded and
+    // --pages is required.
+    int (*hostOperation)(RunContext& context) = nullptr;
 };
 
 int judgeReverse(RunContext& context, const Answers& answers);
@@ -131,6 +143,7 @@ int judgeDeleteBlank(RunContext& context, const Answers& answers);
 int printBlankPages(RunContext& context, const Answers& answers);
 int judgeInsert(RunContext& context, const Answers& answers);
 int judgeDelete(RunContext& context, const Answers& answers);
+int runArrange(RunContext& context);
 
 const std::vector<DialogAnswer> CommandDialogs = {
     {"KLiteContentDlg", Answer::Confirm},
@@ -179,6 +192,42 @@ const std::vector<RunAction>& actions()
         {"detect-blank", KActionDeleteBlankPages,
          "print the blank pages, one-based (with --scores every page's score); no -o", false,
          DetectDialogs, printBlankPages, false},
+        {"move",
+         0,
+         "move the --pages, together and in order, --after or --before page N",
+         false,
+         {},
+         nullptr,
+         true,
+         false,
+         runArrange},
+        {"rotate",
+         0,
+         "turn the --pages --by 90, -90 or 180 degrees (clockwise)",
+         false,
+         {},
+         nullptr,
+         true,
+         false,
+         runArrange},
+        {"extract",
+         0,
+         "write only the --pages to OUT (IN's pages stay as they are)",
+         false,
+         {},
+         nullptr,
+         true,
+         false,
+         runArrange},
+        {"duplicate",
+         0,
+         "put a copy of each of the --pages right after it",
+         false,
+         {},
+         nullptr,
+         true,
+         false,
+         runArrange},
     };
     return table;
 }
@@ -707,6 +756,77 @@ int runMerge(RunContext& context, const Answers&)
     return KFolioRun::Succeeded;
 }
 
+// Progress of a host operation on stderr.
+class RunCallback final : public IKPagesOperaCallback
+{
+public:
+    RunCallback(QTextStream& err, const QString& what) : m_progress(err, what) {}
+    HRESULT QueryInterface(const KIID&, void** object) override
+    {
+        if (object)
+            *object = nullptr;
+        return E_NOTIMPL;
+    }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    void onProgress(int current, int total) override
+    {
+        if (total > 0)
+            m_progress.report(int(qint64(current) * 100 / total));
+    }
+    bool isCanceled() override { return false; }
+    void waitIfPaused() override {}
+    void cancel() override {}
+    void setPaused(bool) override {}
+
+private:
+    ProgressPrinter m_progress;
+};
+
+// move, rotate, extract, duplicate: the document's own page operations, called directly.
+int runArrange(RunContext& context)
+{
+    KPdfHostDocument* document = context.host.document();
+    const QString& action = context.actionName;
+    const int count = document->pageCount();
+    if ((document->GetPermissionFlags() & 1024u) == 0)
+        return context.fail(KFolioRun::Refused,
+                            QStringLiteral("%1: refused: %2 does not allow changing its pages")
+                                .arg(action, context.inputName));
+    if (action == QLatin1String("extract")) {
+        QString error;
+        if (!document->extractPages(context.pages, context.target, &error))
+            return context.fail(KFolioRun::CannotWrite, error);
+        context.written = true;
+        context.out << "folio: extract: wrote " << QDir::toNativeSeparators(context.target) << " ("
+                    << context.pages.size() << " pages)" << Qt::endl;
+        return KFolioRun::Succeeded;
+    }
+    RunCallback callback(context.err, action);
+    HRESULT result = E_NOTIMPL;
+    if (action == QLatin1String("move")) {
+        // --after N: before page index N; --before N: before page index N - 1.
+        const bool before = context.moveTo < 0;
+        const int page = before ? -context.moveTo : context.moveTo;
+        if (page > count || (before && page < 1))
+            return context.fail(KFolioRun::BadUsage, QStringLiteral("--%1 %2: %3 has %4")
+                                                         .arg(before ? QStringLiteral("before")
+                                                                     : QStringLiteral("after"))
+                                                         .arg(page)
+                                                         .arg(context.inputName, pagesText(count)));
+        result = document->movePages(context.pages, before ? page - 1 : page, &callback);
+    } else if (action == QLatin1String("rotate")) {
+        result = document->rotatePages(context.pages, context.degrees, &callback);
+    } else if (action == QLatin1String("duplicate")) {
+        result = document->duplicatePages(context.pages, &callback);
+    }
+    if (result != S_OK)
+        return context.fail(KFolioRun::Refused,
+                            QStringLiteral("%1: failed: the pages of %2 were not changed")
+                                .arg(action, context.inputName));
+    return KFolioRun::Succeeded;
+}
+
 } // namespace
 
 QString KFolioRun::helpText()
@@ -715,7 +835,8 @@ QString KFolioRun::helpText()
         "Usage: folio run ACTION [options] IN.pdf -o OUT.pdf\n"
         "\n"
         "Runs one page command headless, through the page-commands module and its dialogs,\n"
-        "and writes the result to OUT.pdf. IN.pdf is only read.\n"
+        "and writes the result to OUT.pdf. IN.pdf is only read. move, rotate, extract and\n"
+        "duplicate are the host's own: they need no module.\n"
         "\n"
         "Actions:\n");
     for (const RunAction& a : actions())
@@ -737,6 +858,8 @@ QString KFolioRun::helpText()
         "  --at WHERE            insert: first, last, or one-based pages and ranges: \"3,8\",\n"
         "                        1-10 (at most 50 places); the pages go after them\n"
         "  --before              insert: before the pages --at instead\n"
+        "  --after N, --before N move: put the pages after page N (0: in front), or before it\n"
+        "  --by DEGREES          rotate: 90 (clockwise), -90 or 180\n"
         "  --size SIZE           insert: A1-A6, B1-B6, Letter (216x279mm) or WxHmm (1 to 5080\n"
         "                        mm a side); default: the size of the first page --at\n"
         "  --landscape           insert: the longer side across\n"
@@ -810,7 +933,7 @@ struct RunOptions
 {
     const RunAction* action = nullptr;
     QString input;
-    QString target;
+    QString target = QString();
     QStringList adds;
     int position = -1;
     QString at;
@@ -831,6 +954,8 @@ struct RunOptions
     bool help = false;
     bool scores = false;
     int threads = -1; // -1: as the settings say
+    int moveTo = 0;   // move: --after N as N, --before N as -N
+    int degrees = 0;  // rotate: --by
 };
 
 // A4, b5, Letter or WxHmm: a preset entry of the insert dialog (1-12), or a size to type.
@@ -884,6 +1009,53 @@ int parseInsertOptions(const QString& at, bool hasAt, const QString& size, bool 
     return KFolioRun::Succeeded;
 }
 
+// move, rotate, extract, duplicate: their options, and none of theirs elsewhere.
+int parseArrangeOptions(const QCommandLineParser& parser, bool moves,
+                        const QCommandLineOption& beforePage, const QCommandLineOption& after,
+                        const QCommandLineOption& by, const QCommandLineOption& pagesOption,
+                        const QCommandLineOption& incremental, RunOptions* options,
+                        QTextStream& err)
+{
+    const auto failWith = [&err](const QString& line) {
+        err << "folio: " << line << Qt::endl;
+        return KFolioRun::BadUsage;
+    };
+    const RunAction& action = *options->action;
+    const QString name = QLatin1String(action.name);
+    const bool rotates = name == QLatin1String("rotate");
+    if (!moves && parser.isSet(after))
+        return failWith(QStringLiteral("--after belongs to move"));
+    if (!rotates && parser.isSet(by))
+        return failWith(QStringLiteral("--by belongs to rotate"));
+    if (!action.hostOperation)
+        return KFolioRun::Succeeded;
+    if (!parser.isSet(pagesOption))
+        return failWith(QStringLiteral("%1 needs --pages RANGE, like 2,4-5").arg(name));
+    if (moves) {
+        const bool before = parser.isSet(beforePage);
+        if (before == parser.isSet(after))
+            return failWith(QStringLiteral("move needs --after N or --before N (one of them)"));
+        bool ok = false;
+        const int page = parser.value(before ? beforePage : after).toInt(&ok);
+        if (!ok || page < (before ? 1 : 0))
+            return failWith(before ? QStringLiteral("--before needs a page number, 1 or more")
+                                   : QStringLiteral("--after needs a page number, 0 or more"));
+        options->moveTo = before ? -page : page;
+    }
+    if (rotates) {
+        bool ok = false;
+        const int degrees = parser.value(by).toInt(&ok);
+        if (!parser.isSet(by) || !ok || degrees == 0 || degrees % 90 != 0 || degrees < -270 ||
+            degrees > 270)
+            return failWith(QStringLiteral("rotate needs --by 90, -90 or 180"));
+        options->degrees = degrees;
+    }
+    if (name == QLatin1String("extract") && parser.isSet(incremental))
+        return failWith(QStringLiteral("--incremental does not belong to extract: it writes a new "
+                                       "file of the pages"));
+    return KFolioRun::Succeeded;
+}
+
 // Succeeded with `options`, or the failure (its line already on `err`).
 int parseCommandLine(const QStringList& arguments, RunOptions* options, QTextStream& err)
 {
@@ -891,8 +1063,8 @@ int parseCommandLine(const QStringList& arguments, RunOptions* options, QTextStr
         err << "folio: " << line << Qt::endl;
         return code;
     };
-    QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    QCommandLineParser plain;
+    plain.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")}, QString(),
                                     QStringLiteral("OUT.pdf"));
@@ -916,12 +1088,28 @@ int parseCommandLine(const QStringList& arguments, RunOptions* options, QTextStr
     const QCommandLineOption landscape(QStringLiteral("landscape"), QString());
     const QCommandLineOption count(QStringLiteral("count"), QString(), QStringLiteral("N"));
     const QCommandLineOption before(QStringLiteral("before"), QString());
-    parser.addOptions({help, output, pagesOption, rangeOption, add, at, incremental, module,
-                       passwordOption, passwordFile, strict, force, scores, threads, size,
-                       landscape, count, before});
-    if (!parser.parse(QStringList{QStringLiteral("folio run")} + arguments))
-        return failWith(KFolioRun::BadUsage,
-                        parser.errorText() + QStringLiteral(" (see folio run --help)"));
+    // move: --before takes a page; its command line is read again with this one.
+    const QCommandLineOption beforePage(QStringLiteral("before"), QString(), QStringLiteral("N"));
+    const QCommandLineOption after(QStringLiteral("after"), QString(), QStringLiteral("N"));
+    const QCommandLineOption by(QStringLiteral("by"), QString(), QStringLiteral("DEGREES"));
+    const QStringList commandLine = QStringList{QStringLiteral("folio run")} + arguments;
+    QCommandLineParser moving;
+    moving.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    moving.addOptions({help,      output,      pagesOption, rangeOption,    add,
+                       at,        incremental, module,      passwordOption, passwordFile,
+                       strict,    force,       scores,      threads,        size,
+                       landscape, count,       beforePage,  after,          by});
+    plain.addOptions({help,   output,         pagesOption,  rangeOption, add,   at,     incremental,
+                      module, passwordOption, passwordFile, strict,      force, scores, threads,
+                      size,   landscape,      count,        before,      after, by});
+    bool parsed = plain.parse(commandLine);
+    const bool moves = parsed && plain.positionalArguments().value(0) == QLatin1String("move");
+    if (moves)
+        parsed = moving.parse(commandLine);
+    if (!parsed)
+        return failWith(KFolioRun::BadUsage, (moves ? moving : plain).errorText() +
+                                                 QStringLiteral(" (see folio run --help)"));
+    const QCommandLineParser& parser = moves ? moving : plain;
     if (parser.isSet(help)) {
         options->help = true;
         return KFolioRun::Succeeded;
@@ -937,7 +1125,7 @@ int parseCommandLine(const QStringList& arguments, RunOptions* options, QTextStr
         return failWith(
             KFolioRun::BadUsage,
             QStringLiteral("unknown action '%1' (see folio run --help)").arg(actionName));
-    if (!action->command)
+    if (!action->command && !action->hostOperation)
         return failWith(KFolioRun::BadUsage,
                         QStringLiteral("'%1' is not available in this build yet").arg(actionName));
     options->action = action;
@@ -971,7 +1159,7 @@ int parseCommandLine(const QStringList& arguments, RunOptions* options, QTextStr
                         QStringLiteral("%1 needs at least one --add FILE.pdf").arg(actionName));
     const bool inserts = action->command == KActionInsertPages;
     if (!inserts && (parser.isSet(size) || parser.isSet(landscape) || parser.isSet(count) ||
-                     parser.isSet(before)))
+                     (parser.isSet(before) && !moves)))
         return failWith(KFolioRun::BadUsage,
                         QStringLiteral("--size, --landscape, --count and --before belong to "
                                        "insert"));
@@ -990,6 +1178,10 @@ int parseCommandLine(const QStringList& arguments, RunOptions* options, QTextStr
             return failWith(KFolioRun::BadUsage,
                             QStringLiteral("--at needs a page number, 0 or more"));
     }
+    if (const int code = parseArrangeOptions(parser, moves, beforePage, after, by, pagesOption,
+                                             incremental, options, err);
+        code != KFolioRun::Succeeded)
+        return code;
     if (parser.isSet(passwordOption) && parser.isSet(passwordFile))
         return failWith(KFolioRun::BadUsage,
                         QStringLiteral("give --password or --password-file, not both"));
@@ -1081,11 +1273,13 @@ int openInput(const RunOptions& options, RunContext& context)
         context.err << "folio: warning: " << context.inputName << " is damaged; repaired, "
                     << pagesText(pageCount) << " recovered" << Qt::endl;
     }
-    QVector<int> pages;
+    QVector<int> pages = QVector<int>();
     if (pageCount > 0)
         pages << 0;
     if (options.hasPages && !KFolioRun::parsePages(options.pages, pageCount, &pages, &error))
         return context.fail(KFolioRun::BadUsage, QStringLiteral("--pages: %1").arg(error));
+    if (options.hasPages)
+        context.pages = pages;
     context.host.selectPages(pages);
     if (!pages.isEmpty())
         context.host.setCurrentPage(pages.first());
@@ -1107,6 +1301,8 @@ int openInput(const RunOptions& options, RunContext& context)
 // The module's command, its dialogs answered by the row, then the row's verdict.
 int triggerAndJudge(const RunOptions& options, RunContext& context)
 {
+    if (options.action->hostOperation)
+        return options.action->hostOperation(context);
     if (!context.host.loadModule(options.module)) {
         std::fprintf(stderr, "folio: Page commands are not available: %s\n",
                      qPrintable(context.host.moduleError()));
@@ -1210,10 +1406,13 @@ int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& 
                        options.before,
                        options.hasRange,
                        options.range};
+    context.moveTo = options.moveTo;
+    context.degrees = options.degrees;
+    context.target = options.target;
     code = openInput(options, context);
     if (code == Succeeded)
         code = triggerAndJudge(options, context);
-    if (code == Succeeded && options.action->writesOutput)
+    if (code == Succeeded && options.action->writesOutput && !context.written)
         code = writeOutput(options, context);
     // Freeing a large document costs as much as a tenth of the run. OUT is written, synced and
     // renamed by now, the settings are written when each store goes out of scope, and the

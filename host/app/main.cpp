@@ -129,7 +129,8 @@ int main(int argc, char** argv)
         "\n"
         "Headless page commands:\n"
         "  folio run ACTION [options] IN.pdf -o OUT.pdf\n"
-        "ACTION is reverse, merge, delete, insert, delete-blank or detect-blank;\n"
+        "ACTION is reverse, merge, delete, insert, delete-blank, detect-blank, move, rotate,\n"
+        "extract or duplicate;\n"
         "folio run --help lists the options and exit codes."));
     parser.addHelpOption();
     parser.addVersionOption();

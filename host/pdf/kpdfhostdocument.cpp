@@ -702,6 +702,34 @@ HRESULT KPdfHostDocument::mergePages(const QStringList& files, int position,
     return d->mergePages(files, position, callback);
 }
 
+HRESULT KPdfHostDocument::movePages(const QVector<int>& pages, int position,
+                                    IKPagesOperaCallback* callback)
+{
+    return d->movePages(pages, position, callback);
+}
+
+HRESULT KPdfHostDocument::rotatePages(const QVector<int>& pages, int degrees,
+                                      IKPagesOperaCallback* callback)
+{
+    return d->rotatePages(pages, degrees, callback);
+}
+
+HRESULT KPdfHostDocument::duplicatePages(const QVector<int>& pages, IKPagesOperaCallback* callback)
+{
+    return d->duplicatePages(pages, callback);
+}
+
+HRESULT KPdfHostDocument::copyPagesFrom(KPdfHostDocument* source, const QVector<int>& pages,
+                                        int position, IKPagesOperaCallback* callback)
+{
+    return d->copyPagesFrom(source, pages, position, callback);
+}
+
+bool KPdfHostDocument::extractPages(const QVector<int>& pages, const QString& path, QString* error)
+{
+    return d->extractPages(pages, path, error);
+}
+
 QByteArray KPdfHostDocument::currentStateBytes(QString* error) const
 {
     return d->currentStateBytes(error);

@@ -159,7 +159,9 @@ public:
     // refuse (false, and `error` says why) while an operation runs or when there is no step.
     bool canUndo() const;
     bool canRedo() const;
-    QString undoText() const; // "Delete pages", "Insert pages", "Reverse pages"; empty if none
+    // "Delete pages", "Insert pages", "Reverse pages", "Merge pages", "Move pages", "Rotate pages",
+    // "Duplicate pages", "Copy pages"; empty if none.
+    QString undoText() const;
     QString redoText() const;
     bool undo(QString* error = nullptr);
     bool redo(QString* error = nullptr);
@@ -201,6 +203,33 @@ public:
     // operations (progress, pause and cancel through `callback`, which may be null). A source
     // that cannot be opened changes nothing.
     HRESULT mergePages(const QStringList& files, int position, IKPagesOperaCallback* callback);
+    // Arranging pages. Each is a page operation like mergePages: on the calling thread, one undo
+    // step, progress, pause and cancel through `callback` (may be null; one unit per page),
+    // HRESULT_FROM_WIN32(ERROR_BUSY) while another operation runs. `pages` are zero-based, distinct
+    // and in range (E_INVALIDARG otherwise, and for an empty list), in any order: they are taken in
+    // document order. A cancel keeps the units done (E_ABORT), and the pages are whole either way.
+    //
+    // Moves the pages so that they stand together, in document order, before the page that is
+    // at index `position` now (0..count; count = at the end). When that page is one of them the
+    // block goes where it was. A move that changes nothing answers S_OK and adds no step.
+    HRESULT movePages(const QVector<int>& pages, int position, IKPagesOperaCallback* callback);
+    // Adds `degrees` (a multiple of 90, negative allowed) to each page's rotation (an inherited
+    // /Rotate included), written on the page itself: the page keeps its object, so links and
+    // bookmarks to it still land there; undo puts back the old /Rotate. A whole turn changes
+    // nothing (S_OK, no step).
+    HRESULT rotatePages(const QVector<int>& pages, int degrees, IKPagesOperaCallback* callback);
+    // Puts a copy of each page right after it: a new page object sharing contents and resources,
+    // with annotations of its own.
+    HRESULT duplicatePages(const QVector<int>& pages, IKPagesOperaCallback* callback);
+    // Copies `pages` of `source` (its current, edited state; this document too) before
+    // `position` of this one, with what they carry, as the merge does.
+    HRESULT copyPagesFrom(KPdfHostDocument* source, const QVector<int>& pages, int position,
+                          IKPagesOperaCallback* callback);
+    // Writes a new PDF of just `pages` (distinct, in range), in the order given, to `path`, the
+    // way saveAs() writes a compact file; refuses the document's own file. The document and its
+    // history stay as they are. False with `error` (one line naming the target) on failure.
+    bool extractPages(const QVector<int>& pages, const QString& path, QString* error = nullptr);
+
     // The bytes of a PDF file of the current, edited state (for drawing what the user sees);
     // empty with `error` while an operation runs or when it cannot be written.
     QByteArray currentStateBytes(QString* error = nullptr) const;

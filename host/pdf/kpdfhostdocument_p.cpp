@@ -12,6 +12,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
@@ -64,6 +65,29 @@ std::vector<int> namedIndices(const KPdfPageSelection& selection, bool listOnly,
     for (int i = selection.first; i <= selection.last; ++i)
         out.push_back(i);
     return out;
+}
+
+// `pages` in ascending order, when they are distinct and in 0..count-1 and there is one.
+bool ascendingPages(const QVector<int>& pages, int count, std::vector<int>* out)
+{
+    out->assign(pages.begin(), pages.end());
+    std::sort(out->begin(), out->end());
+    if (out->empty() || out->front() < 0 || out->back() >= count)
+        return false;
+    return std::adjacent_find(out->begin(), out->end()) == out->end();
+}
+
+// Whether `a` and `b` name one existing file (links followed).
+bool sameFile(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    struct stat sa;
+    struct stat sb;
+    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 ||
+        ::stat(QFile::encodeName(b).constData(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 bool usableSide(float side)
@@ -226,19 +250,31 @@ void KPdfHostDocumentPrivate::ensurePageList()
     m_hasPageList = true;
 }
 
-void KPdfHostDocumentPrivate::commit(const QString& text, const KPdfPageList& after)
+void KPdfHostDocumentPrivate::commit(const QString& text, const KPdfPageList& after,
+                                     std::vector<Rotation> rotations)
 {
-    if (after == m_pages)
+    if (after == m_pages && rotations.empty())
         return;
     KFzPageTree::write(*m_fz, after);
     m_history.resize(m_historyIndex);
     if (m_savedIndex > long(m_historyIndex))
         m_savedIndex = -1;
-    m_history.push_back(Step{text, m_pages, after});
+    m_history.push_back(Step{text, m_pages, after, std::move(rotations)});
     ++m_historyIndex;
     m_pages = after;
     m_pagesTouched = true;
     m_restorePending = false;
+}
+
+void KPdfHostDocumentPrivate::applyRotations(const std::vector<Rotation>& rotations, bool forward)
+{
+    if (forward) {
+        for (const Rotation& r : rotations)
+            KFzPageArrange::setRotation(*m_fz, r.num, r.after);
+    } else {
+        for (auto r = rotations.rbegin(); r != rotations.rend(); ++r)
+            KFzPageArrange::setRotation(*m_fz, r->num, r->before);
+    }
 }
 
 KPdfHostDocumentPrivate::Snapshot KPdfHostDocumentPrivate::makeSnapshot() const
@@ -361,6 +397,211 @@ HRESULT KPdfHostDocumentPrivate::mergePages(const QStringList& files, int positi
         commit(QStringLiteral("Merge pages"), after);
         return outcome.stopped() ? E_ABORT : S_OK;
     });
+}
+
+HRESULT KPdfHostDocumentPrivate::movePages(const QVector<int>& pages, int position,
+                                           IKPagesOperaCallback* callback)
+{
+    Operation operation(this);
+    if (!operation)
+        return kBusy;
+    return guardedOperation("cannot move pages", [&]() -> HRESULT {
+        ensurePageList();
+        const int count = m_pages.size();
+        std::vector<int> indices;
+        if (!ascendingPages(pages, count, &indices) || position < 0 || position > count)
+            return E_INVALIDARG;
+        KPdfPageList after = m_pages;
+        const Progress progress(*this, callback);
+        const KPdfPageList::Outcome outcome = after.move(indices, position, progress.units());
+        commit(QStringLiteral("Move pages"), after);
+        return outcome.stopped() ? E_ABORT : S_OK;
+    });
+}
+
+HRESULT KPdfHostDocumentPrivate::rotatePages(const QVector<int>& pages, int degrees,
+                                             IKPagesOperaCallback* callback)
+{
+    if (degrees % 90 != 0)
+        return E_INVALIDARG;
+    Operation operation(this);
+    if (!operation)
+        return kBusy;
+    return guardedOperation("cannot rotate pages", [&]() -> HRESULT {
+        ensurePageList();
+        std::vector<int> indices;
+        if (!ascendingPages(pages, m_pages.size(), &indices))
+            return E_INVALIDARG;
+        if (degrees % 360 == 0)
+            return S_OK;
+        const bool quarter = degrees % 180 != 0;
+        KPdfPageList after = m_pages;
+        std::vector<Rotation> rotations;
+        rotations.reserve(indices.size());
+        KFzDocument& fz = *m_fz;
+        const Progress progress(*this, callback);
+        const KPdfPageList::Outcome outcome = after.replace(
+            indices,
+            [&](const KPdfPageList::Entry& page) {
+                Rotation r;
+                r.num = page.num;
+                const int shown = KFzPageArrange::rotation(fz, page.num, &r.before);
+                r.after.present = true;
+                r.after.value = KFzPageArrange::addRotation(shown, degrees);
+                rotations.push_back(r);
+                KPdfPageList::Entry rotated = page;
+                if (quarter)
+                    rotated.size.transpose();
+                return rotated;
+            },
+            progress.units());
+        if (outcome.done == 0)
+            return E_ABORT;
+        // Written in place; on a failure part-way the pages get back what they had.
+        std::size_t written = 0;
+        try {
+            for (; written < rotations.size(); ++written)
+                KFzPageArrange::setRotation(fz, rotations[written].num, rotations[written].after);
+            commit(QStringLiteral("Rotate pages"), after, rotations);
+        } catch (...) {
+            rotations.resize(written);
+            QString why;
+            guarded([&] { applyRotations(rotations, false); }, &why, "cannot rotate pages");
+            throw;
+        }
+        return outcome.stopped() ? E_ABORT : S_OK;
+    });
+}
+
+HRESULT KPdfHostDocumentPrivate::duplicatePages(const QVector<int>& pages,
+                                                IKPagesOperaCallback* callback)
+{
+    Operation operation(this);
+    if (!operation)
+        return kBusy;
+    return guardedOperation("cannot duplicate pages", [&]() -> HRESULT {
+        ensurePageList();
+        std::vector<int> indices;
+        if (!ascendingPages(pages, m_pages.size(), &indices))
+            return E_INVALIDARG;
+        KPdfPageList after = m_pages;
+        KFzDocument& fz = *m_fz;
+        const Progress progress(*this, callback);
+        const KPdfPageList::Outcome outcome = after.duplicate(
+            indices,
+            [&fz](const KPdfPageList::Entry& page) { return KFzPageArrange::copyPage(fz, page); },
+            progress.units());
+        commit(QStringLiteral("Duplicate pages"), after);
+        return outcome.stopped() ? E_ABORT : S_OK;
+    });
+}
+
+HRESULT KPdfHostDocumentPrivate::copyPagesFrom(KPdfHostDocument* source, const QVector<int>& pages,
+                                               int position, IKPagesOperaCallback* callback)
+{
+    if (!source)
+        return E_POINTER;
+    std::vector<int> indices;
+    if (!ascendingPages(pages, source->pageCount(), &indices))
+        return E_INVALIDARG;
+    // The source's current state, taken before this document is held: the source may be this
+    // one, and two documents copying from each other must not wait for each other.
+    bool busy = false;
+    QString why;
+    const KPdfStateSnapshotPtr state = source->stateSnapshot(&busy, &why);
+    if (!state) {
+        if (!busy)
+            qCWarning(lcDocument, "cannot copy pages: %s", qPrintable(why));
+        return busy ? kBusy : E_FAIL;
+    }
+    Operation operation(this);
+    if (!operation)
+        return kBusy;
+    return guardedOperation("cannot copy pages", [&]() -> HRESULT {
+        ensurePageList();
+        if (position < 0 || position > m_pages.size())
+            return E_INVALIDARG;
+        KFzWarningCapture quiet;
+        std::unique_ptr<KFzDocument> copy =
+            state->bytes.isEmpty() ? KFzDocument::open(state->path, state->password)
+                                   : KFzDocument::openMemory(state->bytes, state->password);
+        if (indices.back() >= copy->pageCount())
+            return E_INVALIDARG;
+        KPdfPageList after = m_pages;
+        const Progress progress(*this, callback);
+        const KPdfPageList::Outcome outcome =
+            KPdfMergeOperation::copyPages(*m_fz, after, *copy, indices, position, progress.units());
+        commit(QStringLiteral("Copy pages"), after);
+        return outcome.stopped() ? E_ABORT : S_OK;
+    });
+}
+
+bool KPdfHostDocumentPrivate::extractPages(const QVector<int>& pages, const QString& path,
+                                           QString* error)
+{
+    const QString name = QFileInfo(path).fileName();
+    const auto fail = [&](const QString& why) {
+        if (error)
+            *error = QStringLiteral("cannot save %1: %2").arg(name, why);
+        return false;
+    };
+    if (path.isEmpty())
+        return fail(QStringLiteral("no file name given"));
+    Operation operation(this);
+    if (!operation)
+        return fail(QStringLiteral("a page operation is running"));
+    const int count = snapshot().pageSizes.size();
+    std::vector<int> indices;
+    if (!ascendingPages(pages, count, &indices))
+        return fail(pages.isEmpty() ? QStringLiteral("no page given")
+                    : indices.front() < 0 || indices.back() >= count
+                        ? QStringLiteral("the document has no page %1")
+                              .arg((indices.front() < 0 ? indices.front() : indices.back()) + 1)
+                        : QStringLiteral("a page is named twice"));
+    QString own;
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        own = m_path;
+    }
+    if (sameFile(path, own) || sameFile(path, m_openedPath))
+        return fail(QStringLiteral("it is the document's own file"));
+    QString why;
+    bool written = false;
+    // A throw-away copy of the current state loses the other pages; this document stays as it
+    // is.
+    const bool done = guarded(
+        [&] {
+            KFzWarningCapture quiet;
+            const KPdfStateSnapshotPtr state = lockedStateSnapshot(&why);
+            if (!state)
+                return;
+            std::unique_ptr<KFzDocument> copy =
+                state->bytes.isEmpty() ? KFzDocument::open(state->path, state->password)
+                                       : KFzDocument::openMemory(state->bytes, state->password);
+            const KPdfPageList all = KFzPageTree::list(*copy);
+            if (all.size() != count) {
+                why = QStringLiteral("the pages cannot be read back");
+                return;
+            }
+            QVector<KPdfPageList::Entry> entries;
+            entries.reserve(pages.size());
+            for (int page : pages)
+                entries << all.entries().at(page);
+            KPdfPageList chosen(std::move(entries));
+            chosen.setCatalog(all.catalog());
+            KFzPageTree::write(*copy, chosen);
+            KFzPageTree::makeDirectPagesIndirect(*copy);
+            KFzWriter writer(*copy);
+            writer.setOutputFile(path);
+            writer.setIncremental(false);
+            writer.setCompact(true);
+            writer.setCheckedPages(chosen.size());
+            written = writer.write(&why);
+        },
+        &why);
+    if (!done || !written)
+        return fail(why);
+    return true;
 }
 
 QByteArray KPdfHostDocumentPrivate::currentStateBytes(QString* error)
@@ -537,8 +778,12 @@ bool KPdfHostDocumentPrivate::stepHistory(bool forward, QString* error)
     const Step& step = m_history[forward ? m_historyIndex : m_historyIndex - 1];
     const KPdfPageList& pages = forward ? step.after : step.before;
     QString why;
-    if (!guarded([&] { KFzPageTree::write(*m_fz, pages); }, &why,
-                 forward ? "cannot redo" : "cannot undo"))
+    if (!guarded(
+            [&] {
+                KFzPageTree::write(*m_fz, pages);
+                applyRotations(step.rotations, forward);
+            },
+            &why, forward ? "cannot redo" : "cannot undo"))
         return fail(why);
     m_pages = pages;
     forward ? ++m_historyIndex : --m_historyIndex;

@@ -15,6 +15,7 @@
 #include "kpdfhostdocument.h"
 
 #include "kfzdocument.h"
+#include "kfzpagearrange.h"
 #include "kpdfdocumentnotifier.h"
 #include "kpdfhostframe.h"
 #include "kpdfhostview.h"
@@ -50,12 +51,22 @@ public:
     Snapshot snapshot() const;
     void setSnapshot(Snapshot snapshot);
 
-    // One undo step: the page list before and after an operation.
+    // A page's own /Rotate changed in place by a step (the page keeps its object, so links and
+    // bookmarks to it stay).
+    struct Rotation
+    {
+        int num = 0;
+        KFzPageArrange::OwnRotation before;
+        KFzPageArrange::OwnRotation after;
+    };
+
+    // One undo step: the page list before and after an operation, and the rotations it wrote.
     struct Step
     {
         QString text;
         KPdfPageList before;
         KPdfPageList after;
+        std::vector<Rotation> rotations;
     };
 
     // Holds the document for one operation: busy state and m_docMutex; refused (false) while
@@ -68,6 +79,12 @@ public:
                          IKPagesOperaCallback* callback);
     HRESULT restoreCancelledReversal();
     HRESULT mergePages(const QStringList& files, int position, IKPagesOperaCallback* callback);
+    HRESULT movePages(const QVector<int>& pages, int position, IKPagesOperaCallback* callback);
+    HRESULT rotatePages(const QVector<int>& pages, int degrees, IKPagesOperaCallback* callback);
+    HRESULT duplicatePages(const QVector<int>& pages, IKPagesOperaCallback* callback);
+    HRESULT copyPagesFrom(KPdfHostDocument* source, const QVector<int>& pages, int position,
+                          IKPagesOperaCallback* callback);
+    bool extractPages(const QVector<int>& pages, const QString& path, QString* error);
     QByteArray currentStateBytes(QString* error);
     // Under m_docMutex: the snapshot of the current state, made once (see stateSnapshot()).
     KPdfStateSnapshotPtr lockedStateSnapshot(QString* error);
@@ -90,8 +107,12 @@ public:
     class Progress;
     // Under m_docMutex: the flat page list, made on first use.
     void ensurePageList();
-    // Under m_docMutex: writes `after` as the page list and records the step.
-    void commit(const QString& text, const KPdfPageList& after);
+    // Under m_docMutex: writes `after` as the page list and records the step (with the
+    // rotations already written in place, if any).
+    void commit(const QString& text, const KPdfPageList& after,
+                std::vector<Rotation> rotations = {});
+    // Under m_docMutex: writes each rotation's `before` (backwards) or `after`.
+    void applyRotations(const std::vector<Rotation>& rotations, bool forward);
     // Under m_docMutex: the snapshot of the current state.
     Snapshot makeSnapshot() const;
 

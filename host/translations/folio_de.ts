@@ -888,14 +888,16 @@ The page commands come from libfolioshift.so in folio&apos;s library folder (or 
 
 Headless page commands:
   folio run ACTION [options] IN.pdf -o OUT.pdf
-ACTION is reverse, merge, delete, insert, delete-blank or detect-blank;
+ACTION is reverse, merge, delete, insert, delete-blank, detect-blank, move, rotate,
+extract or duplicate;
 folio run --help lists the options and exit codes.</source>
         <translation>Ein kleiner PDF-Seiteneditor. Ohne Optionen öffnet er sein Fenster, auf FILE, wenn angegeben.
 Die Seitenbefehle stammen aus libfolioshift.so im Bibliotheksordner von folio (oder $FOLIO_MODULE_PATH).
 
 Seitenbefehle ohne Fenster:
   folio run ACTION [Optionen] IN.pdf -o OUT.pdf
-ACTION ist reverse, merge, delete, insert, delete-blank oder detect-blank;
+ACTION ist reverse, merge, delete, insert, delete-blank, detect-blank, move, rotate,
+extract oder duplicate;
 folio run --help nennt die Optionen und Exit-Codes.</translation>
     </message>
     <message>

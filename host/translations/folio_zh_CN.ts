@@ -885,14 +885,16 @@ The page commands come from libfolioshift.so in folio&apos;s library folder (or 
 
 Headless page commands:
   folio run ACTION [options] IN.pdf -o OUT.pdf
-ACTION is reverse, merge, delete, insert, delete-blank or detect-blank;
+ACTION is reverse, merge, delete, insert, delete-blank, detect-blank, move, rotate,
+extract or duplicate;
 folio run --help lists the options and exit codes.</source>
         <translation>一个小型 PDF 页面编辑器。不带选项时打开窗口；给出 FILE 时打开该文件。
 页面命令来自 folio 库文件夹中的 libfolioshift.so（或 $FOLIO_MODULE_PATH）。
 
 无窗口的页面命令：
   folio run ACTION [选项] IN.pdf -o OUT.pdf
-ACTION 为 reverse、merge、delete、insert、delete-blank 或 detect-blank；
+ACTION 为 reverse、merge、delete、insert、delete-blank、detect-blank、move、rotate、
+extract 或 duplicate；
 folio run --help 列出选项和退出码。</translation>
     </message>
     <message>

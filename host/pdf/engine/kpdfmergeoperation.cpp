@@ -123,6 +123,11 @@ std::vector<int> pagesToMerge(KFzDocument& source, const QString& path)
     return nums;
 }
 
+KPdfPageList::Outcome copyAll(KFzDocument& target, KPdfPageList& pages,
+                              const std::vector<KFzDocument*>& documents,
+                              std::vector<std::vector<int>>& numbers, int total, int position,
+                              const KPdfPageList::Units& units);
+
 } // namespace
 
 KPdfPageList::Outcome KPdfMergeOperation::merge(KFzDocument& target, KPdfPageList& pages,
@@ -131,9 +136,7 @@ KPdfPageList::Outcome KPdfMergeOperation::merge(KFzDocument& target, KPdfPageLis
 {
     if (position < 0 || position > pages.size())
         throw KFzError(FZ_ERROR_GENERIC, "the merge position is outside the document");
-    fz_context* ctx = KFzContext::get();
-    pdf_document* dst = target.get();
-    pdf_obj* root = rootReference(ctx, dst);
+    rootReference(KFzContext::get(), target.get());
 
     // Every source opens before anything is copied: a bad file changes nothing.
     std::vector<std::unique_ptr<KFzDocument>> documents;
@@ -154,6 +157,23 @@ KPdfPageList::Outcome KPdfMergeOperation::merge(KFzDocument& target, KPdfPageLis
         numbers.push_back(std::move(nums));
     }
 
+    std::vector<KFzDocument*> raw;
+    for (const std::unique_ptr<KFzDocument>& d : documents)
+        raw.push_back(d.get());
+    return copyAll(target, pages, raw, numbers, total, position, units);
+}
+
+namespace {
+
+// Copies the pages `numbers[s]` of each `documents[s]` into `target` before `position`.
+KPdfPageList::Outcome copyAll(KFzDocument& target, KPdfPageList& pages,
+                              const std::vector<KFzDocument*>& documents,
+                              std::vector<std::vector<int>>& numbers, int total, int position,
+                              const KPdfPageList::Units& units)
+{
+    fz_context* ctx = KFzContext::get();
+    pdf_document* dst = target.get();
+    pdf_obj* root = rootReference(ctx, dst);
     QVector<KPdfPageList::Entry> merged;
     merged.reserve(total);
     KPdfPageList::Outcome outcome;
@@ -196,6 +216,28 @@ KPdfPageList::Outcome KPdfMergeOperation::merge(KFzDocument& target, KPdfPageLis
     pages = KPdfPageList(std::move(entries));
     pages.setCatalog(catalog);
     return outcome;
+}
+
+} // namespace
+
+KPdfPageList::Outcome KPdfMergeOperation::copyPages(KFzDocument& target, KPdfPageList& pages,
+                                                    KFzDocument& source,
+                                                    const std::vector<int>& sourcePages,
+                                                    int position, const KPdfPageList::Units& units)
+{
+    if (position < 0 || position > pages.size())
+        throw KFzError(FZ_ERROR_GENERIC, "the copy position is outside the document");
+    KFzPageTree::makeDirectPagesIndirect(source);
+    const std::vector<int> all = KFzPageTree::pageObjectNumbers(source);
+    std::vector<std::vector<int>> numbers(1);
+    numbers[0].reserve(sourcePages.size());
+    for (int index : sourcePages) {
+        if (index < 0 || std::size_t(index) >= all.size())
+            throw KFzError(FZ_ERROR_GENERIC, "the source has no such page");
+        const int num = all[std::size_t(index)];
+        numbers[0].push_back(num > 0 && isDictionary(source.get(), num) ? num : 0);
+    }
+    return copyAll(target, pages, {&source}, numbers, int(sourcePages.size()), position, units);
 }
 
 int KPdfMergeOperation::pageCount(const QString& path, QString* error)

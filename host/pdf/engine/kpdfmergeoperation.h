@@ -17,6 +17,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 class KFzDocument;
 
 class HOST_PDF_EXPORT KPdfMergeOperation final
@@ -33,6 +35,15 @@ public:
     static KPdfPageList::Outcome merge(KFzDocument& target, KPdfPageList& pages,
                                        const QStringList& sources, int position,
                                        const KPdfPageList::Units& units);
+
+    // Copies the pages at `sourcePages` (indices of `source`'s pages, in that order) into
+    // `target` before index `position` of `pages`, the way merge() copies a whole file (one
+    // unit per page; a stop keeps the pages copied). `source` may be a copy of `target` made
+    // from its bytes, never `target` itself. Throws KFzError when an index or `position` is out
+    // of range; `pages` is then unchanged.
+    static KPdfPageList::Outcome copyPages(KFzDocument& target, KPdfPageList& pages,
+                                           KFzDocument& source, const std::vector<int>& sourcePages,
+                                           int position, const KPdfPageList::Units& units);
 
     // The page count of `path`, or -1 with `error` (one line) when it cannot be opened or has no
     // page to merge (the messages of merge()).

@@ -98,3 +98,81 @@ KPdfPageList::Outcome KPdfPageList::insert(const std::vector<int>& points, int c
     m_entries = std::move(out);
     return outcome;
 }
+
+KPdfPageList::Outcome KPdfPageList::move(const std::vector<int>& indices, int position,
+                                         const Units& units)
+{
+    Outcome outcome;
+    outcome.total = int(indices.size());
+    std::vector<char> moved(std::size_t(m_entries.size()), 0);
+    for (int index : indices) {
+        if (!proceed(units))
+            break;
+        moved[std::size_t(index)] = 1;
+        ++outcome.done;
+        report(units, outcome.done, outcome.total);
+    }
+    if (outcome.done == 0)
+        return outcome;
+    // The pages that stay before the position, the block, the pages that stay after it.
+    QVector<Entry> out;
+    out.reserve(m_entries.size());
+    for (int i = 0; i < position; ++i)
+        if (!moved[std::size_t(i)])
+            out << m_entries.at(i);
+    for (int k = 0; k < outcome.done; ++k)
+        out << m_entries.at(indices[std::size_t(k)]);
+    for (int i = position; i < m_entries.size(); ++i)
+        if (!moved[std::size_t(i)])
+            out << m_entries.at(i);
+    m_entries = std::move(out);
+    return outcome;
+}
+
+KPdfPageList::Outcome KPdfPageList::replace(const std::vector<int>& indices,
+                                            const std::function<Entry(const Entry&)>& make,
+                                            const Units& units)
+{
+    Outcome outcome;
+    outcome.total = int(indices.size());
+    QVector<Entry> out = m_entries;
+    for (int index : indices) {
+        if (!proceed(units))
+            break;
+        out[index] = make(m_entries.at(index));
+        ++outcome.done;
+        report(units, outcome.done, outcome.total);
+    }
+    if (outcome.done > 0)
+        m_entries = std::move(out);
+    return outcome;
+}
+
+KPdfPageList::Outcome KPdfPageList::duplicate(const std::vector<int>& indices,
+                                              const std::function<Entry(const Entry&)>& make,
+                                              const Units& units)
+{
+    Outcome outcome;
+    outcome.total = int(indices.size());
+    std::vector<Entry> copies;
+    copies.reserve(indices.size());
+    for (int index : indices) {
+        if (!proceed(units))
+            break;
+        copies.push_back(make(m_entries.at(index)));
+        ++outcome.done;
+        report(units, outcome.done, outcome.total);
+    }
+    if (outcome.done == 0)
+        return outcome;
+    QVector<Entry> out;
+    out.reserve(m_entries.size() + outcome.done);
+    std::size_t k = 0;
+    for (int i = 0; i < m_entries.size(); ++i) {
+        out << m_entries.at(i);
+        if (k < copies.size() && indices[k] == i)
+            out << copies[k++];
+    }
+    m_entries = std::move(out);
+    return outcome;
+}

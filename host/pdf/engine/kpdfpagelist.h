@@ -83,6 +83,21 @@ public:
     Outcome insert(const std::vector<int>& points, int count, const std::function<Entry()>& make,
                    const Units& units);
 
+    // Moves the pages at `indices` (ascending, distinct, valid), one unit each, lowest first, so
+    // that they stand together before the page at `position` (0..size(); one of them: where it
+    // was). A stop leaves the pages not yet moved where they were.
+    Outcome move(const std::vector<int>& indices, int position, const Units& units);
+
+    // Puts `make(entry)` in place of each page at `indices` (ascending, distinct, valid), one
+    // unit each. When `make` throws, the list is left as it was.
+    Outcome replace(const std::vector<int>& indices, const std::function<Entry(const Entry&)>& make,
+                    const Units& units);
+
+    // Puts `make(entry)` right after each page at `indices` (ascending, distinct, valid), one
+    // unit each. When `make` throws, the list is left as it was.
+    Outcome duplicate(const std::vector<int>& indices,
+                      const std::function<Entry(const Entry&)>& make, const Units& units);
+
     friend bool operator==(const KPdfPageList& a, const KPdfPageList& b)
     {
         return a.m_entries == b.m_entries && a.m_catalog == b.m_catalog;

@@ -5,6 +5,9 @@
 
 #include "kpdfpagelist.h"
 
+#include <memory>
+#include <stdexcept>
+
 namespace {
 
 // A list of pages numbered 1..n (their object numbers).
@@ -48,7 +51,87 @@ private slots:
     void inserts_data();
     void inserts();
     void insertLeavesListWhenMakingFails();
+    void moves_data();
+    void moves();
+    void duplicatesAndReplaces_data();
+    void duplicatesAndReplaces();
 };
+
+void TestPdfPageList::moves_data()
+{
+    QTest::addColumn<QVector<int>>("indices");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("stopAt");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("a run forward") << QVector<int>{1, 2} << 5 << -1 << "1 4 5 2 3 6";
+    QTest::addRow("scattered back") << QVector<int>{3, 5} << 1 << -1 << "1 4 6 2 3 5";
+    QTest::addRow("before one of them") << QVector<int>{0, 2, 4} << 2 << -1 << "2 1 3 5 4 6";
+    QTest::addRow("to the end") << QVector<int>{0} << 6 << -1 << "2 3 4 5 6 1";
+    QTest::addRow("in place") << QVector<int>{2, 3} << 3 << -1 << "1 2 3 4 5 6";
+    QTest::addRow("stopped after one") << QVector<int>{0, 2, 4} << 6 << 1 << "2 3 4 5 6 1";
+    QTest::addRow("stopped at once") << QVector<int>{0, 2, 4} << 6 << 0 << "1 2 3 4 5 6";
+}
+
+void TestPdfPageList::moves()
+{
+    QFETCH(QVector<int>, indices);
+    QFETCH(int, position);
+    QFETCH(int, stopAt);
+    QFETCH(QString, expected);
+    KPdfPageList list = numbered(6);
+    QVector<int> reports;
+    const KPdfPageList::Outcome outcome = list.move(
+        std::vector<int>(indices.begin(), indices.end()), position, stopping(stopAt, &reports));
+    QCOMPARE(labels(list), expected);
+    QCOMPARE(outcome.total, indices.size());
+    QCOMPARE(outcome.stopped(), stopAt >= 0);
+    QCOMPARE(reports.size(), outcome.done);
+}
+
+void TestPdfPageList::duplicatesAndReplaces_data()
+{
+    QTest::addColumn<bool>("duplicate");
+    QTest::addColumn<int>("stopAt");
+    QTest::addColumn<QString>("expected");
+    // Pages 2, 3 and 6; a made page is the page's number plus 100.
+    QTest::addRow("duplicate") << true << -1 << "1 2 102 3 103 4 5 6 106";
+    QTest::addRow("duplicate, stopped after two") << true << 2 << "1 2 102 3 103 4 5 6";
+    QTest::addRow("replace") << false << -1 << "1 102 103 4 5 106";
+    QTest::addRow("replace, stopped after one") << false << 1 << "1 102 3 4 5 6";
+}
+
+void TestPdfPageList::duplicatesAndReplaces()
+{
+    QFETCH(bool, duplicate);
+    QFETCH(int, stopAt);
+    QFETCH(QString, expected);
+    KPdfPageList list = numbered(6);
+    QVector<int> reports;
+    const auto make = [](const KPdfPageList::Entry& e) {
+        KPdfPageList::Entry made = e;
+        made.num += 100;
+        return made;
+    };
+    const std::vector<int> indices{1, 2, 5};
+    const KPdfPageList::Outcome outcome =
+        duplicate ? list.duplicate(indices, make, stopping(stopAt, &reports))
+                  : list.replace(indices, make, stopping(stopAt, &reports));
+    QCOMPARE(labels(list), expected);
+    QCOMPARE(outcome.stopped(), stopAt >= 0);
+    QCOMPARE(reports.size(), outcome.done);
+    // A make that throws leaves the list as it was.
+    KPdfPageList other = numbered(6);
+    int made = 0;
+    const auto failing = [&made](const KPdfPageList::Entry& e) {
+        if (++made == 2)
+            throw std::runtime_error("no");
+        return e;
+    };
+    QVERIFY_EXCEPTION_THROWN(duplicate ? other.duplicate(indices, failing, {})
+                                       : other.replace(indices, failing, {}),
+                             std::runtime_error);
+    QCOMPARE(labels(other), QStringLiteral("1 2 3 4 5 6"));
+}
 
 void TestPdfPageList::removes_data()
 {
@@ -67,8 +150,8 @@ void TestPdfPageList::removes()
     QFETCH(QString, expected);
     KPdfPageList list = numbered(6);
     QVector<int> reports;
-    const KPdfPageList::Outcome outcome = list.remove(
-        std::vector<int>(indices.begin(), indices.end()), stopping(stopAt, &reports));
+    const KPdfPageList::Outcome outcome =
+        list.remove(std::vector<int>(indices.begin(), indices.end()), stopping(stopAt, &reports));
     QCOMPARE(labels(list), expected);
     QCOMPARE(outcome.total, indices.size());
     QCOMPARE(outcome.stopped(), stopAt >= 0);
@@ -126,10 +209,12 @@ void TestPdfPageList::inserts()
     KPdfPageList list = numbered(3);
     int made = 0;
     QVector<int> reports;
-    const KPdfPageList::Outcome outcome =
-        list.insert(std::vector<int>(points.begin(), points.end()), count,
-                    [&made] { return KPdfPageList::Entry{1000 + made++, 0, QSizeF(5, 5)}; },
-                    stopping(stopAt, &reports));
+    const KPdfPageList::Outcome outcome = list.insert(
+        std::vector<int>(points.begin(), points.end()), count,
+        [&made] {
+            return KPdfPageList::Entry{1000 + made++, 0, QSizeF(5, 5)};
+        },
+        stopping(stopAt, &reports));
     QCOMPARE(labels(list), expected);
     QCOMPARE(outcome.done, made);
     QCOMPARE(reports.size(), made);
