@@ -6,6 +6,7 @@
 #   make fuzz-ci    build the libFuzzer target with clang (build-fuzz) and run it on the seeds
 #   make install    install into PREFIX (default /usr/local; DESTDIR works too)
 #   make deb        build the Debian package into build-deb/
+#   make screenshots the README's pictures, taken from the build under Xvfb (docs/images)
 #   make bench      the benchmarks (bench/README.md); make bench-peers only folio run against its peers
 
 BUILD_DIR ?= build
@@ -34,7 +35,8 @@ FUZZ_FLAGS ?=
 FUZZ_RANGE_RUNS ?= 200000
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
-.PHONY: all deps configure build test test-asan fuzz-ci run bench bench-peers install deb clean
+.PHONY: all deps configure build test test-asan fuzz-ci run bench bench-peers install deb clean \
+	screenshots
 
 all: build
 
@@ -58,6 +60,11 @@ configure: deps
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+screenshots:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) r-doc-pdf"
+	@$(MAKE) --no-print-directory build
+	@sh tools/render-screenshots.sh $(BUILD_DIR)
 
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)

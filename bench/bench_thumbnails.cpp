@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-// Scrolling folio's thumbnail pane on a 20,000-page file: how long the GUI thread is ever kept
-// from its event loop. A 1 ms timer ticks throughout; the longest gap between two ticks, less
-// the tick itself, is the longest stall. A second timer scrolls like a user would (a slow drag,
-// page by page, then flings across the whole document), painting each position at once.
+// Scrolling folio's thumbnail pane and its page view on a 20,000-page file: how long the GUI
+// thread is ever kept from its event loop. A 1 ms timer ticks throughout; the longest gap between
+// two ticks, less the tick itself, is the longest stall. A second timer scrolls like a user would
+// (a slow drag, page by page, then flings across the whole document), painting each position at
+// once.
 //
 //   bench_thumbnails [pages]     (offscreen when there is no display)
 
 #include "kfoliomainwindow.h"
+#include "kpagerenderqueue.h"
+#include "kpageview.h"
 #include "kpdffixtures.h"
 #include "kthumbnaillistmodel.h"
 #include "kxapplication.h"
@@ -34,7 +37,10 @@ struct Phase
 struct Stalls
 {
     std::vector<double> gaps; // ms
-    double longest() const { return gaps.empty() ? 0 : *std::max_element(gaps.begin(), gaps.end()); }
+    double longest() const
+    {
+        return gaps.empty() ? 0 : *std::max_element(gaps.begin(), gaps.end());
+    }
     double percentile(double p) const
     {
         if (gaps.empty())
@@ -89,54 +95,68 @@ int main(int argc, char** argv)
         {"page by page, every 30 ms", 120, -1, 30},
         {"flings across the file, 60 steps per pass", 240, -2, 8},
     };
+    KPageView* view = window.pageView();
 
     Stalls all;
-    std::printf("\n%-44s %10s %10s %10s %12s\n", "phase", "longest", "p99", "median",
-                "thumbnails");
-    for (const Phase& phase : phases) {
-        Stalls stalls;
-        QElapsedTimer tickClock;
-        tickClock.start();
-        qint64 last = tickClock.nsecsElapsed();
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] {
-            const qint64 now = tickClock.nsecsElapsed();
-            stalls.gaps.push_back(std::max(0.0, double(now - last) / 1e6 - 1.0));
-            last = now;
-        });
-        ticker.start(1);
+    std::printf("\n%-58s %10s %10s %10s %12s\n", "phase", "longest", "p99", "median", "drawn");
+    // The thumbnails first, then the page view (at fit width) the same way.
+    for (QAbstractScrollArea* area :
+         {static_cast<QAbstractScrollArea*>(list), static_cast<QAbstractScrollArea*>(view)}) {
+        const bool pages = area == view;
+        QScrollBar* scrollBar = area->verticalScrollBar();
+        for (const Phase& phase : phases) {
+            Stalls stalls;
+            QElapsedTimer tickClock;
+            tickClock.start();
+            qint64 last = tickClock.nsecsElapsed();
+            QTimer ticker;
+            ticker.setTimerType(Qt::PreciseTimer);
+            QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] {
+                const qint64 now = tickClock.nsecsElapsed();
+                stalls.gaps.push_back(std::max(0.0, double(now - last) / 1e6 - 1.0));
+                last = now;
+            });
+            ticker.start(1);
 
-        const int drawnBefore = window.thumbnailModel()->cachedCount();
-        int step = 0;
-        QEventLoop loop;
-        QTimer scroller;
-        scroller.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&scroller, &QTimer::timeout, &scroller, [&] {
-            if (step++ >= phase.steps) {
-                loop.quit();
-                return;
-            }
-            int to = bar->value();
-            if (phase.stride == 0)
-                to += 2;
-            else if (phase.stride == -1)
-                to += bar->pageStep();
-            else
-                to = int(qint64(bar->maximum()) * (step % 60) / 59);
-            if (phase.stride > 0)
-                to += phase.stride * rowHeight;
-            bar->setValue(std::min(to, bar->maximum()));
-            // Painted now, as the screen would: the paint is part of the GUI's work.
-            list->viewport()->repaint();
-        });
-        scroller.start(phase.interval);
-        loop.exec();
-        ticker.stop();
-        std::printf("%-44s %8.1f ms %7.1f ms %7.1f ms %12d\n", phase.name, stalls.longest(),
-                    stalls.percentile(0.99), stalls.percentile(0.5),
-                    window.thumbnailModel()->cachedCount() - drawnBefore);
-        all.gaps.insert(all.gaps.end(), stalls.gaps.begin(), stalls.gaps.end());
+            // Thumbnails drawn; pages asked of the page view's queue.
+            const auto drawn = [&] {
+                return pages ? view->renderQueue()->requestedCount()
+                             : window.thumbnailModel()->cachedCount();
+            };
+            const int drawnBefore = drawn();
+            int step = 0;
+            QEventLoop loop;
+            QTimer scroller;
+            scroller.setTimerType(Qt::PreciseTimer);
+            QObject::connect(&scroller, &QTimer::timeout, &scroller, [&] {
+                if (step++ >= phase.steps) {
+                    loop.quit();
+                    return;
+                }
+                int to = scrollBar->value();
+                if (phase.stride == 0)
+                    to += 2;
+                else if (phase.stride == -1)
+                    to += scrollBar->pageStep();
+                else
+                    to = int(qint64(scrollBar->maximum()) * (step % 60) / 59);
+                if (phase.stride > 0)
+                    to += phase.stride * rowHeight;
+                scrollBar->setValue(std::min(to, scrollBar->maximum()));
+                // Painted now, as the screen would: the paint is part of the GUI's work.
+                area->viewport()->repaint();
+            });
+            scroller.start(phase.interval);
+            loop.exec();
+            ticker.stop();
+            std::printf("%-58s %8.1f ms %7.1f ms %7.1f ms %12d\n",
+                        qPrintable(QStringLiteral("%1: %2").arg(
+                            pages ? QStringLiteral("page view") : QStringLiteral("thumbnails"),
+                            QLatin1String(phase.name))),
+                        stalls.longest(), stalls.percentile(0.99), stalls.percentile(0.5),
+                        drawn() - drawnBefore);
+            all.gaps.insert(all.gaps.end(), stalls.gaps.begin(), stalls.gaps.end());
+        }
     }
     std::printf("\nlongest stall over every phase: %.1f ms (%s 50 ms)\n", all.longest(),
                 all.longest() <= 50.0 ? "within" : "OVER");

@@ -10,6 +10,9 @@
 #include "kdocumentjob.h"
 #include "kfoliocommands.h"
 #include "kfolioeditstate.h"
+#include "kfolioemptyhint.h"
+#include "kfolioicons.h"
+#include "kfoliotoolrow.h"
 #include "kfoliohost.h"
 #include "khostapplication.h"
 #include "kmergepaneldock.h"
@@ -29,6 +32,7 @@
 #include "kxpassworddialog.h"
 #include "kxthumbnailview.h"
 #include "kpagearranger.h"
+#include "kxzoombox.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -64,14 +68,19 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
 // Thumbnails fit this box (device-independent pixels).
 const QSize ThumbnailBox(120, 160);
-// The current page is drawn once at this size and scaled to the view.
+// The page view asks for its pages at the size it shows them; this box is not used by it.
 const QSize PageBox(1600, 1600);
+// The page view's workers, and the requests it keeps waiting (in view and one screen ahead).
+constexpr int PageWorkers = 2;
+constexpr int PageQueueCapacity = 128;
 // Waiting thumbnail requests beyond this are dropped, oldest first (fast scrolling).
 constexpr int ThumbnailQueueCapacity = 256;
 
@@ -177,6 +186,7 @@ KFolioMainWindow::KFolioMainWindow(QWidget* parent) : QMainWindow(parent)
     createWidgets();
     createActions();
     createMenus();
+    applyLook();
     updateTitle();
     updateActions();
     updateStatus();
@@ -218,6 +228,43 @@ KMainWindowObject* KFolioMainWindow::mainWindowObject() const
 KxDialogManager* KFolioMainWindow::dialogManager() const
 {
     return m_host->dialogManager();
+}
+
+// The look: icons and tool tips, the file toolbar, the tool row's order by use, the hint shown
+// while no document is open.
+void KFolioMainWindow::applyLook()
+{
+    m_fileToolBar = new QToolBar(tr("File"), this);
+    m_fileToolBar->setObjectName(QStringLiteral("FolioFileToolbar"));
+    setSpyName(m_fileToolBar, "FolioFileToolbar");
+    m_fileToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    for (QAction* action : {m_openAction, m_saveAction, m_undoAction, m_redoAction})
+        m_fileToolBar->addAction(action);
+    insertToolBar(m_pageToolBar, m_fileToolBar);
+    for (QToolBar* bar : {m_fileToolBar, m_pageToolBar})
+        bar->setMovable(false);
+
+    // Every action of the window, the other parts' too, by its automation name.
+    KFolioIcons::decorateActions(this);
+
+    // A use of a command from any place counts for its button in the tool row.
+    for (QAction* action : findChildren<QAction*>()) {
+        const QString name = KFolioToolRow::commandName(action->property("qtspyName").toString());
+        if (!name.isEmpty())
+            connect(action, &QAction::triggered, m_floatTool,
+                    [name] { KFolioToolRow::noteUse(name); });
+    }
+    m_floatTool->arrange();
+    connect(this, &KFolioMainWindow::documentOpened, m_floatTool, &KFolioToolRow::arrange);
+
+    m_emptyHint = new KFolioEmptyHint(m_pageView, m_openAction);
+    connect(this, &KFolioMainWindow::documentOpened, m_emptyHint, &QWidget::hide);
+    connect(this, &KFolioMainWindow::documentClosed, m_emptyHint, &QWidget::show);
+}
+
+QToolBar* KFolioMainWindow::thumbnailFloatTool() const
+{
+    return m_floatTool;
 }
 
 void KFolioMainWindow::createWidgets()
@@ -268,10 +315,8 @@ void KFolioMainWindow::createWidgets()
     paneLayout->setSpacing(0);
     m_list->setParent(pane);
     paneLayout->addWidget(m_list, 1);
-    m_floatTool = new QToolBar(pane);
+    m_floatTool = new KFolioToolRow(pane);
     setSpyName(m_floatTool, "FolioThumbnailFloatTool");
-    m_floatTool->setIconSize(QSize(16, 16));
-    m_floatTool->setToolButtonStyle(Qt::ToolButtonTextOnly);
     paneLayout->addWidget(m_floatTool);
 
     // The page with the notice bar above it.
@@ -466,6 +511,8 @@ void KFolioMainWindow::createMenus()
     edit->addAction(m_undoAction);
     edit->addAction(m_redoAction);
 
+    createViewMenu();
+
     QMenu* page = menuBar()->addMenu(tr("&Page"));
     setSpyName(page, "FolioMenuPage");
     for (QAction* action : m_pageActions)
@@ -483,7 +530,7 @@ void KFolioMainWindow::createMenus()
     m_pageToolBar = addToolBar(tr("Page"));
     m_pageToolBar->setObjectName(QStringLiteral("FolioPageToolbar"));
     setSpyName(m_pageToolBar, "FolioPageToolbar");
-    m_pageToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_pageToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     for (size_t i = 0; i < m_pageActions.size(); ++i) {
         m_pageToolBar->addAction(m_pageActions[i]);
         if (QWidget* button = m_pageToolBar->widgetForAction(m_pageActions[i]))
@@ -517,6 +564,108 @@ void KFolioMainWindow::createMenus()
     for (size_t i = 0; i < m_arrangeThumbnailActions.size(); ++i)
         if (KFolioCommands::arrange()[i].inThumbnailMenu)
             m_thumbnailMenu->addAction(m_arrangeThumbnailActions[i]);
+}
+
+// The View menu, the zoom box and the page position in the status bar, and the page view kept in
+// step with the thumbnails: scrolling the view moves the thumbnails' current page (and the
+// selection with it while it is a single page); choosing a thumbnail scrolls the view to it.
+void KFolioMainWindow::createViewMenu()
+{
+    QMenu* view = menuBar()->addMenu(tr("&View"));
+    setSpyName(view, "FolioMenuView");
+    const auto add = [this, view](const QString& text, const char* spyName,
+                                  const QList<QKeySequence>& keys, auto slot) {
+        auto* action = new QAction(text, this);
+        setSpyName(action, spyName);
+        action->setShortcuts(keys);
+        connect(action, &QAction::triggered, m_pageView, slot);
+        view->addAction(action);
+        return action;
+    };
+    m_zoomInAction =
+        add(tr("Zoom &In"), "FolioActionZoomIn",
+            {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+            [this] { m_pageView->zoomIn(); });
+    m_zoomOutAction =
+        add(tr("Zoom &Out"), "FolioActionZoomOut", {QKeySequence(Qt::CTRL | Qt::Key_Minus)},
+            [this] { m_pageView->zoomOut(); });
+    view->addSeparator();
+    m_fitPageAction =
+        add(tr("Fit &Page"), "FolioActionFitPage", {QKeySequence(Qt::CTRL | Qt::Key_0)},
+            [this] { m_pageView->setZoomMode(KPageView::FitPage); });
+    m_actualSizeAction =
+        add(tr("&Actual Size"), "FolioActionActualSize", {QKeySequence(Qt::CTRL | Qt::Key_1)},
+            [this] { m_pageView->setZoom(1.0); });
+    m_fitWidthAction =
+        add(tr("Fit &Width"), "FolioActionFitWidth", {QKeySequence(Qt::CTRL | Qt::Key_2)},
+            [this] { m_pageView->setZoomMode(KPageView::FitWidth); });
+    m_fitPageAction->setCheckable(true);
+    m_fitWidthAction->setCheckable(true);
+
+    m_pagePositionLabel = new QLabel(this);
+    setSpyName(m_pagePositionLabel, "FolioStatusPage");
+    m_pagePositionLabel->setContentsMargins(12, 0, 6, 0);
+    statusBar()->addPermanentWidget(m_pagePositionLabel);
+    m_zoomBox = new KxZoomBox(m_pageView, this);
+    statusBar()->addPermanentWidget(m_zoomBox);
+
+    // The zoom the user chose last, kept between sessions.
+    KSettings settings;
+    const QString mode = settings.value(QStringLiteral("folio/pageView/zoomMode")).toString();
+    const int percent = settings.value(QStringLiteral("folio/pageView/zoom"), 100).toInt();
+    if (mode == QLatin1String("fitPage"))
+        m_pageView->setZoomMode(KPageView::FitPage);
+    else if (mode == QLatin1String("fixed"))
+        m_pageView->setZoom(percent / 100.0);
+    else
+        m_pageView->setZoomMode(KPageView::FitWidth);
+    const auto showZoom = [this] {
+        m_fitPageAction->setChecked(m_pageView->zoomMode() == KPageView::FitPage);
+        m_fitWidthAction->setChecked(m_pageView->zoomMode() == KPageView::FitWidth);
+        const qreal zoom = m_pageView->zoom();
+        m_zoomInAction->setEnabled(zoom < KPageView::MaxZoom - 1e-6);
+        m_zoomOutAction->setEnabled(zoom > KPageView::MinZoom + 1e-6);
+    };
+    showZoom();
+    // Written when the choice changes, not on every fit a resize makes.
+    auto stored = std::make_shared<QString>();
+    connect(m_pageView, &KPageView::zoomChanged, this, [this, showZoom, stored] {
+        showZoom();
+        const KPageView::ZoomMode zoomMode = m_pageView->zoomMode();
+        const QString mode = zoomMode == KPageView::FitPage    ? QStringLiteral("fitPage")
+                             : zoomMode == KPageView::FitWidth ? QStringLiteral("fitWidth")
+                                                               : QStringLiteral("fixed");
+        const int percent = int(std::lround(m_pageView->zoom() * 100));
+        const QString choice =
+            zoomMode == KPageView::FixedZoom ? mode + QString::number(percent) : mode;
+        if (choice == *stored)
+            return;
+        *stored = choice;
+        KSettings store;
+        store.setValue(QStringLiteral("folio/pageView/zoomMode"), mode);
+        if (zoomMode == KPageView::FixedZoom)
+            store.setValue(QStringLiteral("folio/pageView/zoom"), percent);
+    });
+
+    connect(m_pageView, &KPageView::currentPageChanged, this, [this](int page) {
+        updatePagePosition();
+        if (page < 0 || page >= m_model->rowCount() || page == currentPage())
+            return;
+        const QModelIndex index = m_model->index(page);
+        // A selection of several pages the user made stays; a single page follows.
+        const auto flags = selectedPages().size() > 1 ? QItemSelectionModel::NoUpdate
+                                                      : QItemSelectionModel::ClearAndSelect;
+        m_list->selectionModel()->setCurrentIndex(index, flags);
+        m_list->scrollTo(index);
+    });
+}
+
+void KFolioMainWindow::updatePagePosition()
+{
+    const int count = m_host->document() ? m_host->document()->pageCount() : 0;
+    const int page = m_pageView->currentPage();
+    m_pagePositionLabel->setText(
+        count > 0 && page >= 0 ? tr("Page %1 of %2").arg(page + 1).arg(count) : QString());
 }
 
 void KFolioMainWindow::setInteractive(bool interactive)
@@ -767,7 +916,7 @@ void KFolioMainWindow::closeDocument()
     m_mergeDock->setModel(nullptr);
     // The model first, so the list lets go of the pages before the document goes.
     m_model->clear();
-    m_pageView->setRenderQueue(nullptr);
+    m_pageView->setPages({}, nullptr);
     // Every queue, the retired ones too, lets go of the document before the host closes it.
     qDeleteAll(findChildren<KPageRenderQueue*>(QString(), Qt::FindDirectChildrenOnly));
     m_thumbnailQueue = nullptr;
@@ -819,12 +968,16 @@ void KFolioMainWindow::setRenderSource(const KPageRenderQueue::Source& source)
     if (source) {
         thumbnails = new KPageRenderQueue(source, ThumbnailBox * devicePixelRatioF(),
                                           thumbnailWorkers(), ThumbnailQueueCapacity, this);
-        pages = new KPageRenderQueue(source, PageBox, 1, 1, this);
+        pages = new KPageRenderQueue(source, PageBox, PageWorkers, PageQueueCapacity, this);
         thumbnails->followVisibility(m_list);
         pages->followVisibility(m_pageView);
     }
-    m_model->setPages(m_host->document()->pageCount(), thumbnails);
-    m_pageView->setRenderQueue(pages);
+    const int count = m_host->document()->pageCount();
+    m_model->setPages(count, thumbnails);
+    QVector<QSizeF> sizes(count);
+    for (int i = 0; i < count; ++i)
+        sizes[i] = m_host->document()->pageSize(i);
+    m_pageView->setPages(sizes, pages);
     // Their workers may be freeing a parsed state of the whole document: not waited for here.
     if (m_thumbnailQueue)
         m_thumbnailQueue->retire();
@@ -1287,6 +1440,11 @@ QString KFolioMainWindow::pageCountText() const
     return m_pageCountLabel->text();
 }
 
+QString KFolioMainWindow::pagePositionText() const
+{
+    return m_pagePositionLabel->text();
+}
+
 QString KFolioMainWindow::selectionText() const
 {
     return m_selectionLabel->text();
@@ -1494,6 +1652,7 @@ void KFolioMainWindow::updateActions()
 
 void KFolioMainWindow::updateStatus()
 {
+    updatePagePosition();
     if (!m_host->document()) {
         m_pageCountLabel->setText(tr("No document"));
         m_selectionLabel->clear();

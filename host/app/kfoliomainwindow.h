@@ -7,9 +7,10 @@
 //
 // Needs a KxApplication. Several windows may share the process (File > New Window): each has
 // its host, and the one the user activates or starts a command from is the one the module
-// reaches (KFolioHost::makeCurrent()). GUI thread only. On the left, the thumbnail pane (bound both
-// ways to the view's KThumbnailPaneModel: selection, focus, current page); in the middle, the
-// current page; on the right, the merge-pages panel (bound to the view's KMergePanelModel).
+// reaches (KFolioHost::makeCurrent()). GUI thread only. On the left, the thumbnail pane (bound
+// both ways to the view's KThumbnailPaneModel: selection, focus, current page); in the middle,
+// the page view (every page, scrolled and zoomed, its current page kept in step with the
+// thumbnails); on the right, the merge-pages panel (bound to the view's KMergePanelModel).
 // Thumbnails and the page are drawn on worker threads, only for what is painted.
 
 #include "kcomptr.h"
@@ -32,6 +33,8 @@
 class IKPdfCancelExec;
 class IShellDialog;
 class KFolioEditState;
+class KFolioEmptyHint;
+class KFolioToolRow;
 class KFolioHost;
 class KHostApplication;
 class KMainWindowObject;
@@ -44,6 +47,7 @@ class KPdfHostView;
 class KThumbnailListModel;
 class KxDialogManager;
 class QAction;
+class QComboBox;
 class QFrame;
 class QItemSelection;
 class QLabel;
@@ -167,8 +171,13 @@ public:
     KPageView* pageView() const { return m_pageView; }
     KMergePanelDock* mergePanel() const { return m_mergeDock; }
     QToolBar* pageToolBar() const { return m_pageToolBar; }
-    // The small tool row under the thumbnails.
-    QToolBar* thumbnailFloatTool() const { return m_floatTool; }
+    // The small tool row under the thumbnails: most used commands first (KFolioToolRow).
+    QToolBar* thumbnailFloatTool() const;
+    KFolioToolRow* toolRow() const { return m_floatTool; }
+    // Open, Save, Undo and Redo above the pages.
+    QToolBar* fileToolBar() const { return m_fileToolBar; }
+    // Over the page area while no document is open: how to start.
+    KFolioEmptyHint* emptyHint() const { return m_emptyHint; }
     // The "index" of each command started from that row (insert has its own entrance).
     static int floatToolEntrance(int command);
     QMenu* thumbnailMenu() const { return m_thumbnailMenu; }
@@ -181,6 +190,9 @@ public:
     // Help > Diagnostics log: what the diagnostics plug-in recorded (diagnostics.jsonl).
     QDialog* createDiagnosticsLogDialog();
     QString pageCountText() const;
+    // "Page N of M": the page view's current page.
+    QString pagePositionText() const;
+    QComboBox* zoomBox() const { return m_zoomBox; }
     QString selectionText() const;
 
     // The thumbnail pane's selection: zero-based, ascending.
@@ -251,6 +263,8 @@ private:
     void createNoticeBar(QWidget* parent);
     void createActions();
     void createMenus();
+    void createViewMenu();
+    void updatePagePosition();
     void bindDocument();
     void refreshPages();
     void scheduleRefresh();
@@ -292,6 +306,8 @@ private:
     void onListCurrentChanged(int row);
     void onPaneSelectionChanged(const QVector<int>& pages);
     void onThumbnailMenu(const QPoint& pos);
+    // Icons and tool tips of every command, the empty-window hint, the tool row's order.
+    void applyLook();
 
     void createArrangeActions();
     void triggerArrange(KArrangeCommand command);
@@ -328,10 +344,19 @@ private:
     QLabel* m_noticeText = nullptr;
     KMergePanelDock* m_mergeDock = nullptr;
     QToolBar* m_pageToolBar = nullptr;
-    QToolBar* m_floatTool = nullptr;
+    KFolioToolRow* m_floatTool = nullptr;
+    QToolBar* m_fileToolBar = nullptr;
+    KFolioEmptyHint* m_emptyHint = nullptr;
     QMenu* m_thumbnailMenu = nullptr;
     QLabel* m_pageCountLabel = nullptr;
     QLabel* m_selectionLabel = nullptr;
+    QLabel* m_pagePositionLabel = nullptr;
+    QComboBox* m_zoomBox = nullptr;
+    QAction* m_zoomInAction = nullptr;
+    QAction* m_zoomOutAction = nullptr;
+    QAction* m_fitPageAction = nullptr;
+    QAction* m_fitWidthAction = nullptr;
+    QAction* m_actualSizeAction = nullptr;
 
     QAction* m_openAction = nullptr;
     QAction* m_closeAction = nullptr;

@@ -15,7 +15,9 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -23,9 +25,18 @@ namespace {
 
 bool savePicture(QPixmap picture, const QString& path)
 {
-    if (picture.width() > 960)
-        picture = picture.scaledToWidth(960, Qt::SmoothTransformation);
+    const int widest = qRound(960 * picture.devicePixelRatioF());
+    if (picture.width() > widest)
+        picture = picture.scaledToWidth(widest, Qt::SmoothTransformation);
     return picture.save(path, "PNG", 9);
+}
+
+// "folio-window.png" at 100 %, "folio-window-150.png" at 150 %.
+QString pictureName(const QString& base, const QWidget* window)
+{
+    const int percent = qRound(window->devicePixelRatioF() * 100);
+    return percent == 100 ? base + QStringLiteral(".png")
+                          : QStringLiteral("%1-%2.png").arg(base).arg(percent);
 }
 
 // The window and the dialogs over it, as the screen shows them.
@@ -39,7 +50,7 @@ QPixmap grabScreenArea(const QWidget* window)
 
 } // namespace
 
-int KFolioScreenshots::run(const QString& folder, const QString& pdfPath)
+int KFolioScreenshots::run(const QString& folder, const QString& pdfPath, const QString& bigPdfPath)
 {
     const auto fail = [](const QString& why) {
         std::fprintf(stderr, "folio: screenshots: %s\n", qPrintable(why));
@@ -54,12 +65,27 @@ int KFolioScreenshots::run(const QString& folder, const QString& pdfPath)
     window.resize(1100, 720);
     window.move(0, 0);
     window.show();
+    KUiDriver driver(30000);
+    if (!driver.waitUntil(
+            [&window] {
+                return window.isVisible() && window.windowHandle() &&
+                       window.windowHandle()->isExposed();
+            },
+            10000, QStringLiteral("the window")))
+        return fail(QStringLiteral("the window was not shown"));
+    // The status bar's word on where the module was loaded from names the build folder.
+    window.statusBar()->clearMessage();
+    QCoreApplication::processEvents();
+    const QDir out(folder);
+    if (!savePicture(grabScreenArea(&window),
+                     out.filePath(pictureName(QStringLiteral("folio-empty"), &window))))
+        return fail(QStringLiteral("cannot write the empty window's picture"));
+
     if (!window.openFile(pdfPath))
         return fail(window.lastError());
     window.selectPages({1, 2, 5});
     window.setCurrentPage(1);
 
-    KUiDriver driver(30000);
     const auto drawn = [&window] {
         KThumbnailListModel* model = window.thumbnailModel();
         for (int page = 0; page < std::min(8, model->rowCount()); ++page)
@@ -70,8 +96,16 @@ int KFolioScreenshots::run(const QString& folder, const QString& pdfPath)
     if (!driver.waitUntil(drawn, 30000, QStringLiteral("thumbnails")))
         return fail(QStringLiteral("the thumbnails were not drawn in time"));
     QCoreApplication::processEvents();
-    if (!savePicture(grabScreenArea(&window), QDir(folder).filePath(QStringLiteral("folio-window.png"))))
-        return fail(QStringLiteral("cannot write folio-window.png"));
+    if (!savePicture(grabScreenArea(&window),
+                     out.filePath(pictureName(QStringLiteral("folio-window"), &window))))
+        return fail(QStringLiteral("cannot write the window's picture"));
+    if (bigPdfPath != pdfPath) {
+        if (!window.openFile(bigPdfPath))
+            return fail(window.lastError());
+        window.selectPages({1, 2, 5});
+        if (!driver.waitUntil(drawn, 30000, QStringLiteral("thumbnails")))
+            return fail(QStringLiteral("the thumbnails were not drawn in time"));
+    }
 
     // The command: confirm the question, then take the progress dialog once it moves.
     bool progressTaken = false;
@@ -81,7 +115,8 @@ int KFolioScreenshots::run(const QString& folder, const QString& pdfPath)
             if (!w->isVisible())
                 continue;
             const QString name = KUiDriver::spyName(w);
-            if (name == QLatin1String("KLiteContentDlg") && !w->property("folioAnswered").toBool()) {
+            if (name == QLatin1String("KLiteContentDlg") &&
+                !w->property("folioAnswered").toBool()) {
                 w->setProperty("folioAnswered", true);
                 if (auto* b = qobject_cast<QAbstractButton*>(
                         KUiDriver::findChild(w, QStringLiteral("liteButton0"))))
@@ -92,7 +127,7 @@ int KFolioScreenshots::run(const QString& folder, const QString& pdfPath)
                 if (bar && bar->value() >= 20) {
                     progressTaken = savePicture(
                         grabScreenArea(&window),
-                        QDir(folder).filePath(QStringLiteral("folio-progress.png")));
+                        out.filePath(pictureName(QStringLiteral("folio-progress"), &window)));
                 }
             }
         }

@@ -4,6 +4,7 @@
 #include "kcoreapplication.h"
 #include "kdcinfoc.h"
 #include "kfoliomainwindow.h"
+#include "kmergepaneldock.h"
 #include "kmergepanelmodel.h"
 #include "kmoduleloader.h"
 #include "kpdfhostdocument.h"
@@ -28,12 +29,13 @@ QString describe(const KUsageEvent& event, bool raw)
     return QStringLiteral("%1 (%2)").arg(event.name, KUsageLogDialog::fieldsInWords(event.fields));
 }
 
-QString panelState(const KMergePanelModel* panel)
+// What the user reads in the panel: where it was opened from, not the module's name for it.
+QString panelState(const KMergePanelModel* panel, const KMergePanelDock* dock)
 {
     if (!panel || !panel->isShown())
         return QStringLiteral("hidden");
-    return QStringLiteral("shown (source %1)")
-        .arg(panel->source().isEmpty() ? QStringLiteral("none") : panel->source());
+    const QString place = dock ? dock->sourceText() : QString();
+    return place.isEmpty() ? QStringLiteral("shown") : QStringLiteral("shown (%1)").arg(place);
 }
 
 } // namespace
@@ -63,7 +65,8 @@ int KFolioTour::run(const QString& pdfPath, QTextStream& out, QTextStream& err,
             err << "folio: " << window.lastError() << Qt::endl;
             return NoModule;
         }
-        out << "merge panel: " << panelState(window.view()->mergePanel()) << Qt::endl;
+        out << "merge panel: " << panelState(window.view()->mergePanel(), window.mergePanel())
+            << Qt::endl;
         if (usage) {
             const QList<KUsageEvent> events = usage->events();
             for (int i = before; i < events.size(); ++i)

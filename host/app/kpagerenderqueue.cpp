@@ -108,16 +108,22 @@ KPageRenderQueue::~KPageRenderQueue()
 
 void KPageRenderQueue::request(int page)
 {
-    if (page < 0)
+    request(page, 0);
+}
+
+void KPageRenderQueue::request(int page, int maxSide)
+{
+    if (page < 0 || maxSide < 0)
         return;
+    maxSide = std::min(maxSide, 8192);
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        if (m_stop || !m_pending.insert(page).second)
+        if (m_stop || !m_pending.insert(keyOf(page, maxSide)).second)
             return;
         ++m_requested;
-        m_queue.push_front(page);
+        m_queue.push_front({page, maxSide});
         while (int(m_queue.size()) > m_capacity) {
-            m_pending.erase(m_queue.back());
+            m_pending.erase(keyOf(m_queue.back().page, m_queue.back().maxSide));
             m_queue.pop_back();
         }
     }
@@ -126,15 +132,20 @@ void KPageRenderQueue::request(int page)
 
 bool KPageRenderQueue::isPending(int page) const
 {
+    return isPending(page, 0);
+}
+
+bool KPageRenderQueue::isPending(int page, int maxSide) const
+{
     std::lock_guard<std::mutex> lock(m_lock);
-    return m_pending.count(page) != 0;
+    return m_pending.count(keyOf(page, std::min(maxSide, 8192))) != 0;
 }
 
 void KPageRenderQueue::clear()
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    for (int page : m_queue)
-        m_pending.erase(page);
+    for (const Request& r : m_queue)
+        m_pending.erase(keyOf(r.page, r.maxSide));
     m_queue.clear();
 }
 
@@ -202,13 +213,13 @@ void KPageRenderQueue::work()
     // Opened lazily: a worker that never gets a request never reads the file.
     std::unique_ptr<KPdfPageRenderer> renderer;
     for (;;) {
-        int page = -1;
+        Request next{-1, 0};
         {
             std::unique_lock<std::mutex> lock(m_lock);
             m_wake.wait(lock, [this] { return m_stop || (!m_suspended && !m_queue.empty()); });
             if (m_stop)
                 return;
-            page = m_queue.front();
+            next = m_queue.front();
             m_queue.pop_front();
         }
         if (!renderer) {
@@ -220,27 +231,36 @@ void KPageRenderQueue::work()
             }
             renderer = std::make_unique<KPdfPageRenderer>(snapshot);
         }
+        const int page = next.page;
+        const int side = next.maxSide;
         QImage image =
             renderer->isValid()
-                ? renderer->render(page, std::max(m_box.width(), m_box.height())).toQImage()
+                ? renderer->render(page, side > 0 ? side : std::max(m_box.width(), m_box.height()))
+                      .toQImage()
                 : QImage();
-        if (!image.isNull() && (image.width() > m_box.width() || image.height() > m_box.height()))
+        if (side > 0)
+            // The format the screen is painted in: drawn without a conversion on the GUI.
+            image = image.convertToFormat(QImage::Format_RGB32);
+        else if (!image.isNull() &&
+                 (image.width() > m_box.width() || image.height() > m_box.height()))
             image = image.scaled(m_box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         const QString error = image.isNull() ? renderer->errorString() : QString();
         QMetaObject::invokeMethod(
-            this, [this, page, image, error] { deliver(page, image, error); },
+            this, [this, page, side, image, error] { deliver(page, side, image, error); },
             Qt::QueuedConnection);
     }
 }
 
-void KPageRenderQueue::deliver(int page, const QImage& image, const QString& error)
+void KPageRenderQueue::deliver(int page, int maxSide, const QImage& image, const QString& error)
 {
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_pending.erase(page);
+        m_pending.erase(keyOf(page, maxSide));
     }
     if (image.isNull())
         emit pageFailed(page, error);
+    else if (maxSide > 0)
+        emit pageDrawn(page, maxSide, image);
     else
         emit pageRendered(page, image);
 }

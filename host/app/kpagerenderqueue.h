@@ -7,12 +7,12 @@
 // asked for when the first page is requested: a queue nothing asks of costs nothing.
 //
 // Requests come from the GUI thread; results come back to it as queued calls, emitted as
-// pageRendered / pageFailed on the GUI thread. Beyond `capacity` waiting requests the oldest
-// are dropped: when the user scrolls quickly, only what was painted last is drawn, and a dropped
-// page is simply requested again when it is painted again. Destroying the queue stops and joins
-// the workers; results not yet delivered are discarded with it. A worker may be in the middle of
-// a page or of parsing (or freeing) a large state: retire() stops the queue without waiting, and
-// the queue deletes itself once its last worker has ended.
+// pageRendered (or pageDrawn for a request of a given size) / pageFailed on the GUI thread. Beyond
+// `capacity` waiting requests the oldest are dropped: when the user scrolls quickly, only what was
+// painted last is drawn, and a dropped page is simply requested again when it is painted again.
+// Destroying the queue stops and joins the workers; results not yet delivered are discarded with
+// it. A worker may be in the middle of a page or of parsing (or freeing) a large state: retire()
+// stops the queue without waiting, and the queue deletes itself once its last worker has ended.
 
 #include "kpdfstatesnapshot.h"
 
@@ -55,6 +55,10 @@ public:
     // Queues `page` unless it is waiting, being drawn or drawn but not yet delivered.
     void request(int page);
     bool isPending(int page) const;
+    // The same for `page` drawn with its longer side `maxSide` pixels (1..8192) instead of to
+    // fit the box, as RGB32, delivered by pageDrawn. Each size of a page is a request of its own.
+    void request(int page, int maxSide);
+    bool isPending(int page, int maxSide) const;
     // Drops every waiting request (pages being drawn still arrive).
     void clear();
     // While suspended the workers take no new request (pages being drawn still arrive);
@@ -76,6 +80,7 @@ public:
 
 signals:
     void pageRendered(int page, const QImage& image);
+    void pageDrawn(int page, int maxSide, const QImage& image);
     void pageFailed(int page, const QString& error);
 
 protected:
@@ -87,7 +92,13 @@ private:
     void workerEnded();
     // The state, asked for once for all workers; null when stopping or when there is none.
     KPdfStateSnapshotPtr state();
-    void deliver(int page, const QImage& image, const QString& error);
+    void deliver(int page, int maxSide, const QImage& image, const QString& error);
+    struct Request
+    {
+        int page;
+        int maxSide; // 0: to fit m_box
+    };
+    static long long keyOf(int page, int maxSide) { return (long long)page << 16 | maxSide; }
 
     const QString m_path;
     const Source m_source;
@@ -97,8 +108,8 @@ private:
 
     mutable std::mutex m_lock;
     std::condition_variable m_wake;
-    std::deque<int> m_queue;           // front = newest
-    std::unordered_set<int> m_pending; // waiting, drawing or on its way to the GUI
+    std::deque<Request> m_queue;             // front = newest
+    std::unordered_set<long long> m_pending; // keyOf(): waiting, drawing or on its way to the GUI
     int m_requested = 0;
     bool m_stop = false;
     bool m_suspended = false;

@@ -107,6 +107,8 @@ int main(int argc, char** argv)
 
     if (isRunCommand(argc, argv) && qEnvironmentVariableIsEmpty("FOLIO_VERBOSE"))
         qInstallMessageHandler(quietMessages);
+    // Icons drawn for the screen's scale (QT_SCALE_FACTOR=1.5 and the like), not scaled up.
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     KxApplication app(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     app.translator()->setLocale(KAppTranslators::chosenLocale(takeLanguage(arguments)));
@@ -148,9 +150,10 @@ int main(int argc, char** argv)
     const QCommandLineOption screenshots(
         QStringLiteral("screenshots"),
         QCoreApplication::translate(
-            "main", "Write the README's pictures of the window on FILE and of the reverse "
-                    "command in progress into FOLDER (needs a display, Xvfb will do; FILE "
-                    "large enough for the progress dialog to show)."),
+            "main", "Write the README's pictures of the empty window, of the window on FILE "
+                    "and of the reverse command in progress (on BIG.pdf when given) into "
+                    "FOLDER (needs a display, Xvfb will do; the reversed file large enough "
+                    "for the progress dialog to show)."),
         QStringLiteral("FOLDER"));
     parser.addOption(screenshots);
     parser.addPositionalArgument(QStringLiteral("FILE"),
@@ -175,11 +178,12 @@ int main(int argc, char** argv)
         return KFolioTour::run(files.first(), out, err, QString(), parser.isSet(raw));
     }
     if (parser.isSet(screenshots)) {
-        if (files.size() != 1) {
-            err << "folio: --screenshots needs exactly one FILE.pdf" << Qt::endl;
+        if (files.size() != 1 && files.size() != 2) {
+            err << "folio: --screenshots needs FILE.pdf [BIG.pdf]" << Qt::endl;
             return 1;
         }
-        return KFolioScreenshots::run(parser.value(screenshots), files.first());
+        return KFolioScreenshots::run(parser.value(screenshots), files.first(),
+                                      files.value(1, files.first()));
     }
     if (files.size() > 1) {
         err << "folio: one FILE at a time" << Qt::endl;

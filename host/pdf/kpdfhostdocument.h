@@ -204,20 +204,22 @@ public:
     // that cannot be opened changes nothing.
     HRESULT mergePages(const QStringList& files, int position, IKPagesOperaCallback* callback);
     // Arranging pages. Each is a page operation like mergePages: on the calling thread, one undo
-    // step, progress, pause and cancel through `callback` (may be null; one unit per page), the
-    // busy status while another operation runs. `pages` are zero-based, distinct and in range
-    // (E_INVALIDARG otherwise, and for an empty list), in any order: they are taken in document
-    // order. A cancel keeps the units done (E_ABORT), and the pages are whole either way.
+    // step, progress, pause and cancel through `callback` (may be null; one unit per page),
+    // HRESULT_FROM_WIN32(ERROR_BUSY) while another operation runs. `pages` are zero-based, distinct
+    // and in range (E_INVALIDARG otherwise, and for an empty list), in any order: they are taken in
+    // document order. A cancel keeps the units done (E_ABORT), and the pages are whole either way.
     //
     // Moves the pages so that they stand together, in document order, before the page that is
     // at index `position` now (0..count; count = at the end). When that page is one of them the
     // block goes where it was. A move that changes nothing answers S_OK and adds no step.
     HRESULT movePages(const QVector<int>& pages, int position, IKPagesOperaCallback* callback);
     // Adds `degrees` (a multiple of 90, negative allowed) to each page's rotation (an inherited
-    // /Rotate included); the page object is replaced by a shallow copy with the new /Rotate, so
-    // undo puts back the old one.
+    // /Rotate included), written on the page itself: the page keeps its object, so links and
+    // bookmarks to it still land there; undo puts back the old /Rotate. A whole turn changes
+    // nothing (S_OK, no step).
     HRESULT rotatePages(const QVector<int>& pages, int degrees, IKPagesOperaCallback* callback);
-    // Puts a copy of each page (a new page object sharing content and resources) right after it.
+    // Puts a copy of each page right after it: a new page object sharing contents and resources,
+    // with annotations of its own.
     HRESULT duplicatePages(const QVector<int>& pages, IKPagesOperaCallback* callback);
     // Copies `pages` of `source` (its current, edited state; this document too) before
     // `position` of this one, with what they carry, as the merge does.

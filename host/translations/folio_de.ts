@@ -2,6 +2,21 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de">
 <context>
+    <name>KFolioEmptyHint</name>
+    <message>
+        <source>Open a PDF file or drop one here</source>
+        <translation>Öffnen Sie eine PDF-Datei oder legen Sie eine hier ab</translation>
+    </message>
+    <message>
+        <source>Open a PDF file (%1) or drop one here</source>
+        <translation>Öffnen Sie eine PDF-Datei (%1) oder legen Sie eine hier ab</translation>
+    </message>
+    <message>
+        <source>Open a PDF file...</source>
+        <translation>PDF-Datei öffnen …</translation>
+    </message>
+</context>
+<context>
     <name>KFolioHost</name>
     <message>
         <source>cannot open %1: the file needs a password</source>
@@ -502,6 +517,163 @@
         <source>Pages cut: select a page and paste to move them before it (Escape forgets them)</source>
         <translation>Seiten ausgeschnitten: Wählen Sie eine Seite und fügen Sie ein, um sie davor zu verschieben (Esc verwirft sie)</translation>
     </message>
+    <message>
+        <source>Open a PDF file</source>
+        <translation>Eine PDF-Datei öffnen</translation>
+    </message>
+    <message>
+        <source>Open one of the files opened lately</source>
+        <translation>Eine der zuletzt geöffneten Dateien öffnen</translation>
+    </message>
+    <message>
+        <source>Write the changes into the file</source>
+        <translation>Die Änderungen in die Datei schreiben</translation>
+    </message>
+    <message>
+        <source>Save the document as a new file</source>
+        <translation>Das Dokument als neue Datei speichern</translation>
+    </message>
+    <message>
+        <source>Close the document</source>
+        <translation>Das Dokument schließen</translation>
+    </message>
+    <message>
+        <source>Close the window and quit folio</source>
+        <translation>Das Fenster schließen und folio beenden</translation>
+    </message>
+    <message>
+        <source>Take back the last change to the pages</source>
+        <translation>Die letzte Änderung an den Seiten zurücknehmen</translation>
+    </message>
+    <message>
+        <source>Make the change taken back again</source>
+        <translation>Die zurückgenommene Änderung wiederholen</translation>
+    </message>
+    <message>
+        <source>Show what the page commands were used for</source>
+        <translation>Zeigen, wofür die Seitenbefehle verwendet wurden</translation>
+    </message>
+    <message>
+        <source>Show what the diagnostics recorded</source>
+        <translation>Zeigen, was die Diagnose aufgezeichnet hat</translation>
+    </message>
+    <message>
+        <source>Show folio&apos;s version and where its page commands come from</source>
+        <translation>Die Version von folio zeigen und woher seine Seitenbefehle stammen</translation>
+    </message>
+    <message>
+        <source>Insert blank pages of a size you choose</source>
+        <translation>Leere Seiten in einer wählbaren Größe einfügen</translation>
+    </message>
+    <message>
+        <source>Delete the selected pages or pages by number</source>
+        <translation>Die ausgewählten Seiten oder Seiten nach Nummer löschen</translation>
+    </message>
+    <message>
+        <source>Find the pages with nothing on them and delete them</source>
+        <translation>Seiten ohne Inhalt finden und löschen</translation>
+    </message>
+    <message>
+        <source>Put the pages in the opposite order</source>
+        <translation>Die Seiten in umgekehrte Reihenfolge bringen</translation>
+    </message>
+    <message>
+        <source>Add the pages of other PDF files to this one</source>
+        <translation>Die Seiten anderer PDF-Dateien zu dieser hinzufügen</translation>
+    </message>
+    <message>
+        <source>Move the selected pages one place toward the start</source>
+        <translation>Die ausgewählten Seiten um eine Stelle nach vorn verschieben</translation>
+    </message>
+    <message>
+        <source>Move the selected pages one place toward the end</source>
+        <translation>Die ausgewählten Seiten um eine Stelle nach hinten verschieben</translation>
+    </message>
+    <message>
+        <source>Mark the selected pages to move them with Paste</source>
+        <translation>Die ausgewählten Seiten markieren, um sie mit Einfügen zu verschieben</translation>
+    </message>
+    <message>
+        <source>Turn the selected pages a quarter turn clockwise</source>
+        <translation>Die ausgewählten Seiten um 90° im Uhrzeigersinn drehen</translation>
+    </message>
+    <message>
+        <source>Turn the selected pages a quarter turn counter-clockwise</source>
+        <translation>Die ausgewählten Seiten um 90° gegen den Uhrzeigersinn drehen</translation>
+    </message>
+    <message>
+        <source>Save the selected pages as a new PDF file</source>
+        <translation>Die ausgewählten Seiten als neue PDF-Datei speichern</translation>
+    </message>
+    <message>
+        <source>Insert a copy of each selected page after it</source>
+        <translation>Nach jeder ausgewählten Seite eine Kopie davon einfügen</translation>
+    </message>
+    <message>
+        <source>Open another window</source>
+        <translation>Ein weiteres Fenster öffnen</translation>
+    </message>
+    <message>
+        <source>Show the pages larger</source>
+        <translation>Die Seiten größer anzeigen</translation>
+    </message>
+    <message>
+        <source>Show the pages smaller</source>
+        <translation>Die Seiten kleiner anzeigen</translation>
+    </message>
+    <message>
+        <source>Zoom so that a page fills the width of the view</source>
+        <translation>So zoomen, dass eine Seite die Breite der Ansicht füllt</translation>
+    </message>
+    <message>
+        <source>Zoom so that a whole page fits the view</source>
+        <translation>So zoomen, dass eine ganze Seite in die Ansicht passt</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <comment>a tool tip: what the command does (its keys)</comment>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>Move the cut pages before the current page</source>
+        <translation>Die ausgeschnittenen Seiten vor die aktuelle Seite verschieben</translation>
+    </message>
+    <message>
+        <source>Show the pages at their printed size</source>
+        <translation>Die Seiten in ihrer Originalgröße anzeigen</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Ansicht</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;In</source>
+        <translation>Ver&amp;größern</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;Out</source>
+        <translation>Ver&amp;kleinern</translation>
+    </message>
+    <message>
+        <source>Fit &amp;Page</source>
+        <translation>&amp;Ganze Seite</translation>
+    </message>
+    <message>
+        <source>&amp;Actual Size</source>
+        <translation>&amp;Originalgröße</translation>
+    </message>
+    <message>
+        <source>Fit &amp;Width</source>
+        <translation>Seiten&amp;breite</translation>
+    </message>
+    <message>
+        <source>Page %1 of %2</source>
+        <translation>Seite %1 von %2</translation>
+    </message>
 </context>
 <context>
     <name>KLiteContentDlg</name>
@@ -682,6 +854,10 @@
         <source>Page %1 cannot be shown: %2</source>
         <translation>Seite %1 kann nicht angezeigt werden: %2</translation>
     </message>
+    <message>
+        <source>Open a PDF file or drop one here</source>
+        <translation>Öffnen Sie eine PDF-Datei oder legen Sie eine hier ab</translation>
+    </message>
 </context>
 <context>
     <name>KThumbnailListModel</name>
@@ -834,6 +1010,25 @@
     </message>
 </context>
 <context>
+    <name>KxZoomBox</name>
+    <message>
+        <source>%1 %</source>
+        <translation>%1 %</translation>
+    </message>
+    <message>
+        <source>Zoom of the page view</source>
+        <translation>Vergrößerung der Seitenansicht</translation>
+    </message>
+    <message>
+        <source>Fit width</source>
+        <translation>Seitenbreite</translation>
+    </message>
+    <message>
+        <source>Fit page</source>
+        <translation>Ganze Seite</translation>
+    </message>
+</context>
+<context>
     <name>main</name>
     <message>
         <source>A small PDF page editor. Without options it opens its window, on FILE when given.
@@ -858,10 +1053,6 @@ folio run --help nennt die Optionen und Exit-Codes.</translation>
         <translation>Ohne Fenster auf FILE ausführen: die Seitenzahl ausgeben, den Befehl zum Zusammenführen zweimal ausführen und danach jeweils den Zustand des Zusammenführen-Bereichs und die Nutzungsereignisse ausgeben. Exit-Status 0; 1, wenn FILE nicht geöffnet werden kann; 2, wenn die Seitenbefehle nicht geladen werden können.</translation>
     </message>
     <message>
-        <source>Write the README&apos;s pictures of the window on FILE and of the reverse command in progress into FOLDER (needs a display, Xvfb will do; FILE large enough for the progress dialog to show).</source>
-        <translation>Die Bilder des README (das Fenster auf FILE und der laufende Befehl zum Umkehren) in FOLDER schreiben (braucht eine Anzeige, Xvfb genügt; FILE muss groß genug sein, damit der Fortschrittsdialog erscheint).</translation>
-    </message>
-    <message>
         <source>The PDF file to open.</source>
         <translation>Die zu öffnende PDF-Datei.</translation>
     </message>
@@ -872,6 +1063,10 @@ folio run --help nennt die Optionen und Exit-Codes.</translation>
     <message>
         <source>With --tour: print the usage events&apos; fields as they were posted (key=value).</source>
         <translation>Mit --tour: die Felder der Nutzungsereignisse so ausgeben, wie sie gemeldet wurden (Schlüssel=Wert).</translation>
+    </message>
+    <message>
+        <source>Write the README&apos;s pictures of the empty window, of the window on FILE and of the reverse command in progress (on BIG.pdf when given) into FOLDER (needs a display, Xvfb will do; the reversed file large enough for the progress dialog to show).</source>
+        <translation>Die Bilder des README (das leere Fenster, das Fenster auf FILE und der laufende Befehl zum Umkehren, auf BIG.pdf, wenn angegeben) in FOLDER schreiben (braucht eine Anzeige, Xvfb genügt; die umgekehrte Datei muss groß genug sein, damit der Fortschrittsdialog erscheint).</translation>
     </message>
 </context>
 </TS>

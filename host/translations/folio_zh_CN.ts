@@ -2,6 +2,21 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>KFolioEmptyHint</name>
+    <message>
+        <source>Open a PDF file or drop one here</source>
+        <translation>打开一个 PDF 文件，或将文件拖放到此处</translation>
+    </message>
+    <message>
+        <source>Open a PDF file (%1) or drop one here</source>
+        <translation>打开一个 PDF 文件（%1），或将文件拖放到此处</translation>
+    </message>
+    <message>
+        <source>Open a PDF file...</source>
+        <translation>打开 PDF 文件…</translation>
+    </message>
+</context>
+<context>
     <name>KFolioHost</name>
     <message>
         <source>cannot open %1: the file needs a password</source>
@@ -502,6 +517,163 @@
         <source>Pages cut: select a page and paste to move them before it (Escape forgets them)</source>
         <translation>页面已剪切：选择一页并粘贴，即可将它们移到该页之前（按 Esc 放弃）</translation>
     </message>
+    <message>
+        <source>Open a PDF file</source>
+        <translation>打开一个 PDF 文件</translation>
+    </message>
+    <message>
+        <source>Open one of the files opened lately</source>
+        <translation>打开最近打开过的文件之一</translation>
+    </message>
+    <message>
+        <source>Write the changes into the file</source>
+        <translation>将更改写入文件</translation>
+    </message>
+    <message>
+        <source>Save the document as a new file</source>
+        <translation>将文档另存为新文件</translation>
+    </message>
+    <message>
+        <source>Close the document</source>
+        <translation>关闭文档</translation>
+    </message>
+    <message>
+        <source>Close the window and quit folio</source>
+        <translation>关闭窗口并退出 folio</translation>
+    </message>
+    <message>
+        <source>Take back the last change to the pages</source>
+        <translation>撤消对页面的最后一次更改</translation>
+    </message>
+    <message>
+        <source>Make the change taken back again</source>
+        <translation>重新执行已撤消的更改</translation>
+    </message>
+    <message>
+        <source>Show what the page commands were used for</source>
+        <translation>显示页面命令的使用记录</translation>
+    </message>
+    <message>
+        <source>Show what the diagnostics recorded</source>
+        <translation>显示诊断记录的内容</translation>
+    </message>
+    <message>
+        <source>Show folio&apos;s version and where its page commands come from</source>
+        <translation>显示 folio 的版本及其页面命令的来源</translation>
+    </message>
+    <message>
+        <source>Insert blank pages of a size you choose</source>
+        <translation>插入指定尺寸的空白页</translation>
+    </message>
+    <message>
+        <source>Delete the selected pages or pages by number</source>
+        <translation>删除所选页面或按页码删除页面</translation>
+    </message>
+    <message>
+        <source>Find the pages with nothing on them and delete them</source>
+        <translation>查找没有内容的页面并将其删除</translation>
+    </message>
+    <message>
+        <source>Put the pages in the opposite order</source>
+        <translation>将页面按相反顺序排列</translation>
+    </message>
+    <message>
+        <source>Add the pages of other PDF files to this one</source>
+        <translation>将其他 PDF 文件的页面添加到此文件</translation>
+    </message>
+    <message>
+        <source>Move the selected pages one place toward the start</source>
+        <translation>将所选页面向前移动一个位置</translation>
+    </message>
+    <message>
+        <source>Move the selected pages one place toward the end</source>
+        <translation>将所选页面向后移动一个位置</translation>
+    </message>
+    <message>
+        <source>Mark the selected pages to move them with Paste</source>
+        <translation>标记所选页面，以便通过粘贴移动它们</translation>
+    </message>
+    <message>
+        <source>Turn the selected pages a quarter turn clockwise</source>
+        <translation>将所选页面顺时针旋转 90°</translation>
+    </message>
+    <message>
+        <source>Turn the selected pages a quarter turn counter-clockwise</source>
+        <translation>将所选页面逆时针旋转 90°</translation>
+    </message>
+    <message>
+        <source>Save the selected pages as a new PDF file</source>
+        <translation>将所选页面另存为新的 PDF 文件</translation>
+    </message>
+    <message>
+        <source>Insert a copy of each selected page after it</source>
+        <translation>在每个所选页面之后插入其副本</translation>
+    </message>
+    <message>
+        <source>Open another window</source>
+        <translation>打开另一个窗口</translation>
+    </message>
+    <message>
+        <source>Show the pages larger</source>
+        <translation>放大显示页面</translation>
+    </message>
+    <message>
+        <source>Show the pages smaller</source>
+        <translation>缩小显示页面</translation>
+    </message>
+    <message>
+        <source>Zoom so that a page fills the width of the view</source>
+        <translation>缩放页面以填满视图宽度</translation>
+    </message>
+    <message>
+        <source>Zoom so that a whole page fits the view</source>
+        <translation>缩放页面以完整显示在视图中</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>文件</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <comment>a tool tip: what the command does (its keys)</comment>
+        <translation>%1（%2）</translation>
+    </message>
+    <message>
+        <source>Move the cut pages before the current page</source>
+        <translation>将剪切的页面移动到当前页面之前</translation>
+    </message>
+    <message>
+        <source>Show the pages at their printed size</source>
+        <translation>按实际尺寸显示页面</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>视图(&amp;V)</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;In</source>
+        <translation>放大(&amp;I)</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;Out</source>
+        <translation>缩小(&amp;O)</translation>
+    </message>
+    <message>
+        <source>Fit &amp;Page</source>
+        <translation>适合页面(&amp;P)</translation>
+    </message>
+    <message>
+        <source>&amp;Actual Size</source>
+        <translation>实际大小(&amp;A)</translation>
+    </message>
+    <message>
+        <source>Fit &amp;Width</source>
+        <translation>适合宽度(&amp;W)</translation>
+    </message>
+    <message>
+        <source>Page %1 of %2</source>
+        <translation>第 %1 页，共 %2 页</translation>
+    </message>
 </context>
 <context>
     <name>KLiteContentDlg</name>
@@ -679,6 +851,10 @@
         <source>Page %1 cannot be shown: %2</source>
         <translation>无法显示第 %1 页：%2</translation>
     </message>
+    <message>
+        <source>Open a PDF file or drop one here</source>
+        <translation>打开 PDF 文件，或将文件拖放到此处</translation>
+    </message>
 </context>
 <context>
     <name>KThumbnailListModel</name>
@@ -831,6 +1007,25 @@
     </message>
 </context>
 <context>
+    <name>KxZoomBox</name>
+    <message>
+        <source>%1 %</source>
+        <translation>%1%</translation>
+    </message>
+    <message>
+        <source>Zoom of the page view</source>
+        <translation>页面视图的缩放比例</translation>
+    </message>
+    <message>
+        <source>Fit width</source>
+        <translation>适合宽度</translation>
+    </message>
+    <message>
+        <source>Fit page</source>
+        <translation>适合页面</translation>
+    </message>
+</context>
+<context>
     <name>main</name>
     <message>
         <source>A small PDF page editor. Without options it opens its window, on FILE when given.
@@ -855,10 +1050,6 @@ folio run --help 列出选项和退出码。</translation>
         <translation>在 FILE 上无窗口运行：输出页数，运行两次合并命令，每次之后输出合并面板的状态和使用事件。退出状态为 0；无法打开 FILE 时为 1；无法加载页面命令时为 2。</translation>
     </message>
     <message>
-        <source>Write the README&apos;s pictures of the window on FILE and of the reverse command in progress into FOLDER (needs a display, Xvfb will do; FILE large enough for the progress dialog to show).</source>
-        <translation>将 README 中的图片（FILE 上的窗口以及正在进行的逆序命令）写入 FOLDER（需要显示器，Xvfb 即可；FILE 须足够大，以便显示进度对话框）。</translation>
-    </message>
-    <message>
         <source>The PDF file to open.</source>
         <translation>要打开的 PDF 文件。</translation>
     </message>
@@ -869,6 +1060,10 @@ folio run --help 列出选项和退出码。</translation>
     <message>
         <source>With --tour: print the usage events&apos; fields as they were posted (key=value).</source>
         <translation>与 --tour 一起使用：按发布时的原样（键=值）输出使用事件的字段。</translation>
+    </message>
+    <message>
+        <source>Write the README&apos;s pictures of the empty window, of the window on FILE and of the reverse command in progress (on BIG.pdf when given) into FOLDER (needs a display, Xvfb will do; the reversed file large enough for the progress dialog to show).</source>
+        <translation>将 README 中的图片（空窗口、FILE 上的窗口以及正在进行的逆序命令，指定 BIG.pdf 时在其上进行）写入 FOLDER（需要显示器，Xvfb 即可；被逆序的文件须足够大，以便显示进度对话框）。</translation>
     </message>
 </context>
 </TS>

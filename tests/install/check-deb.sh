@@ -14,6 +14,8 @@ trap 'rm -rf "$work"' EXIT
     { cat "$work/cpack.log"; fail "cpack"; }
 deb=$(ls "$work"/out/folioshift_*.deb)
 dpkg-deb --field "$deb" Depends | grep -q libqt5widgets5 || fail "Depends lacks Qt: $(dpkg-deb --field "$deb" Depends)"
+# The window's icons are SVGs drawn by Qt's SVG module.
+dpkg-deb --field "$deb" Depends | grep -q libqt5svg5 || fail "Depends lacks Qt's SVG module: $(dpkg-deb --field "$deb" Depends)"
 lintian --fail-on error --tag-display-limit 0 "$deb" || fail "lintian reports errors"
 
 root="$work/root"

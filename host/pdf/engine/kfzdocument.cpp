@@ -7,6 +7,7 @@
 #include "kfzfullwriter.h"
 #include "kfzpagetree.h"
 #include "kfzpagewalk_p.h"
+#include "kfzwritercheck_p.h"
 
 #include <QFile>
 
@@ -725,21 +726,22 @@ void KFzDocument::writeCurrentState(const QString& path, int pages)
     // Taken before writing: a full rewrite of a repaired document nulls what does not parse,
     // which the sample already reads as null.
     const bool checked = pages >= 0;
-    // The update carries every stream's data as it stands: no need to decode it.
-    const KFzPageDigest::Sample expected =
-        checked ? KFzPageDigest::sample(*this, incremental ? KFzPageDigest::Streams::Raw
-                                                           : KFzPageDigest::Streams::Decoded)
-                : KFzPageDigest::Sample();
     if (incremental) {
-        // Streamed to the file: the update is never held whole.
-        if (m_doc->num_incremental_sections == 0 && !m_bytes.isEmpty())
+        // Streamed to the file: the update is never held whole. It keeps every number and
+        // carries every stream's data as it stands.
+        unsigned long long kept = 0;
+        if (m_doc->num_incremental_sections == 0 && !m_bytes.isEmpty()) {
             writeBytes(path, m_bytes);
-        else
-            KFzFullWriter::appendUpdate(*this, path);
+            kept = (unsigned long long)m_bytes.size();
+        } else {
+            kept = KFzFullWriter::appendUpdate(*this, path);
+        }
         if (checked)
-            verifyWritten(path, pages, false, -1, m_password, &expected);
+            verifyNumbered(path, pages, kept);
         return;
     }
+    const KFzPageDigest::Sample expected =
+        checked ? KFzPageDigest::sample(*this) : KFzPageDigest::Sample();
     fz_context* ctx = KFzContext::get();
     const QByteArray name = QFile::encodeName(path);
     const char* cname = name.constData();
@@ -865,12 +867,8 @@ void KFzDocument::writeCollected(const QString& path, bool compact, int pages, S
     // them.
     if (keepEncryption || !isEncrypted()) {
         if (KFzFullWriter::write(*this, path)) {
-            if (checked) {
-                // Every stream's data is copied as it stands (decrypted, still filtered).
-                const KFzPageDigest::Sample expected =
-                    KFzPageDigest::sample(*this, KFzPageDigest::Streams::Raw);
-                verifyWritten(path, pages, false, -1, m_password, &expected);
-            }
+            if (checked)
+                verifyNumbered(path, pages);
             return;
         }
     }
@@ -931,11 +929,36 @@ void KFzDocument::setWrittenFileHook(WrittenFileHook hook)
     writtenFileHook = hook;
 }
 
+void KFzDocument::verifyNumbered(const QString& path, int pages, unsigned long long kept)
+{
+    if (writtenFileHook)
+        writtenFileHook(path);
+    const std::vector<int> objects = KFzWriterCheck::pageObjects(*this);
+    if (!objects.empty()) {
+        const KFzPageDigest::Sample expected = KFzWriterCheck::sample(*this, objects);
+        KFzWriterCheck::Kept original;
+        original.length = kept;
+        original.bytes = kept > 0 && !m_bytes.isEmpty() ? &m_bytes : nullptr;
+        if (KFzWriterCheck::verify(path, pages, m_password, objects, expected, original))
+            return;
+    }
+    // Every stream's data is written as it stands (decrypted, still filtered).
+    const KFzPageDigest::Sample expected =
+        KFzPageDigest::sample(*this, KFzPageDigest::Streams::Raw);
+    checkWritten(path, pages, false, -1, m_password, &expected);
+}
+
 void KFzDocument::verifyWritten(const QString& path, int pages, bool everyPage, int found,
                                 const QByteArray& password, const KFzPageDigest::Sample* expected)
 {
     if (writtenFileHook)
         writtenFileHook(path);
+    checkWritten(path, pages, everyPage, found, password, expected);
+}
+
+void KFzDocument::checkWritten(const QString& path, int pages, bool everyPage, int found,
+                               const QByteArray& password, const KFzPageDigest::Sample* expected)
+{
     std::unique_ptr<KFzDocument> written = open(path, password);
     std::vector<int> nums;
     const int count = everyPage || found >= 0 ? written->allPageBounds(nullptr, &nums).size()

@@ -139,6 +139,15 @@ private:
     void writeCollected(const QString& path, bool compact, int pages,
                         Security security = Security::Keep);
 
+    // Checks a file written under this document's object numbers (a copy or an update) to hold
+    // `pages` pages showing what this document's show: KFzWriterCheck where it can follow the
+    // trees, else verifyWritten with the stream data as it stands. Throws KFzError.
+    // `kept`: the number of original bytes an update begins with (0 for a full rewrite).
+    void verifyNumbered(const QString& path, int pages, unsigned long long kept = 0);
+    // verifyWritten without the hook.
+    static void checkWritten(const QString& path, int pages, bool everyPage, int found,
+                             const QByteArray& password, const KFzPageDigest::Sample* expected);
+
     // Takes a document just opened: refused (dropped, KFzPasswordError) while `locked`.
     static std::unique_ptr<KFzDocument> adoptOpened(pdf_document* doc, bool locked,
                                                     const QByteArray& password);

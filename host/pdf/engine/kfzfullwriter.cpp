@@ -783,6 +783,106 @@ bool loadedRefs(fz_context* ctx, pdf_document* doc, int num, std::vector<int>* r
     return ok != 0;
 }
 
+// The references of every object inside one object stream, read from its decoded data with
+// RawLexer instead of having MuPDF parse every object (most of a copy's time on files whose
+// pages live in object streams). Each object's references are those between its offset and
+// the next object's; reading too many only keeps more objects.
+struct StreamRefs
+{
+    bool ok = false;
+    std::vector<int> nums;         // the object at each index, as the stream's header gives it
+    std::vector<std::size_t> from; // per index: its first reference in `refs`; one more at the end
+    std::vector<int> refs;
+};
+
+// The decoded data of stream `num` and its /N and /First; null when it cannot be read.
+fz_buffer* objectStreamData(fz_context* ctx, pdf_document* doc, int num, int* n, int* first)
+{
+    fz_buffer* data = nullptr;
+    pdf_obj* obj = nullptr;
+    fz_var(data);
+    fz_var(obj);
+    fz_try(ctx)
+    {
+        obj = pdf_load_object(ctx, doc, num);
+        *n = pdf_dict_get_int(ctx, obj, PDF_NAME(N));
+        *first = pdf_dict_get_int(ctx, obj, PDF_NAME(First));
+        data = pdf_load_stream_number(ctx, doc, num);
+    }
+    fz_always(ctx)
+    {
+        pdf_drop_obj(ctx, obj);
+    }
+    fz_catch(ctx)
+    {
+        if (fz_caught(ctx) == FZ_ERROR_MEMORY)
+            KFzError::throwCaught(ctx);
+        data = nullptr;
+    }
+    return data;
+}
+
+StreamRefs readStreamRefs(fz_context* ctx, pdf_document* doc, int container)
+{
+    StreamRefs out;
+    int n = 0;
+    int first = 0;
+    fz_buffer* buffer = objectStreamData(ctx, doc, container, &n, &first);
+    if (!buffer)
+        return out;
+    struct Drop
+    {
+        fz_context* ctx;
+        fz_buffer* buffer;
+        ~Drop() { fz_drop_buffer(ctx, buffer); }
+    } drop{ctx, buffer};
+    const char* data = reinterpret_cast<const char*>(buffer->data);
+    const std::size_t size = buffer->len;
+    if (n <= 0 || first < 0 || std::size_t(first) > size)
+        return out;
+    // The header: n pairs "number offset".
+    std::vector<std::size_t> offsets;
+    offsets.reserve(std::size_t(n));
+    out.nums.reserve(std::size_t(n));
+    RawLexer header(data, std::size_t(first), 0);
+    for (int i = 0; i < n; ++i) {
+        const RawLexer::Token num = header.next();
+        const RawLexer::Token ofs = header.next();
+        if (num.kind != RawLexer::Integer || ofs.kind != RawLexer::Integer ||
+            num.value > 0x7fffffff || std::size_t(ofs.value) > size - std::size_t(first))
+            return out;
+        out.nums.push_back(int(num.value));
+        offsets.push_back(std::size_t(first) + std::size_t(ofs.value));
+    }
+    // Each object ends where the next one (by offset) begins.
+    std::vector<std::size_t> sorted = offsets;
+    std::sort(sorted.begin(), sorted.end());
+    out.from.reserve(std::size_t(n) + 1);
+    for (int i = 0; i < n; ++i) {
+        out.from.push_back(out.refs.size());
+        const std::size_t begin = offsets[std::size_t(i)];
+        const auto next = std::upper_bound(sorted.begin(), sorted.end(), begin);
+        const std::size_t end = next == sorted.end() ? size : *next;
+        RawLexer lex(data, end, begin);
+        RawLexer::Token last, beforeLast;
+        for (;;) {
+            const RawLexer::Token t = lex.next();
+            if (t.kind == RawLexer::End)
+                break;
+            if (t.kind == RawLexer::Bad)
+                return StreamRefs();
+            if (lex.wordIs(t, "R") && last.kind == RawLexer::Integer &&
+                beforeLast.kind == RawLexer::Integer && beforeLast.value <= 0x7fffffff)
+                out.refs.push_back(int(beforeLast.value));
+            beforeLast = last;
+            last = t;
+        }
+    }
+    out.from.push_back(out.refs.size());
+    out.ok = true;
+    return out;
+}
+
 void appendDecimal(std::string* out, unsigned long long v, int width)
 {
     char digits[24];
@@ -900,19 +1000,48 @@ size_t deflateBound(fz_context* ctx, size_t n)
 
 // `n` bytes at `source` deflated into `dest` (room for `capacity`); the length written.
 size_t deflateInto(fz_context* ctx, unsigned char* dest, size_t capacity,
-                   const unsigned char* source, size_t n)
+                   const unsigned char* source, size_t n, fz_deflate_level level)
 {
     size_t length = capacity;
     fz_var(length);
     fz_try(ctx)
     {
-        fz_deflate(ctx, dest, &length, source, n, FZ_DEFLATE_DEFAULT);
+        fz_deflate(ctx, dest, &length, source, n, level);
     }
     fz_catch(ctx)
     {
         KFzError::throwCaught(ctx);
     }
     return length;
+}
+
+// A cross-reference stream's rows (`rowSize` bytes each) as its data: each row given as its
+// difference from the one before (PNG's "Up" predictor), then deflated at the fastest level.
+// Neighbouring rows differ in a byte or two, so the data shrinks to a few percent of the rows;
+// deflating the rows as they are at the default level took 50 ms for 60,000 objects.
+std::string packedRows(fz_context* ctx, const std::vector<unsigned char>& rows, std::size_t rowSize)
+{
+    const std::size_t count = rowSize ? rows.size() / rowSize : 0;
+    std::vector<unsigned char> predicted(count * (rowSize + 1));
+    for (std::size_t i = 0; i < count; ++i) {
+        unsigned char* out = predicted.data() + i * (rowSize + 1);
+        const unsigned char* row = rows.data() + i * rowSize;
+        const unsigned char* above = i > 0 ? row - rowSize : nullptr;
+        out[0] = 2; // Up
+        for (std::size_t b = 0; b < rowSize; ++b)
+            out[1 + b] = static_cast<unsigned char>(row[b] - (above ? above[b] : 0));
+    }
+    std::vector<unsigned char> packed(deflateBound(ctx, predicted.size()));
+    const size_t length = deflateInto(ctx, packed.data(), packed.size(), predicted.data(),
+                                      predicted.size(), FZ_DEFLATE_BEST_SPEED);
+    return std::string(reinterpret_cast<const char*>(packed.data()), length);
+}
+
+// The entries that go with packedRows.
+std::string packedRowsFilter(std::size_t rowSize)
+{
+    return "/Filter/FlateDecode/DecodeParms<</Predictor 12/Columns " + std::to_string(rowSize) +
+           ">>";
 }
 
 // A cross-reference stream (object `count`, at `xref`), which can name objects inside object
@@ -948,9 +1077,7 @@ std::string xrefStream(fz_context* ctx, const TrailerInfo& trailer, const std::v
     }
     put(count, 1, xref, 0);
 
-    std::vector<unsigned char> packed(deflateBound(ctx, rows.size()));
-    const size_t packedLength =
-        deflateInto(ctx, packed.data(), packed.size(), rows.data(), rows.size());
+    const std::string packed = packedRows(ctx, rows, row);
 
     std::string out;
     out.append(std::to_string(count));
@@ -960,10 +1087,11 @@ std::string xrefStream(fz_context* ctx, const TrailerInfo& trailer, const std::v
     out.append(std::to_string(width));
     out.append(" 2]");
     out.append(trailerEntries(trailer, kept));
-    out.append("/Filter/FlateDecode/Length ");
-    out.append(std::to_string(packedLength));
+    out.append(packedRowsFilter(row));
+    out.append("/Length ");
+    out.append(std::to_string(packed.size()));
     out.append(">>\nstream\n");
-    out.append(reinterpret_cast<const char*>(packed.data()), packedLength);
+    out.append(packed);
     out.append("\nendstream\nendobj\nstartxref\n");
     out.append(std::to_string(xref));
     out.append("\n%%EOF\n");
@@ -1105,6 +1233,7 @@ bool KFzFullWriter::write(KFzDocument& document, const QString& path)
     // the document) rather than have MuPDF repair this one.
     const KFzDocument::NoRepair noRepair(document);
     bool inStreams = false;
+    std::unordered_map<int, StreamRefs> streamRefs;
 
     while (!pending.empty()) {
         const int num = pending.back();
@@ -1128,7 +1257,16 @@ bool KFzFullWriter::write(KFzDocument& document, const QString& path)
                    entry.ofs < count && entry.ofs != num &&
                    entryOf(ctx, doc, int(entry.ofs)).type == 'n') {
             // The object stream goes along as it is, whichever way it is written itself.
-            if (!loadedRefs(ctx, doc, num, &refs))
+            auto found = streamRefs.find(int(entry.ofs));
+            if (found == streamRefs.end())
+                found = streamRefs.emplace(int(entry.ofs), readStreamRefs(ctx, doc, int(entry.ofs)))
+                            .first;
+            const StreamRefs& held = found->second;
+            const std::size_t at = std::size_t(entry.index);
+            if (held.ok && at < held.nums.size() && held.nums[at] == num)
+                refs.insert(refs.end(), held.refs.begin() + std::ptrdiff_t(held.from[at]),
+                            held.refs.begin() + std::ptrdiff_t(held.from[at + 1]));
+            else if (!loadedRefs(ctx, doc, num, &refs))
                 return false;
             k.how = How::InStream;
             k.container = int(entry.ofs);
@@ -1437,10 +1575,10 @@ std::string updateStream(fz_context* ctx, int num, std::vector<UpdateRow> rows,
     while (width < 8 && (widest >> (8 * width)) != 0)
         ++width;
     const std::size_t rowSize = std::size_t(1 + width + 2);
-    std::vector<unsigned char> packedRows(rowSize * rows.size(), 0);
+    std::vector<unsigned char> rowBytes(rowSize * rows.size(), 0);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const UpdateRow& row = rows[i];
-        unsigned char* r = packedRows.data() + rowSize * i;
+        unsigned char* r = rowBytes.data() + rowSize * i;
         const unsigned long long f2 = row.type == 'f' ? 0 : row.ofs;
         const unsigned f3 = unsigned(row.type == 'o' ? row.index : row.gen);
         r[0] = static_cast<unsigned char>(row.type == 'n' ? 1 : row.type == 'o' ? 2 : 0);
@@ -1449,9 +1587,7 @@ std::string updateStream(fz_context* ctx, int num, std::vector<UpdateRow> rows,
         r[1 + width] = static_cast<unsigned char>(f3 >> 8);
         r[2 + width] = static_cast<unsigned char>(f3);
     }
-    std::vector<unsigned char> packed(deflateBound(ctx, packedRows.size()));
-    const size_t packedLength =
-        deflateInto(ctx, packed.data(), packed.size(), packedRows.data(), packedRows.size());
+    const std::string packed = packedRows(ctx, rowBytes, rowSize);
     std::string out;
     out.append(std::to_string(num));
     out.append(" 0 obj\n<</Type/XRef");
@@ -1465,10 +1601,12 @@ std::string updateStream(fz_context* ctx, int num, std::vector<UpdateRow> rows,
         out.append(std::to_string(end - first));
         out.append(" ");
     }
-    out.append("]/Filter/FlateDecode/Length ");
-    out.append(std::to_string(packedLength));
+    out.append("]");
+    out.append(packedRowsFilter(rowSize));
+    out.append("/Length ");
+    out.append(std::to_string(packed.size()));
     out.append(">>\nstream\n");
-    out.append(reinterpret_cast<const char*>(packed.data()), packedLength);
+    out.append(packed);
     out.append("\nendstream\nendobj\nstartxref\n");
     out.append(std::to_string(xref));
     out.append("\n%%EOF\n");
@@ -1477,7 +1615,7 @@ std::string updateStream(fz_context* ctx, int num, std::vector<UpdateRow> rows,
 
 // The bytes the document was opened from, then one update with every object its incremental
 // section holds, and one cross-reference section of the kind the file ends with.
-void writeUpdate(KFzDocument& document, Sink* sink)
+unsigned long long writeUpdate(KFzDocument& document, Sink* sink)
 {
     fz_context* ctx = KFzContext::get();
     pdf_document* doc = document.get();
@@ -1495,6 +1633,7 @@ void writeUpdate(KFzDocument& document, Sink* sink)
             at += int64_t(n);
         }
     }
+    const unsigned long long kept = sink->offset();
     sink->append("\n", 1);
 
     const TrailerInfo trailer = trailerOf(ctx, doc);
@@ -1529,6 +1668,7 @@ void writeUpdate(KFzDocument& document, Sink* sink)
     const unsigned long long xref = sink->offset();
     sink->append(stream ? updateStream(ctx, count, std::move(rows), std::move(runs), entries, xref)
                         : updateTable(rows, runs, entries, xref));
+    return kept;
 }
 
 } // namespace
@@ -1540,11 +1680,12 @@ bool KFzFullWriter::canAppendUpdate(KFzDocument& document)
            doc->xref_base == 0 && doc->startxref > 0;
 }
 
-void KFzFullWriter::appendUpdate(KFzDocument& document, const QString& path)
+unsigned long long KFzFullWriter::appendUpdate(KFzDocument& document, const QString& path)
 {
     FileSink sink(path);
-    writeUpdate(document, &sink);
+    const unsigned long long kept = writeUpdate(document, &sink);
     sink.close();
+    return kept;
 }
 
 QByteArray KFzFullWriter::updateBytes(KFzDocument& document)

@@ -38,9 +38,10 @@ public:
     // one incremental update with every object changed since (printed by MuPDF, encrypted with
     // the file's key for an encrypted document) and one cross-reference section of the kind the
     // file ends with (a stream after a stream), its subsections joined across short gaps. The
-    // bytes go to the file as they are written. The document is not changed. Throws KFzError
-    // (and std::bad_alloc) when writing fails.
-    static void appendUpdate(KFzDocument& doc, const QString& path);
+    // bytes go to the file as they are written. The document is not changed. Returns the
+    // number of original bytes the file begins with. Throws KFzError (and std::bad_alloc) when
+    // writing fails.
+    static unsigned long long appendUpdate(KFzDocument& doc, const QString& path);
     // The same, into memory.
     static QByteArray updateBytes(KFzDocument& doc);
 

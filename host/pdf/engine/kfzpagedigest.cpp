@@ -351,3 +351,63 @@ std::vector<QByteArray> KFzPageDigest::digests(KFzDocument& document, const std:
     }
     return out;
 }
+
+namespace {
+
+// Object `num` when it is a page dictionary (no /Kids), as a new reference; null otherwise.
+pdf_obj* loadPageObject(fz_context* ctx, pdf_document* doc, int num)
+{
+    pdf_obj* page = nullptr;
+    fz_var(page);
+    fz_try(ctx)
+    {
+        page = pdf_load_object(ctx, doc, num);
+        if (!pdf_is_dict(ctx, page) || pdf_dict_get(ctx, page, PDF_NAME(Kids))) {
+            pdf_drop_obj(ctx, page);
+            page = nullptr;
+        }
+    }
+    fz_catch(ctx)
+    {
+        if (fz_caught(ctx) == FZ_ERROR_MEMORY)
+            KFzError::throwCaught(ctx);
+        page = nullptr;
+    }
+    return page;
+}
+
+} // namespace
+
+std::vector<QByteArray> KFzPageDigest::objectDigests(KFzDocument& document,
+                                                     const std::vector<int>& objects,
+                                                     Streams streams)
+{
+    fz_context* ctx = KFzContext::get();
+    pdf_document* doc = document.get();
+    const KFzDocument::NoRepair noRepair(document);
+    const int count = pdf_xref_len(ctx, doc);
+    std::vector<unsigned char> digestStore(kDigestSize * std::size_t(count > 0 ? count : 1));
+    std::vector<unsigned char> stateStore(std::size_t(count > 0 ? count : 1), 0);
+    Memo memo{digestStore.data(), stateStore.data(), count, streams == Streams::Raw};
+    std::vector<QByteArray> out;
+    out.reserve(objects.size());
+    for (int num : objects) {
+        pdf_obj* page = num > 0 && num < count ? loadPageObject(ctx, doc, num) : nullptr;
+        if (!page) {
+            out.push_back(QByteArray("no page"));
+            continue;
+        }
+        unsigned char digest[kDigestSize];
+        bool readable = false;
+        try {
+            readable = hashReadablePage(ctx, doc, &memo, page, digest);
+        } catch (...) {
+            pdf_drop_obj(ctx, page);
+            throw;
+        }
+        pdf_drop_obj(ctx, page);
+        out.push_back(readable ? QByteArray(reinterpret_cast<const char*>(digest), kDigestSize)
+                               : QByteArray("unreadable"));
+    }
+    return out;
+}

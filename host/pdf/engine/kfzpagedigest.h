@@ -42,6 +42,12 @@ public:
     // The hashes of the pages `pages` of `document`, in that order.
     static std::vector<QByteArray> digests(KFzDocument& document, const std::vector<int>& pages,
                                            Streams streams = Streams::Decoded);
+    // The hashes of the page objects numbered `objects` of `document`, in that order, for a
+    // caller that knows where the pages are (no walk of the tree). An object that is no page
+    // gets a hash that matches no page.
+    static std::vector<QByteArray> objectDigests(KFzDocument& document,
+                                                 const std::vector<int>& objects,
+                                                 Streams streams = Streams::Decoded);
 
     KFzPageDigest() = delete;
 };

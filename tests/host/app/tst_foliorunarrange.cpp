@@ -23,6 +23,9 @@ private slots:
     void writesTheAskedPages();
     void errorsWriteNothing_data();
     void errorsWriteNothing();
+    void encryptedInputStaysEncrypted_data();
+    void encryptedInputStaysEncrypted();
+    void refusesAFileThatForbidsAssembly();
     void helpListsTheRows();
 
 private:
@@ -240,6 +243,72 @@ void tst_FolioRunArrange::errorsWriteNothing()
     QVERIFY2(r.err.first().startsWith(QStringLiteral("folio: ") + message),
              qPrintable(r.err.first()));
     QVERIFY(!QFileInfo::exists(out));
+}
+
+void tst_FolioRunArrange::encryptedInputStaysEncrypted_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("pages");
+    QTest::addColumn<QString>("rotation");
+    QTest::addRow("rotate") << QStringList{"rotate", "--pages", "2", "--by", "180"} << "1 2 3 4 5 6"
+                            << "0 180 0 0 0 0";
+    QTest::addRow("extract") << QStringList{"extract", "--pages", "5,1"} << "1 5"
+                             << "0 0";
+}
+
+void tst_FolioRunArrange::encryptedInputStaysEncrypted()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, pages);
+    QFETCH(QString, rotation);
+    const QString locked = m_dir.filePath(QStringLiteral("locked.pdf"));
+    int code = -1;
+    if (!QFileInfo::exists(locked))
+        tool(QStringLiteral("qpdf"),
+             {QStringLiteral("--encrypt"), QStringLiteral("user"), QStringLiteral("owner"),
+              QStringLiteral("256"), QStringLiteral("--"), m_input, locked},
+             &code);
+    QVERIFY(QFileInfo::exists(locked));
+    const QString out = m_dir.filePath(QStringLiteral("out%1.pdf").arg(++m_outputs));
+    const Run r =
+        folio(arguments + QStringList{QStringLiteral("--password"), QStringLiteral("user"), locked,
+                                      QStringLiteral("-o"), out});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err.join(QLatin1Char('\n'))));
+    // Without the password nothing reads it; with it, the asked pages.
+    tool(QStringLiteral("qpdf"), {QStringLiteral("--check"), out}, &code);
+    QVERIFY(code != 0);
+    tool(QStringLiteral("qpdf"),
+         {QStringLiteral("--password=user"), QStringLiteral("--check"), out}, &code);
+    QCOMPARE(code, 0);
+    const QString plain = m_dir.filePath(QStringLiteral("plain%1.pdf").arg(m_outputs));
+    tool(QStringLiteral("qpdf"),
+         {QStringLiteral("--password=user"), QStringLiteral("--decrypt"), out, plain}, &code);
+    QCOMPARE(code, 0);
+    QCOMPARE(pageTitles(plain), pages);
+    QCOMPARE(rotations(plain), rotation);
+}
+
+void tst_FolioRunArrange::refusesAFileThatForbidsAssembly()
+{
+    const QString restricted = m_dir.filePath(QStringLiteral("noassembly.pdf"));
+    int code = -1;
+    tool(QStringLiteral("qpdf"),
+         {QStringLiteral("--encrypt"), QString(), QStringLiteral("owner"), QStringLiteral("256"),
+          QStringLiteral("--assemble=n"), QStringLiteral("--"), m_input, restricted},
+         &code);
+    QCOMPARE(code, 0);
+    for (const QStringList& arguments :
+         {QStringList{"move", "--pages", "1", "--after", "3"},
+          QStringList{"rotate", "--pages", "1", "--by", "90"},
+          QStringList{"extract", "--pages", "1"}, QStringList{"duplicate", "--pages", "1"}}) {
+        const QString out = m_dir.filePath(QStringLiteral("refused%1.pdf").arg(++m_outputs));
+        const Run r = folio(arguments + QStringList{restricted, QStringLiteral("-o"), out});
+        QCOMPARE(r.exitCode, 4);
+        QCOMPARE(r.err, QStringList{QStringLiteral("folio: %1: refused: noassembly.pdf does not "
+                                                   "allow changing its pages")
+                                        .arg(arguments.first())});
+        QVERIFY(!QFileInfo::exists(out));
+    }
 }
 
 void tst_FolioRunArrange::helpListsTheRows()

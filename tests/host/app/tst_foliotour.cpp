@@ -133,7 +133,8 @@ void tst_FolioTour::executableTourRunsTheMergeCommandTwice()
     QVERIFY(run.out.size() >= 3);
     QCOMPARE(run.out.first(), QStringLiteral("opened %1: 12 pages").arg(sample()));
     const QStringList panel = run.out.filter(QStringLiteral("merge panel: "));
-    QCOMPARE(panel, (QStringList{"merge panel: shown (source page_tab)", "merge panel: hidden"}));
+    QCOMPARE(panel, (QStringList{"merge panel: shown (Opened from the Page toolbar)",
+                                 "merge panel: hidden"}));
     // Each command posts its usage event after it, before the next panel line.
     const int firstPanel = run.out.indexOf(panel.at(0));
     const int secondPanel = run.out.indexOf(panel.at(1));

@@ -23,6 +23,7 @@ class tst_PageRenderQueue : public QObject
 private slots:
     void drawsPagesToFitTheBox_data();
     void drawsPagesToFitTheBox();
+    void drawsPagesAtTheSizeAskedFor();
     void deliversOnTheGuiThread();
     void asksOnceForAPageOnItsWay();
     void keepsOnlyTheNewestRequests();
@@ -210,6 +211,32 @@ void tst_PageRenderQueue::drawsPagesToFitTheBox()
     // One side fills the box (within rounding), and the page keeps its shape.
     QVERIFY(image.width() >= box.width() - 2 || image.height() >= box.height() - 2);
     QVERIFY(qAbs(double(image.width()) / image.height() - 595.0 / 842.0) < 0.05);
+}
+
+// The page view asks for each page at the size it shows it: one request per size, whatever the
+// box, delivered as pageDrawn with the size asked for.
+void tst_PageRenderQueue::drawsPagesAtTheSizeAskedFor()
+{
+    KPageRenderQueue queue(sample(), QSize(60, 80), 2, 8);
+    QSignalSpy drawn(&queue, &KPageRenderQueue::pageDrawn);
+    QSignalSpy rendered(&queue, &KPageRenderQueue::pageRendered);
+    queue.request(1, 400);
+    queue.request(1, 800);
+    queue.request(1, 800);
+    QCOMPARE(queue.requestedCount(), 2);
+    QVERIFY(queue.isPending(1, 400) && queue.isPending(1, 800));
+    QVERIFY(!queue.isPending(1));
+    QTRY_COMPARE_WITH_TIMEOUT(drawn.count(), 2, 10000);
+    QCOMPARE(rendered.count(), 0);
+    for (const QList<QVariant>& args : qAsConst(drawn)) {
+        QCOMPARE(args.at(0).toInt(), 1);
+        const int side = args.at(1).toInt();
+        const QImage image = args.at(2).value<QImage>();
+        // A4 portrait: the height is the longer side.
+        QVERIFY2(std::abs(image.height() - side) <= 1, qPrintable(QString::number(image.height())));
+        QCOMPARE(image.format(), QImage::Format_RGB32);
+    }
+    QVERIFY(!queue.isPending(1, 400) && !queue.isPending(1, 800));
 }
 
 void tst_PageRenderQueue::deliversOnTheGuiThread()

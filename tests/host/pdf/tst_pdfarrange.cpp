@@ -284,8 +284,14 @@ void TestPdfArrange::rotatesPages()
         QCOMPARE(pdftest::pageLabels(saved, 6), QStringLiteral("1 2 3 4 5 6"));
     };
     check(expected);
+    // The pages keep their objects: what points at them (links, bookmarks) still does.
+    const KPdfStateSnapshotPtr rotated = doc->stateSnapshot();
+    QVERIFY(rotated);
     QVERIFY(doc->undo());
     QCOMPARE(doc->pageSize(pages.first()), size);
+    const KPdfStateSnapshotPtr back = doc->stateSnapshot();
+    QVERIFY(back);
+    QCOMPARE(back->pageObjects, rotated->pageObjects);
     check(unrotated);
     QVERIFY(doc->redo());
     check(expected);

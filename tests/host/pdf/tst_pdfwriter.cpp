@@ -12,6 +12,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -38,6 +42,83 @@ void truncateWrittenFile(const QString& path)
         f.resize(f.size() / 2);
 }
 
+// What spoilNumberedFile does to a written file (set before the write).
+QByteArray g_brokenHeader; // "N 0 obj" whose "obj" is spoiled
+QByteArray g_swapFirst;    // " A 0 R" and " B 0 R": swapped where they last appear (an
+QByteArray g_swapSecond;   // update's /Kids come after the original's)
+
+// A writer that lost an object's place in the file, or put two pages in each other's place,
+// on pages a sample of page hashes does not look at.
+void spoilNumberedFile(const QString& path)
+{
+    QByteArray bytes = readAll(path);
+    if (!g_brokenHeader.isEmpty()) {
+        const int at = bytes.indexOf("\n" + g_brokenHeader);
+        if (at >= 0)
+            bytes[at + g_brokenHeader.size()] = 'x';
+    }
+    if (!g_swapFirst.isEmpty()) {
+        const int a = bytes.lastIndexOf(g_swapFirst);
+        const int b = bytes.lastIndexOf(g_swapSecond);
+        if (a >= 0 && b >= 0 && g_swapFirst.size() == g_swapSecond.size()) {
+            bytes.replace(a, g_swapFirst.size(), g_swapSecond);
+            bytes.replace(b, g_swapSecond.size(), g_swapFirst);
+        }
+    }
+    writeFile(path, bytes);
+}
+
+// Three pages ("Page 1" to "Page 3") with what a save must carry along: a form field whose
+// widget is on page 1, a link on page 2 to page 3, and an outline entry for each page.
+QByteArray formsOutlinesAndLinks()
+{
+    QMap<int, QByteArray> objects;
+    objects[1] = "<</Type/Catalog/Pages 2 0 R/Outlines 20 0 R/AcroForm<</Fields[30 0 R]"
+                 "/DA(/F1 0 Tf 0 g)/DR<</Font<</F1 9 0 R>>>>>>>>";
+    objects[2] = "<</Type/Pages/Kids[3 0 R 4 0 R 5 0 R]/Count 3>>";
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray annots = i == 0 ? "/Annots[30 0 R]" : i == 1 ? "/Annots[31 0 R]" : "";
+        objects[3 + i] = "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 400]/Resources<</Font<</F1 "
+                         "9 0 R>>>>/Contents " +
+                         QByteArray::number(6 + i) + " 0 R" + annots + ">>";
+        const QByteArray content =
+            "BT /F1 12 Tf 72 300 Td (Page " + QByteArray::number(i + 1) + ") Tj ET";
+        objects[6 + i] = "<</Length " + QByteArray::number(content.size()) + ">>\nstream\n" +
+                         content + "\nendstream";
+    }
+    objects[9] = "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>";
+    objects[20] = "<</Type/Outlines/First 21 0 R/Last 23 0 R/Count 3>>";
+    objects[21] = "<</Title(One)/Parent 20 0 R/Next 22 0 R/Dest[3 0 R/Fit]>>";
+    objects[22] = "<</Title(Two)/Parent 20 0 R/Prev 21 0 R/Next 23 0 R/Dest[4 0 R/Fit]>>";
+    objects[23] = "<</Title(Three)/Parent 20 0 R/Prev 22 0 R/Dest[5 0 R/Fit]>>";
+    objects[30] = "<</Type/Annot/Subtype/Widget/FT/Tx/T(name)/V(Ada)/Rect[72 100 200 120]/P 3 0 "
+                  "R/DA(/F1 0 Tf 0 g)>>";
+    objects[31] = "<</Type/Annot/Subtype/Link/Rect[72 100 200 120]/Border[0 0 0]/Dest[5 0 R/Fit]>>";
+    QByteArray out = "%PDF-1.7\n";
+    QMap<int, int> offsets;
+    for (auto it = objects.cbegin(); it != objects.cend(); ++it) {
+        offsets[it.key()] = out.size();
+        out += QByteArray::number(it.key()) + " 0 obj\n" + it.value() + "\nendobj\n";
+    }
+    const int xref = out.size();
+    const int size = objects.lastKey() + 1;
+    out += "xref\n0 " + QByteArray::number(size) + "\n";
+    for (int num = 0; num < size; ++num) {
+        if (offsets.contains(num))
+            out += QByteArray::number(offsets[num]).rightJustified(10, '0') + " 00000 n\r\n";
+        else
+            out += num == 0 ? "0000000000 65535 f\r\n" : "0000000000 00000 f\r\n";
+    }
+    out += "trailer\n<</Size " + QByteArray::number(size) + "/Root 1 0 R>>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
+QByteArray reference(int num)
+{
+    return " " + QByteArray::number(num) + " 0 R";
+}
+
 } // namespace
 
 class TestPdfWriter : public QObject
@@ -52,6 +133,12 @@ private slots:
     void checkedFileNeverReplacesTheTargetWhenItIsWrong_data();
     void checkedFileNeverReplacesTheTargetWhenItIsWrong();
     void refusesAFullRewriteIntoMemory();
+    void checkOfTheNumberedFileRefusesWhatTheSampleMisses_data();
+    void checkOfTheNumberedFileRefusesWhatTheSampleMisses();
+    void copyKeepsWhatOnlyObjectStreamsReachAndDropsTheRest_data();
+    void savesKeepFormsOutlinesAndLinksInEveryLayout_data();
+    void savesKeepFormsOutlinesAndLinksInEveryLayout();
+    void copyKeepsWhatOnlyObjectStreamsReachAndDropsTheRest();
 
 private:
     // The fixture with its pages in reverse order (5 4 3 2 1), in memory only.
@@ -79,6 +166,9 @@ void TestPdfWriter::init()
 void TestPdfWriter::cleanup()
 {
     KFzDocument::setWrittenFileHook(nullptr);
+    g_brokenHeader.clear();
+    g_swapFirst.clear();
+    g_swapSecond.clear();
     m_tmp.reset();
 }
 
@@ -186,6 +276,209 @@ void TestPdfWriter::refusesAFullRewriteIntoMemory()
     QVERIFY(!writer.write(&why));
     QVERIFY(!why.isEmpty());
     QVERIFY(writer.bytes().isEmpty());
+}
+
+void TestPdfWriter::checkOfTheNumberedFileRefusesWhatTheSampleMisses_data()
+{
+    QTest::addColumn<bool>("incremental");
+    QTest::addColumn<QString>("spoil");
+    for (const bool incremental : {false, true}) {
+        for (const char* spoil : {"none", "object header", "pages swapped"})
+            QTest::addRow("%s, %s", incremental ? "incremental" : "full", spoil)
+                << incremental << QString::fromLatin1(spoil);
+    }
+}
+
+// 150 pages: the check hashes 64 of them (indices 0, 2, 4, 7, ...); pages 1 and 3 are not among
+// them, so only the table and the tree's order can see what is done to them.
+void TestPdfWriter::checkOfTheNumberedFileRefusesWhatTheSampleMisses()
+{
+    QFETCH(bool, incremental);
+    QFETCH(QString, spoil);
+    const int count = 150;
+    const QString source = m_dir.filePath(QStringLiteral("many.pdf"));
+    QVERIFY(KPdfFixtures::writeNumberedPdf(source, count, QSizeF(300, 400)));
+    std::unique_ptr<KFzDocument> doc = KFzDocument::openMemory(readAll(source));
+    KPdfPageList pages = KFzPageTree::flatten(*doc);
+    pages.reverse(0, pages.size() - 1, pages.size() / 2, KPdfPageList::Units());
+    KFzPageTree::write(*doc, pages);
+    const std::vector<int> nums = KFzPageTree::pageObjectNumbers(*doc);
+    QCOMPARE(int(nums.size()), count);
+    if (spoil == QLatin1String("object header")) {
+        g_brokenHeader = QByteArray::number(nums[1]) + " 0 obj";
+    } else if (spoil == QLatin1String("pages swapped")) {
+        g_swapFirst = reference(nums[1]);
+        g_swapSecond = reference(nums[3]);
+        QCOMPARE(g_swapFirst.size(), g_swapSecond.size());
+    }
+    const QString target = m_dir.filePath(QStringLiteral("target.pdf"));
+    const QByteArray before("not replaced");
+    QVERIFY(writeFile(target, before));
+    KFzDocument::setWrittenFileHook(spoilNumberedFile);
+    KFzWriter writer(*doc);
+    writer.setOutputFile(target);
+    writer.setIncremental(incremental);
+    writer.setCheckedPages(count);
+    QString why;
+    const bool written = writer.write(&why);
+    KFzDocument::setWrittenFileHook(nullptr);
+    if (spoil != QLatin1String("none")) {
+        QVERIFY2(!written, "a spoiled file replaced the target");
+        QVERIFY(!why.isEmpty());
+        QCOMPARE(readAll(target), before);
+        return;
+    }
+    QVERIFY2(written, qPrintable(why));
+    QCOMPARE(pdftest::qpdfCheck(target), 0);
+    QStringList expected;
+    for (int i = count; i >= 1; --i)
+        expected << QString::number(i);
+    QCOMPARE(pdftest::pageLabels(target, count), expected.join(QLatin1Char(' ')));
+}
+
+void TestPdfWriter::copyKeepsWhatOnlyObjectStreamsReachAndDropsTheRest_data()
+{
+    QTest::addColumn<bool>("deleteAPage");
+    QTest::addRow("reversed") << false;
+    QTest::addRow("a page deleted") << true;
+}
+
+// Pages in object streams: their fonts and content are reached only through objects inside
+// the streams, whose references the copy reads from the streams' data. A deleted page's
+// content is reached by nothing and must be gone, and its object stream written anew.
+void TestPdfWriter::copyKeepsWhatOnlyObjectStreamsReachAndDropsTheRest()
+{
+    QFETCH(bool, deleteAPage);
+    const QString packed = m_dir.filePath(QStringLiteral("packed.pdf"));
+    int code = -1;
+    pdftest::runTool(QStringLiteral("qpdf"),
+                     {QStringLiteral("--object-streams=generate"), m_source, packed}, &code);
+    QCOMPARE(code, 0);
+    QVERIFY(readAll(packed).contains("/ObjStm"));
+    std::unique_ptr<KFzDocument> doc = KFzDocument::openMemory(readAll(packed));
+    KPdfPageList pages = KFzPageTree::flatten(*doc);
+    pages.reverse(0, pages.size() - 1, pages.size() / 2, KPdfPageList::Units());
+    if (deleteAPage)
+        pages.remove(std::vector<int>{2}, KPdfPageList::Units()); // "Page 3"
+    KFzPageTree::write(*doc, pages);
+    const int count = deleteAPage ? 4 : 5;
+    const QString out = m_dir.filePath(QStringLiteral("out.pdf"));
+    KFzWriter writer(*doc);
+    writer.setOutputFile(out);
+    writer.setIncremental(false);
+    writer.setCompact(true);
+    writer.setCheckedPages(count);
+    QString why;
+    QVERIFY2(writer.write(&why), qPrintable(why));
+    QCOMPARE(pdftest::qpdfCheck(out), 0);
+    QCOMPARE(pdftest::pageLabels(out, count),
+             deleteAPage ? QStringLiteral("5 4 2 1") : QStringLiteral("5 4 3 2 1"));
+    // Every page's decoded content as in the source, in the new order.
+    const QList<QByteArray> source = pdftest::pageContents(packed);
+    QCOMPARE(source.size(), 5);
+    QList<QByteArray> wanted;
+    for (int i = 4; i >= 0; --i) {
+        if (!deleteAPage || i != 2)
+            wanted << source[i];
+    }
+    QCOMPARE(pdftest::pageContents(out), wanted);
+    const QByteArray written = readAll(out);
+    QVERIFY(written.contains("/ObjStm"));
+    QVERIFY(written.size() <= readAll(packed).size() * 11 / 10);
+    // The deleted page's content stream is in no object of the file (qpdf lists what is left).
+    if (deleteAPage) {
+        const QByteArray all =
+            pdftest::runTool(QStringLiteral("qpdf"),
+                             {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"),
+                              out, QStringLiteral("-")});
+        QVERIFY(!all.contains("(Page 3)"));
+        QVERIFY(all.contains("(Page 4)"));
+    }
+}
+
+void TestPdfWriter::savesKeepFormsOutlinesAndLinksInEveryLayout_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<bool>("incremental");
+    for (const char* layout : {"plain", "object streams", "linearized"}) {
+        QTest::addRow("%s, full", layout) << QString::fromLatin1(layout) << false;
+        QTest::addRow("%s, incremental", layout) << QString::fromLatin1(layout) << true;
+    }
+}
+
+// The pages reversed and saved: the field, the link and the outline entries still lead to the
+// pages they led to, now at other places (qpdf's reading of the file).
+void TestPdfWriter::savesKeepFormsOutlinesAndLinksInEveryLayout()
+{
+    QFETCH(QString, layout);
+    QFETCH(bool, incremental);
+    const QString plain = m_dir.filePath(QStringLiteral("forms.pdf"));
+    QVERIFY(writeFile(plain, formsOutlinesAndLinks()));
+    QCOMPARE(pdftest::qpdfCheck(plain), 0);
+    QString input = plain;
+    if (layout != QLatin1String("plain")) {
+        input = m_dir.filePath(QStringLiteral("layout.pdf"));
+        int code = -1;
+        pdftest::runTool(QStringLiteral("qpdf"),
+                         {layout == QLatin1String("linearized")
+                              ? QStringLiteral("--linearize")
+                              : QStringLiteral("--object-streams=generate"),
+                          plain, input},
+                         &code);
+        QCOMPARE(code, 0);
+    }
+    std::unique_ptr<KFzDocument> doc = KFzDocument::openMemory(readAll(input));
+    KPdfPageList pages = KFzPageTree::list(*doc);
+    pages.reverse(0, pages.size() - 1, pages.size() / 2, KPdfPageList::Units());
+    KFzPageTree::write(*doc, pages);
+    const QString out = m_dir.filePath(QStringLiteral("out.pdf"));
+    KFzWriter writer(*doc);
+    writer.setOutputFile(out);
+    writer.setIncremental(incremental);
+    writer.setCompact(true);
+    writer.setCheckedPages(3);
+    QString why;
+    QVERIFY2(writer.write(&why), qPrintable(why));
+    QCOMPARE(pdftest::qpdfCheck(out), 0);
+    // pdftotext shows the field's value on the page of its widget.
+    QCOMPARE(pdftest::pageLabels(out, 3), QStringLiteral("3 2 Page 1 Ada"));
+
+    int code = -1;
+    const QJsonObject json =
+        QJsonDocument::fromJson(
+            pdftest::runTool(QStringLiteral("qpdf"),
+                             {QStringLiteral("--json"), QStringLiteral("--json-key=pages"),
+                              QStringLiteral("--json-key=outlines"),
+                              QStringLiteral("--json-key=acroform"),
+                              QStringLiteral("--json-key=qpdf"), out},
+                             &code))
+            .object();
+    QCOMPARE(code, 0);
+    QStringList outline;
+    for (const QJsonValue& entry : json.value(QStringLiteral("outlines")).toArray())
+        outline << entry[QStringLiteral("title")].toString() + QLatin1Char('>') +
+                       QString::number(entry[QStringLiteral("destpageposfrom1")].toInt());
+    QCOMPARE(outline.join(QLatin1Char(' ')), QStringLiteral("One>3 Two>2 Three>1"));
+    const QJsonArray fields = json[QStringLiteral("acroform")][QStringLiteral("fields")].toArray();
+    QCOMPARE(fields.size(), 1);
+    QCOMPARE(fields[0][QStringLiteral("fullname")].toString(), QStringLiteral("name"));
+    QCOMPARE(fields[0][QStringLiteral("value")].toString(), QStringLiteral("u:Ada"));
+    QCOMPARE(fields[0][QStringLiteral("pageposfrom1")].toInt(), 3);
+    // The link sits on the middle page and leads to the first one (once "Page 3").
+    const QJsonArray pageList = json[QStringLiteral("pages")].toArray();
+    QCOMPARE(pageList.size(), 3);
+    const QJsonObject objects = json[QStringLiteral("qpdf")].toArray()[1].toObject();
+    const auto object = [&objects](const QString& ref) {
+        return objects[QStringLiteral("obj:") + ref][QStringLiteral("value")].toObject();
+    };
+    const QJsonArray annots =
+        object(pageList[1][QStringLiteral("object")].toString())[QStringLiteral("/Annots")]
+            .toArray();
+    QCOMPARE(annots.size(), 1);
+    const QJsonObject link = object(annots[0].toString());
+    QCOMPARE(link[QStringLiteral("/Subtype")].toString(), QStringLiteral("/Link"));
+    QCOMPARE(link[QStringLiteral("/Dest")].toArray()[0].toString(),
+             pageList[0][QStringLiteral("object")].toString());
 }
 
 QTEST_GUILESS_MAIN(TestPdfWriter)

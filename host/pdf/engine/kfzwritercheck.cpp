@@ -1,0 +1,372 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "kfzwritercheck_p.h"
+
+#include "kfzcontext.h"
+#include "kfzdocument.h"
+#include "kfzerror.h"
+#include "kfzpagewalk_p.h"
+
+#include <QFile>
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+// As in kfzdocument.cpp: inside fz_try only C calls and plain values; every array is sized
+// before the block.
+
+namespace {
+
+// Deeper than any real tree; a cycle gives up here at the latest.
+constexpr int kMaxDepth = 64;
+
+struct Frame
+{
+    pdf_obj* kids;
+    int length;
+    int next;        // the kid to look at next
+    int firstLeaf;   // the page count when the node was entered
+    int64_t claimed; // its /Count
+};
+
+// Whether `kid` (resolved) is a /Pages node by MuPDF's test for finding a page.
+bool isNode(fz_context* ctx, pdf_obj* kid)
+{
+    pdf_obj* type = pdf_dict_get(ctx, kid, PDF_NAME(Type));
+    if (type)
+        return pdf_name_eq(ctx, type, PDF_NAME(Pages));
+    return pdf_dict_get(ctx, kid, PDF_NAME(Kids)) && !pdf_dict_get(ctx, kid, PDF_NAME(MediaBox));
+}
+
+// The walk over the nodes: `out` (room for `count`) gets the pages' object numbers. With
+// `expected`, a kid that refers to the next expected page is taken as that page without being
+// read (the file was written under the document's numbers, and the sample reads some of them);
+// any other kid must be a node. 1 when the leaves are exactly `count` pages (the expected ones)
+// and every node's /Count matches; 0 otherwise. MuPDF errors pass through.
+int walkNodes(fz_context* ctx, pdf_document* doc, int count, const int* expected, int* out,
+              Frame* stack, int64_t budget)
+{
+    pdf_obj* root = kfzPageTreeRoot(ctx, doc);
+    if (!pdf_is_dict(ctx, root) || !isNode(ctx, root))
+        return 0;
+    int depth = 0;
+    int leaves = 0;
+    stack[0] = Frame{pdf_dict_get(ctx, root, PDF_NAME(Kids)), 0, 0, 0,
+                     pdf_dict_get_int(ctx, root, PDF_NAME(Count))};
+    stack[0].length = pdf_array_len(ctx, stack[0].kids);
+    if (!pdf_is_array(ctx, stack[0].kids))
+        return 0;
+    while (depth >= 0) {
+        Frame& top = stack[depth];
+        if (top.next == top.length) {
+            if (top.claimed != int64_t(leaves - top.firstLeaf))
+                return 0;
+            --depth;
+            continue;
+        }
+        if (--budget < 0)
+            return 0;
+        pdf_obj* ref = pdf_array_get(ctx, top.kids, top.next++);
+        const int num = pdf_is_indirect(ctx, ref) ? pdf_to_num(ctx, ref) : 0;
+        if (expected && leaves < count && num > 0 && num == expected[leaves]) {
+            out[leaves++] = num;
+            continue;
+        }
+        pdf_obj* kid = pdf_resolve_indirect(ctx, ref);
+        if (pdf_is_dict(ctx, kid) && isNode(ctx, kid)) {
+            pdf_obj* kids = pdf_dict_get(ctx, kid, PDF_NAME(Kids));
+            if (depth + 1 >= kMaxDepth || !pdf_is_array(ctx, kids))
+                return 0;
+            stack[++depth] = Frame{kids, pdf_array_len(ctx, kids), 0, leaves,
+                                   pdf_dict_get_int(ctx, kid, PDF_NAME(Count))};
+            continue;
+        }
+        // A page: with `expected` it is the wrong one; without, it needs a number of its own.
+        if (expected || num <= 0 || leaves >= count || !pdf_is_dict(ctx, kid))
+            return 0;
+        out[leaves++] = num;
+    }
+    return leaves == count;
+}
+
+// walkNodes under fz_try: false when MuPDF fails (an object that does not read).
+bool followTree(KFzDocument& document, int count, const int* expected, int* out)
+{
+    fz_context* ctx = KFzContext::get();
+    pdf_document* doc = document.get();
+    const KFzDocument::NoRepair noRepair(document);
+    std::unique_ptr<Frame[]> stack(new Frame[kMaxDepth]);
+    Frame* frames = stack.get();
+    // Every object is a node or a page at most once on a path; a tree that makes the walk
+    // look at more kids than that has a cycle.
+    const int64_t budget = int64_t(count) + int64_t(pdf_xref_len(ctx, doc)) + 1;
+    int ok = 0;
+    fz_var(ok);
+    fz_try(ctx)
+    {
+        ok = walkNodes(ctx, doc, count, expected, out, frames, budget);
+    }
+    fz_catch(ctx)
+    {
+        if (fz_caught(ctx) == FZ_ERROR_MEMORY)
+            KFzError::throwCaught(ctx);
+        ok = 0;
+    }
+    return ok != 0;
+}
+
+bool isWhite(char c)
+{
+    return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+
+// Whether "num gen obj" stands at the start of the `size` bytes at `p`.
+bool objectHeaderAt(const char* p, std::size_t size, int num, int gen)
+{
+    std::size_t at = 0;
+    const auto number = [&](int64_t* value) {
+        const std::size_t from = at;
+        *value = 0;
+        while (at < size && at - from < 11 && p[at] >= '0' && p[at] <= '9')
+            *value = *value * 10 + (p[at++] - '0');
+        return at > from && at < size && isWhite(p[at]);
+    };
+    const auto white = [&] {
+        while (at < size && isWhite(p[at]))
+            ++at;
+    };
+    int64_t n = 0;
+    int64_t g = 0;
+    if (!number(&n) || n != num)
+        return false;
+    white();
+    if (!number(&g) || g != gen)
+        return false;
+    white();
+    return at + 3 <= size && p[at] == 'o' && p[at + 1] == 'b' && p[at + 2] == 'j';
+}
+
+// The written file read front to back through a window of a megabyte: the check never holds
+// the whole file (a million pages make 300 MB).
+class FileWindow
+{
+public:
+    explicit FileWindow(const QString& path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        m_file = std::fopen(name.constData(), "rbe");
+        if (!m_file)
+            throw KFzError(FZ_ERROR_GENERIC, std::string("the file written cannot be read back: ") +
+                                                 std::strerror(errno));
+        m_buffer.resize(kWindow);
+    }
+    ~FileWindow() { std::fclose(m_file); }
+    FileWindow(const FileWindow&) = delete;
+    FileWindow& operator=(const FileWindow&) = delete;
+
+    // Up to `want` bytes from `ofs` (never before an earlier call's `ofs`); `*got` how many
+    // the file has there.
+    const char* at(unsigned long long ofs, std::size_t want, std::size_t* got)
+    {
+        if (ofs < m_start) {
+            *got = 0;
+            return nullptr;
+        }
+        if (ofs + want > m_start + m_length && !m_end) {
+            // Keep what lies from `ofs` on, read behind it.
+            const std::size_t keep =
+                ofs < m_start + m_length ? std::size_t(m_start + m_length - ofs) : 0;
+            if (keep > 0)
+                std::memmove(m_buffer.data(), m_buffer.data() + (m_length - keep), keep);
+            else if (std::fseek(m_file, long(ofs), SEEK_SET) != 0)
+                m_end = true;
+            m_start = ofs;
+            m_length = keep;
+            while (!m_end && m_length < m_buffer.size()) {
+                const std::size_t n =
+                    std::fread(m_buffer.data() + m_length, 1, m_buffer.size() - m_length, m_file);
+                m_length += n;
+                if (n == 0)
+                    m_end = true;
+            }
+        }
+        const std::size_t offset = std::size_t(ofs - m_start);
+        *got = offset < m_length ? std::min(want, m_length - offset) : 0;
+        return m_buffer.data() + offset;
+    }
+
+private:
+    static constexpr std::size_t kWindow = 1024 * 1024;
+    FILE* m_file = nullptr;
+    std::vector<char> m_buffer;
+    unsigned long long m_start = 0;
+    std::size_t m_length = 0;
+    bool m_end = false;
+};
+
+// Whether the file begins with `bytes`.
+bool beginsWith(const QString& path, const QByteArray& bytes)
+{
+    FileWindow file(path);
+    const std::size_t piece = 256 * 1024;
+    for (std::size_t at = 0; at < std::size_t(bytes.size()); at += piece) {
+        const std::size_t want = std::min(piece, std::size_t(bytes.size()) - at);
+        std::size_t got = 0;
+        const char* p = file.at(at, want, &got);
+        if (got != want || std::memcmp(p, bytes.constData() + at, want) != 0)
+            return false;
+    }
+    return true;
+}
+
+enum class Table { Holds, KeptEntryMisses, Damaged };
+
+struct Placed
+{
+    int64_t ofs;
+    int num;
+    int gen;
+};
+
+// Every entry of the written table: an object in use at its offset, an object inside an object
+// stream that is itself in use. Entries into the first `kept` bytes (an update's original
+// bytes) that miss count as KeptEntryMisses: what the original file held.
+Table tableHolds(fz_context* ctx, pdf_document* doc, const QString& path, unsigned long long kept)
+{
+    const int count = pdf_xref_len(ctx, doc);
+    // Sized before the block: filled through a plain pointer inside it.
+    std::vector<Placed> placed(std::size_t(count > 0 ? count : 0));
+    Placed* next = placed.data();
+    int ok = 1;
+    fz_var(ok);
+    fz_var(next);
+    fz_try(ctx)
+    {
+        for (int num = 1; ok && num < count; ++num) {
+            const pdf_xref_entry* e = pdf_get_xref_entry_no_null(ctx, doc, num);
+            if (e->type == 'n') {
+                *next++ = Placed{e->ofs, num, e->gen};
+            } else if (e->type == 'o') {
+                const int64_t container = e->ofs;
+                ok = container > 0 && container < count && container != num &&
+                     pdf_get_xref_entry_no_null(ctx, doc, int(container))->type == 'n';
+            }
+        }
+    }
+    fz_catch(ctx)
+    {
+        if (fz_caught(ctx) == FZ_ERROR_MEMORY)
+            KFzError::throwCaught(ctx);
+        ok = 0;
+    }
+    if (!ok)
+        return Table::Damaged;
+    placed.resize(std::size_t(next - placed.data()));
+    // The copying writer places objects in the order of their numbers: mostly sorted already.
+    const auto before = [](const Placed& a, const Placed& b) { return a.ofs < b.ofs; };
+    if (!std::is_sorted(placed.begin(), placed.end(), before))
+        std::sort(placed.begin(), placed.end(), before);
+    FileWindow file(path);
+    bool inKept = false;
+    for (const Placed& e : placed) {
+        std::size_t got = 0;
+        const char* p = e.ofs > 0 ? file.at((unsigned long long)e.ofs, 64, &got) : nullptr;
+        if (p && objectHeaderAt(p, got, e.num, e.gen))
+            continue;
+        if (e.ofs < 0 || (unsigned long long)e.ofs >= kept)
+            return Table::Damaged;
+        inKept = true;
+    }
+    return inKept ? Table::KeptEntryMisses : Table::Holds;
+}
+
+std::vector<int> sampledObjects(const std::vector<int>& objects)
+{
+    std::vector<int> out;
+    const int count = int(objects.size());
+    const int n = count < KFzWriterCheck::kSampledPages ? count : KFzWriterCheck::kSampledPages;
+    out.reserve(std::size_t(n));
+    for (int k = 0; k < n; ++k) {
+        const int index =
+            count <= KFzWriterCheck::kSampledPages
+                ? k
+                : int(int64_t(k) * int64_t(count - 1) / int64_t(KFzWriterCheck::kSampledPages - 1));
+        out.push_back(objects[std::size_t(index)]);
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<int> KFzWriterCheck::pageObjects(KFzDocument& document)
+{
+    const int count = document.pageCount();
+    std::vector<int> out(std::size_t(count), 0);
+    if (count == 0 || !followTree(document, count, nullptr, out.data()))
+        return std::vector<int>();
+    return out;
+}
+
+KFzPageDigest::Sample KFzWriterCheck::sample(KFzDocument& document, const std::vector<int>& objects)
+{
+    KFzPageDigest::Sample s;
+    s.streams = KFzPageDigest::Streams::Raw;
+    s.pages = sampledObjects(objects); // object numbers here
+    s.digests = KFzPageDigest::objectDigests(document, s.pages, s.streams);
+    return s;
+}
+
+bool KFzWriterCheck::verify(const QString& path, int pages, const QByteArray& password,
+                            const std::vector<int>& objects, const KFzPageDigest::Sample& expected,
+                            const Kept& kept)
+{
+    if (pages <= 0 || int(objects.size()) != pages)
+        return false;
+    std::unique_ptr<KFzDocument> written = KFzDocument::open(path, password);
+    fz_context* ctx = KFzContext::get();
+    if (written->wasRepaired() || !written->hasCatalog())
+        throw KFzError(FZ_ERROR_GENERIC, "the file written is damaged");
+    // An update's original bytes must be the file's as it was opened, where they are at hand;
+    // where they differ, or an entry into them misses (the original's own damage), the
+    // thorough check says what is wrong.
+    if (kept.bytes &&
+        (kept.length != (unsigned long long)kept.bytes->size() || !beginsWith(path, *kept.bytes)))
+        return false;
+    const Table table = tableHolds(ctx, written->get(), path, kept.length);
+    if (table == Table::Damaged)
+        throw KFzError(FZ_ERROR_GENERIC, "the file written is damaged");
+    if (table == Table::KeptEntryMisses)
+        return false;
+    if (written->pageCount() != pages)
+        throw KFzError(FZ_ERROR_GENERIC, QStringLiteral("the file written has %1 of the %2 pages")
+                                             .arg(written->pageCount())
+                                             .arg(pages)
+                                             .toStdString());
+    std::vector<int> found(objects.size(), 0);
+    if (!followTree(*written, pages, objects.data(), found.data()))
+        return false;
+    const std::vector<QByteArray> got =
+        KFzPageDigest::objectDigests(*written, expected.pages, expected.streams);
+    if (written->wasRepaired())
+        throw KFzError(FZ_ERROR_GENERIC, "the file written is damaged");
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        if (got[i] == expected.digests[i])
+            continue;
+        int page = 0;
+        while (page < pages && objects[std::size_t(page)] != expected.pages[i])
+            ++page;
+        throw KFzError(FZ_ERROR_GENERIC,
+                       QStringLiteral("page %1 of the file written does not show what the "
+                                      "document shows (its content or resources differ)")
+                           .arg(page + 1)
+                           .toStdString());
+    }
+    return true;
+}
