@@ -1,10 +1,10 @@
 #!/bin/sh
 # SPDX-License-Identifier: AGPL-3.0-or-later
 # The README's pictures of folio, taken from a build under Xvfb: the empty window and the window
-# on a real manual (the R reference manual of Debian's r-doc-pdf) at 100 % and 150 %, the
-# reverse command in progress on a large generated file, then the German dialogs
-# (tools/render-dialogs.sh). PNGs into docs/images. Without the manual the window's pictures
-# are skipped, with a line that says so.
+# on a real manual (the R reference manual of Debian's r-doc-pdf) at 100 % and 150 %, pages
+# dragged over its thumbnails with the line where they go, the reverse command in progress on a
+# large generated file, then the German dialogs (tools/render-dialogs.sh). PNGs into
+# docs/images. Without the manual the window's pictures are skipped, with a line that says so.
 # Usage: tools/render-screenshots.sh [build-dir] [output-dir]
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -45,11 +45,10 @@ if [ -n "$manual" ]; then
     "$mkpdf" --pages 200000 "$work/big.pdf"
     shoot 1 "$manual" "$work/big.pdf"
     shoot 1.5 "$manual" "$work/big.pdf"
-    ls "$out"/folio-empty*.png "$out"/folio-window*.png "$out"/folio-progress*.png
+    ls "$out"/folio-empty*.png "$out"/folio-window*.png "$out"/folio-arrange*.png \
+        "$out"/folio-progress*.png
 else
     echo "render-screenshots: no R reference manual (install r-doc-pdf); the window's pictures are skipped" >&2
 fi
-
-# Arranging pages by hand (a drag of thumbnails with its drop indicator) goes here.
 
 sh "$here/tools/render-dialogs.sh" "$build" "$out"

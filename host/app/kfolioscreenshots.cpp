@@ -3,15 +3,19 @@
 
 #include "kfoliomainwindow.h"
 #include "kpdfhostdocument.h"
+#include "kpagearranger.h"
 #include "kthumbnaillistmodel.h"
 #include "kuidriver.h"
+#include "kxthumbnailview.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QListView>
+#include <QMimeData>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QScreen>
@@ -20,6 +24,7 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -46,6 +51,35 @@ QPixmap grabScreenArea(const QWidget* window)
     const QRect area = window->frameGeometry();
     return screen ? screen->grabWindow(0, area.x(), area.y(), area.width(), area.height())
                   : QPixmap();
+}
+
+// Arranging by hand: pages 2-3 dragged over the thumbnails, the line after page 5 where they
+// would go. The drag hovers as the window system would deliver it (the picture needs no pointer).
+bool arrangingPicture(KFolioMainWindow& window, const QDir& out)
+{
+    window.selectPages({1, 2});
+    window.setCurrentPage(1);
+    KxThumbnailView* view = window.thumbnailView();
+    KPageDragData data;
+    data.process = QCoreApplication::applicationPid();
+    data.document = window.documentKey();
+    data.pages = window.selectedPages();
+    std::unique_ptr<QMimeData> mime(data.toMimeData());
+    const QRect fifth = view->visualRect(view->model()->index(4, 0));
+    const QPoint pos(fifth.right() - 4, fifth.center().y());
+    QDragEnterEvent enter(pos, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &enter);
+    QDragMoveEvent move(pos, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &move);
+    view->viewport()->repaint();
+    QCoreApplication::processEvents();
+    const bool saved =
+        view->dropIndicatorPosition() == 5 &&
+        savePicture(grabScreenArea(&window),
+                    out.filePath(pictureName(QStringLiteral("folio-arrange"), &window)));
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(view->viewport(), &leave);
+    return saved;
 }
 
 } // namespace
@@ -99,6 +133,8 @@ int KFolioScreenshots::run(const QString& folder, const QString& pdfPath, const 
     if (!savePicture(grabScreenArea(&window),
                      out.filePath(pictureName(QStringLiteral("folio-window"), &window))))
         return fail(QStringLiteral("cannot write the window's picture"));
+    if (!arrangingPicture(window, out))
+        return fail(QStringLiteral("cannot write the picture of arranging pages"));
     if (bigPdfPath != pdfPath) {
         if (!window.openFile(bigPdfPath))
             return fail(window.lastError());
