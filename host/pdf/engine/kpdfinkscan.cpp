@@ -216,61 +216,74 @@ private:
         }
         return false;
     }
+    // Numbers are only read when a colour operator takes them.
     void number()
     {
         const unsigned char* start = m_p;
         skipRegular();
-        char text[32];
-        const std::size_t n = std::min<std::size_t>(std::size_t(m_p - start), sizeof text - 1);
-        std::memcpy(text, start, n);
-        text[n] = 0;
         if (m_operands == kMaxOperands) {
-            std::memmove(m_values, m_values + 1, sizeof(float) * (kMaxOperands - 1));
+            std::memmove(m_operand, m_operand + 1, sizeof m_operand[0] * (kMaxOperands - 1));
             --m_operands;
         }
-        m_values[m_operands++] = std::strtof(text, nullptr);
+        m_operand[m_operands++] = {start, std::size_t(m_p - start)};
     }
-    // The last `n` operands, all at most `most`.
-    bool darkOperands(int n, float most) const
+    float operand(int i) const
     {
-        if (m_operands < n)
+        char text[32];
+        const std::size_t n = std::min(m_operand[i].size, sizeof text - 1);
+        std::memcpy(text, m_operand[i].start, n);
+        text[n] = 0;
+        return std::strtof(text, nullptr);
+    }
+    // Exactly `n` operands, each from 0 to `most`, and with `lastLeast`, the last at least that.
+    bool colour(int n, float most, float lastLeast = 0.0f) const
+    {
+        if (m_operands != n)
             return false;
-        for (int i = m_operands - n; i < m_operands; ++i)
-            if (!(m_values[i] <= most))
+        for (int i = 0; i < n; ++i) {
+            const float v = operand(i);
+            if (!(v >= 0.0f && v <= most))
                 return false;
-        return true;
+        }
+        return operand(n - 1) >= lastLeast;
     }
     // False for an operator that may paint lighter than ink or that this scan cannot follow.
     bool keyword()
     {
-        const unsigned char* start = m_p;
+        const unsigned char* op = m_p;
         skipRegular();
-        if (m_p == start) // a stray delimiter
-            return false;
-        const std::size_t n = std::size_t(m_p - start);
-        const auto is = [start, n](const char* op) {
-            return std::strlen(op) == n && std::memcmp(start, op, n) == 0;
-        };
+        const std::size_t n = std::size_t(m_p - op);
         bool fine = true;
-        if (is("g") || is("G"))
-            fine = darkOperands(1, 0.5f);
-        else if (is("rg") || is("RG"))
-            fine = darkOperands(3, 0.5f);
-        else if (is("k") || is("K"))
-            fine = darkOperands(4, 1.0f) && m_values[m_operands - 1] >= 0.5f &&
-                   std::all_of(m_values + m_operands - 4, m_values + m_operands,
-                               [](float v) { return v >= 0.0f; });
-        else if (is("Do") || is("sh") || is("BI") || is("ID") || is("EI") || is("gs") || is("d0") ||
-                 is("d1") || is("cs") || is("CS") || is("sc") || is("SC") || is("scn") || is("SCN"))
-            fine = false;
+        if (n == 0) {
+            fine = false; // a stray delimiter
+        } else if (n == 1) {
+            if (op[0] == 'g' || op[0] == 'G')
+                fine = colour(1, 0.5f);
+            else if (op[0] == 'k' || op[0] == 'K')
+                fine = colour(4, 1.0f, 0.5f);
+        } else if (n == 2) {
+            const auto is = [op](const char* two) { return op[0] == two[0] && op[1] == two[1]; };
+            if (is("rg") || is("RG"))
+                fine = colour(3, 0.5f);
+            else
+                fine = !(is("Do") || is("sh") || is("BI") || is("ID") || is("EI") || is("gs") ||
+                         is("d0") || is("d1") || is("cs") || is("CS") || is("sc") || is("SC"));
+        } else if (n == 3) {
+            fine = std::memcmp(op, "scn", 3) != 0 && std::memcmp(op, "SCN", 3) != 0;
+        }
         m_operands = 0;
         return fine;
     }
 
+    struct Token
+    {
+        const unsigned char* start;
+        std::size_t size;
+    };
     static constexpr int kMaxOperands = 6;
     const unsigned char* m_p;
     const unsigned char* m_end;
-    float m_values[kMaxOperands] = {};
+    Token m_operand[kMaxOperands] = {};
     int m_operands = 0;
 };
 
