@@ -126,8 +126,8 @@ bool drawGrey(fz_context* ctx, fz_page* page, float scale, fz_irect area, unsign
 }
 
 // Whether nothing the page paints can make an ink pixel lighter: its only colours are dark (a grey
-// of at most half, or an RGB colour with every component at most half, or CMYK with at least half
-// black), painted opaque in the normal way, and it has no images, shadings, forms, graphics
+// of at most 0.6, an RGB colour that converts to such a grey, CMYK with at least 0.4 black),
+// painted opaque in the normal way, and it has no images, shadings, forms, graphics
 // states, colour spaces, Type 3 fonts, annotations or form fields. On such a page an ink pixel
 // stays ink whatever comes after it (what covers it mixes two inks), so the drawing can stop
 // once it holds its proofs: most pages of books and manuals are black text and rules, and were
@@ -235,17 +235,41 @@ private:
         text[n] = 0;
         return std::strtof(text, nullptr);
     }
-    // Exactly `n` operands, each from 0 to `most`, and with `lastLeast`, the last at least that.
-    bool colour(int n, float most, float lastLeast = 0.0f) const
+    // Exactly `n` operands, each from 0 to 1, into `values`.
+    bool components(int n, float* values) const
     {
         if (m_operands != n)
             return false;
         for (int i = 0; i < n; ++i) {
-            const float v = operand(i);
-            if (!(v >= 0.0f && v <= most))
+            values[i] = operand(i);
+            if (!(values[i] >= 0.0f && values[i] <= 1.0f))
                 return false;
         }
-        return operand(n - 1) >= lastLeast;
+        return true;
+    }
+    bool darkGrey() const
+    {
+        float v;
+        return components(1, &v) && v <= kDarkest;
+    }
+    // Dark by the plain weights and by luminance in linear light encoded with a gamma of 2.2 or
+    // as L* (the ways a grey drawing may convert it), with room to spare below ink's limit.
+    bool darkRgb() const
+    {
+        float c[3];
+        if (!components(3, c))
+            return false;
+        const double plain = 0.30 * c[0] + 0.59 * c[1] + 0.11 * c[2];
+        const double y = 0.2126 * std::pow(c[0], 2.2) + 0.7152 * std::pow(c[1], 2.2) +
+                         0.0722 * std::pow(c[2], 2.2);
+        const double gamma = std::pow(y, 1 / 2.2);
+        const double lightness = y > 0.008856 ? 1.16 * std::cbrt(y) - 0.16 : 9.033 * y;
+        return std::max({plain, gamma, lightness}) <= kDarkest;
+    }
+    bool darkCmyk() const
+    {
+        float c[4];
+        return components(4, c) && c[3] >= 1.0f - kDarkest;
     }
     // False for an operator that may paint lighter than ink or that this scan cannot follow.
     bool keyword()
@@ -258,13 +282,13 @@ private:
             fine = false; // a stray delimiter
         } else if (n == 1) {
             if (op[0] == 'g' || op[0] == 'G')
-                fine = colour(1, 0.5f);
+                fine = darkGrey();
             else if (op[0] == 'k' || op[0] == 'K')
-                fine = colour(4, 1.0f, 0.5f);
+                fine = darkCmyk();
         } else if (n == 2) {
             const auto is = [op](const char* two) { return op[0] == two[0] && op[1] == two[1]; };
             if (is("rg") || is("RG"))
-                fine = colour(3, 0.5f);
+                fine = darkRgb();
             else
                 fine = !(is("Do") || is("sh") || is("BI") || is("ID") || is("EI") || is("gs") ||
                          is("d0") || is("d1") || is("cs") || is("CS") || is("sc") || is("SC"));
@@ -280,6 +304,8 @@ private:
         const unsigned char* start;
         std::size_t size;
     };
+    // Ink is a grey of 0.875 or darker; a colour counts as dark up to this.
+    static constexpr float kDarkest = 0.6f;
     static constexpr int kMaxOperands = 6;
     const unsigned char* m_p;
     const unsigned char* m_end;
