@@ -217,10 +217,14 @@ private:
         return false;
     }
     // Numbers are only read when a colour operator takes them.
+    // A number ends at the first character that cannot be part of one: "1g" counts as 1 and the
+    // operator g, the way a reader that splits it would paint it.
     void number()
     {
         const unsigned char* start = m_p;
-        skipRegular();
+        while (m_p < m_end &&
+               (*m_p == '+' || *m_p == '-' || *m_p == '.' || (*m_p >= '0' && *m_p <= '9')))
+            ++m_p;
         if (m_operands == kMaxOperands) {
             std::memmove(m_operand, m_operand + 1, sizeof m_operand[0] * (kMaxOperands - 1));
             --m_operands;
