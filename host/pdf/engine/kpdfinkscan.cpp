@@ -317,6 +317,8 @@ private:
     int m_operands = 0;
 };
 
+constexpr std::size_t kMaxScannedBytes = 8 * 1024 * 1024;
+
 bool paintsOnlyInk(fz_context* ctx, fz_page* page)
 {
     pdf_page* pdfPage = pdf_page_from_fz_page(ctx, page);
@@ -339,10 +341,16 @@ bool paintsOnlyInk(fz_context* ctx, fz_page* page)
                 PDF_NAME(Type3));
         if (fontsFine && !pdf_first_annot(ctx, pdfPage) && !pdf_first_widget(ctx, pdfPage)) {
             stream = pdf_open_contents_stream(ctx, pdfPage->doc, pdf_page_contents(ctx, pdfPage));
-            buffer = fz_read_all(ctx, stream, 0);
-            unsigned char* data = nullptr;
-            const std::size_t size = fz_buffer_storage(ctx, buffer, &data);
-            only = InkOnlyScan(data, size).run();
+            // A content stream too long to hold is drawn in full, as before.
+            buffer = fz_new_buffer(ctx, 64 * 1024);
+            unsigned char chunk[16 * 1024];
+            bool held = true;
+            for (std::size_t n; held && (n = fz_read(ctx, stream, chunk, sizeof chunk)) > 0;) {
+                held = buffer->len + n <= kMaxScannedBytes;
+                if (held)
+                    fz_append_data(ctx, buffer, chunk, n);
+            }
+            only = held && InkOnlyScan(buffer->data, buffer->len).run();
         }
     }
     fz_always(ctx)
