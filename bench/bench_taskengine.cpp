@@ -403,8 +403,8 @@ int main(int argc, char** argv)
     std::printf("task engine benchmark: %d processors, %d workers per pool, load average %s\n\n",
                 hw, workers, loadAverage().c_str());
 
-    // A small burst is what page commands produce; the large one shows the cost of choosing by
-    // priority in a long queue.
+    // A small burst is what page commands produce; the large ones show what a long queue costs
+    // each post and each take.
     const int smallBurst = 256;
     const double sbE = burstEngine(workers, smallBurst, 50);
     const double sbQ = burstQt(workers, smallBurst, 50);
@@ -417,6 +417,16 @@ int main(int argc, char** argv)
     std::printf("\nburst of %d short tasks (best of 5), tasks/s\n", burst);
     std::printf("  engine      %12.0f\n  QThreadPool %12.0f\n  std::async  %12.0f (%d tasks)\n", bE,
                 bQ, bA, burst / 10);
+
+    // Ten times the burst: the time per task must stay (a cost per post that grows with the
+    // queue shows here as a falling rate).
+    const int hugeBurst = burst * 10;
+    const double hE = burstEngine(workers, hugeBurst, 3);
+    const double hQ = burstQt(workers, hugeBurst, 3);
+    std::printf("\nburst of %d short tasks (best of 3), tasks/s\n", hugeBurst);
+    std::printf("  engine      %12.0f (%.2fx the time per task of the burst of %d)\n"
+                "  QThreadPool %12.0f\n",
+                hE, bE / hE, burst, hQ);
 
     std::vector<double> sE, sQ, lEm, lQm, lEp, lQp, streamRatio, handoffRatio, tailRatio;
     std::vector<double> cEm, cQm, cEp, cQp, restedRatio, restedTailRatio;
@@ -466,6 +476,7 @@ int main(int argc, char** argv)
                 "hand-off: median of the rounds' ratios)\n");
     std::printf("  burst of %d       %.2f\n", smallBurst, sbQ / sbE);
     std::printf("  burst of %d     %.2f\n", burst, bQ / bE);
+    std::printf("  burst of %d    %.2f\n", hugeBurst, hQ / hE);
     std::printf("  stream throughput  %.2f\n", medianOf(streamRatio));
     std::printf("  hand-off median    %.2f\n", medianOf(handoffRatio));
     std::printf("  hand-off p99       %.2f\n", medianOf(tailRatio));

@@ -70,6 +70,9 @@ bool startManager(CTQ_ThreadPoolData* pool)
         {
             std::lock_guard<std::mutex> queueLock(pool->queueLock);
             pool->manager = manager;
+            // Normally empty: a stop that timed out keeps its queue.
+            for (CTQ_ThreadTask* task : pool->taskQueue)
+                manager->queueIndex().added(task);
         }
         pool->stopThreads = &ktqStopPoolThreads;
         registry().add(pool);
@@ -93,19 +96,73 @@ bool ktqStopping(const CTQ_ThreadPoolData* pool)
     return pool->stopRequested.load() != 0;
 }
 
+namespace {
+
+KTQQueueIndex* queueIndex(const CTQ_ThreadPoolData* pool)
+{
+    return pool->manager ? &pool->manager->queueIndex() : nullptr;
+}
+
+} // namespace
+
+// A burst queues thousands of tasks, each taken while posts wait for the queue lock: the next
+// task is found without reading every queued task's priority (almost always the first one), and
+// removing it moves the array's pointers once.
 CTQ_ThreadTask* ktqTakeNextTask(CTQ_ThreadPoolData* pool)
 {
     auto& queue = pool->taskQueue;
     if (queue.empty())
         return nullptr;
-    auto best = queue.begin();
-    for (auto it = queue.begin() + 1; it != queue.end(); ++it) {
-        if ((*it)->priority() > (*best)->priority())
-            best = it;
+    KTQQueueIndex* index = queueIndex(pool);
+    auto next = queue.begin();
+    if (!index) {
+        for (auto it = queue.begin() + 1; it != queue.end(); ++it) {
+            if ((*it)->priority() > (*next)->priority())
+                next = it;
+        }
+    } else if (!index->uniform()) {
+        const std::int32_t highest = index->highest();
+        next = std::find_if(queue.begin(), queue.end(), [index, highest](CTQ_ThreadTask* task) {
+            return index->priorityOf(task) == highest;
+        });
+        if (next == queue.end())
+            next = queue.begin();
     }
-    CTQ_ThreadTask* task = *best;
-    queue.erase(best);
+    CTQ_ThreadTask* task = *next;
+    queue.erase(next);
+    if (index)
+        index->removed(task);
     return task;
+}
+
+void ktqEnqueue(CTQ_ThreadPoolData* pool, CTQ_ThreadTask* task)
+{
+    pool->taskQueue.push_back(task);
+    if (KTQQueueIndex* index = queueIndex(pool))
+        index->added(task);
+}
+
+bool ktqRemoveQueued(CTQ_ThreadPoolData* pool, CTQ_ThreadTask* task)
+{
+    KTQQueueIndex* index = queueIndex(pool);
+    if (index && index->copies(task) == 0)
+        return false;
+    auto& queue = pool->taskQueue;
+    const auto it = std::find(queue.begin(), queue.end(), task);
+    if (it == queue.end())
+        return false;
+    queue.erase(it);
+    if (index)
+        index->removed(task);
+    return true;
+}
+
+int ktqQueuedCopies(const CTQ_ThreadPoolData* pool, const CTQ_ThreadTask* task)
+{
+    if (const KTQQueueIndex* index = queueIndex(pool))
+        return index->copies(task);
+    const auto& queue = pool->taskQueue;
+    return int(std::count(queue.begin(), queue.end(), task));
 }
 
 namespace {
@@ -156,7 +213,7 @@ int CTQ_ThreadPool::AddTask(CTQ_ThreadTask* task)
         if (pool->manager && pool->managerStarted && pool->idleWorkers.empty() &&
             !pool->busyWorkers.empty() &&
             std::int32_t(pool->busyWorkers.size()) >= workerLimit(pool)) {
-            pool->taskQueue.push_back(task);
+            ktqEnqueue(pool, task);
             return 0;
         }
     }
@@ -176,7 +233,7 @@ int CTQ_ThreadPool::AddTask(CTQ_ThreadTask* task)
         ++pool->createdWorkers;
     }
     std::lock_guard<std::mutex> queueLock(pool->queueLock);
-    pool->taskQueue.push_back(task);
+    ktqEnqueue(pool, task);
     if (!pool->idleWorkers.empty() && !ktqStopping(pool))
         dispatchLocked(pool);
     return 0;

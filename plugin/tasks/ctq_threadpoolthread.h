@@ -6,6 +6,7 @@
 // anything to do. Its parameter is the pool data.
 
 #include "ctq_thread.h"
+#include "ktqqueueindex.h"
 
 class CTQ_ThreadPoolTheadData;
 struct CTQ_ThreadPoolData;
@@ -29,7 +30,10 @@ public:
     // Tasks handed out so far; read under the pool's worker lock.
     std::int64_t dispatched() const { return m_dispatched; }
     void countDispatch() { ++m_dispatched; }
+    // The pool's queue as the dispatch looks at it; under the pool's queue lock.
+    KTQQueueIndex& queueIndex() { return m_queueIndex; }
 
 private:
     std::int64_t m_dispatched = 0; // written under the worker lock
+    KTQQueueIndex m_queueIndex;
 };

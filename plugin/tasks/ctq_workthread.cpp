@@ -58,8 +58,7 @@ void CTQ_WorkThread::ReleaseThreadData()
 
 void CTQ_WorkThread::startTask(CTQ_ThreadTask* task)
 {
-    const auto& queue = m_pool->taskQueue;
-    m_queuedAtStart = int(std::count(queue.begin(), queue.end(), task));
+    m_queuedAtStart = ktqQueuedCopies(m_pool, task);
     setParam(task);
     if (CTQ_TaskThreadData* data = taskThreadData()) {
         data->SetParam(task);
@@ -77,12 +76,8 @@ void CTQ_WorkThread::taskDone(CTQ_ThreadTask* task)
         // The run has already left the queue. Taking out the first copy regardless would drop
         // a posting made after Finish (a command run again at once) and its poster would wait
         // for ever.
-        if (m_queuedAtStart > 0) {
-            auto& queue = m_pool->taskQueue;
-            auto it = std::find(queue.begin(), queue.end(), task);
-            if (it != queue.end())
-                queue.erase(it);
-        }
+        if (m_queuedAtStart > 0)
+            ktqRemoveQueued(m_pool, task);
         m_queuedAtStart = 0;
         // Straight on with the next task, without going idle.
         if (!ktqStopping(m_pool)) {

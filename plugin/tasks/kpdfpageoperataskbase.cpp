@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "kpdfpageoperataskbase.h"
 
+#include "ctq_threadpool_p.h"
 #include "ikapplication.h"
 #include "kcomptr.h"
 
@@ -45,12 +46,7 @@ bool KPdfPageOperaTaskBase::cancelAndWait(int timeoutMs)
         bool removed = false;
         {
             std::lock_guard<std::mutex> queueLock(pool->queueLock);
-            auto& queue = pool->taskQueue;
-            auto it = std::find(queue.begin(), queue.end(), static_cast<CTQ_ThreadTask*>(this));
-            if (it != queue.end()) {
-                queue.erase(it);
-                removed = true;
-            }
+            removed = ktqRemoveQueued(pool, this);
         }
         if (removed) {
             std::lock_guard<std::mutex> lock(*m_taskLock);

@@ -175,6 +175,7 @@ void giveBackMappedPageReference(fz_context* ctx, pdf_document* doc, int index, 
     if (!obj)
         return;
     int expected = 1; // the page's own
+    fz_var(expected);
     fz_try(ctx)
     {
         const pdf_xref_entry* entry =

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -123,6 +125,262 @@ bool drawGrey(fz_context* ctx, fz_page* page, float scale, fz_irect area, unsign
     return ok;
 }
 
+// Whether nothing the page paints can make an ink pixel lighter: its only colours are dark (a grey
+// of at most 0.6, an RGB colour that converts to such a grey, CMYK with at least 0.4 black),
+// painted opaque in the normal way, and it has no images, shadings, forms, graphics
+// states, colour spaces, Type 3 fonts, annotations or form fields. On such a page an ink pixel
+// stays ink whatever comes after it (what covers it mixes two inks), so the drawing can stop
+// once it holds its proofs: most pages of books and manuals are black text and rules, and were
+// interpreted to the end only to see that nothing painted over the first line.
+class InkOnlyScan
+{
+public:
+    InkOnlyScan(const unsigned char* p, std::size_t n) : m_p(p), m_end(p + n) {}
+
+    bool run()
+    {
+        while (skipSpace()) {
+            const unsigned char c = *m_p;
+            if (c == '(') {
+                if (!skipString())
+                    return false;
+                m_operands = 0;
+            } else if ((c == '<' || c == '>') && m_p + 1 < m_end && m_p[1] == c) {
+                m_p += 2; // a dictionary (BDC, DP) holds no operator
+                m_operands = 0;
+            } else if (c == '<') {
+                const void* close = std::memchr(m_p, '>', std::size_t(m_end - m_p));
+                if (!close)
+                    return false;
+                m_p = static_cast<const unsigned char*>(close) + 1;
+                m_operands = 0;
+            } else if (c == '[' || c == ']') {
+                ++m_p; // arrays (TJ, d) hold no operator
+                m_operands = 0;
+            } else if (c == '/') {
+                ++m_p;
+                skipRegular();
+                m_operands = 0;
+            } else if (c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9')) {
+                number();
+            } else if (!keyword()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    static bool isSpace(unsigned char c)
+    {
+        return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == 0;
+    }
+    static bool isDelimiter(unsigned char c)
+    {
+        return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
+               c == '}' || c == '/' || c == '%';
+    }
+
+    // False at the end.
+    bool skipSpace()
+    {
+        while (m_p < m_end) {
+            if (isSpace(*m_p)) {
+                ++m_p;
+            } else if (*m_p == '%') {
+                while (m_p < m_end && *m_p != '\n' && *m_p != '\r')
+                    ++m_p;
+            } else {
+                return true;
+            }
+        }
+        return false;
+    }
+    void skipRegular()
+    {
+        while (m_p < m_end && !isSpace(*m_p) && !isDelimiter(*m_p))
+            ++m_p;
+    }
+    bool skipString()
+    {
+        int depth = 0;
+        for (; m_p < m_end; ++m_p) {
+            if (*m_p == '\\') {
+                ++m_p;
+            } else if (*m_p == '(') {
+                ++depth;
+            } else if (*m_p == ')' && --depth == 0) {
+                ++m_p;
+                return true;
+            }
+        }
+        return false;
+    }
+    // Numbers are only read when a colour operator takes them.
+    // A number ends at the first character that cannot be part of one: "1g" counts as 1 and the
+    // operator g, the way a reader that splits it would paint it.
+    void number()
+    {
+        const unsigned char* start = m_p;
+        while (m_p < m_end &&
+               (*m_p == '+' || *m_p == '-' || *m_p == '.' || (*m_p >= '0' && *m_p <= '9')))
+            ++m_p;
+        if (m_operands == kMaxOperands) {
+            std::memmove(m_operand, m_operand + 1, sizeof m_operand[0] * (kMaxOperands - 1));
+            --m_operands;
+        }
+        m_operand[m_operands++] = {start, std::size_t(m_p - start)};
+    }
+    float operand(int i) const
+    {
+        char text[32];
+        const std::size_t n = std::min(m_operand[i].size, sizeof text - 1);
+        std::memcpy(text, m_operand[i].start, n);
+        text[n] = 0;
+        return std::strtof(text, nullptr);
+    }
+    // Exactly `n` operands, each from 0 to 1, into `values`.
+    bool components(int n, float* values) const
+    {
+        if (m_operands != n)
+            return false;
+        for (int i = 0; i < n; ++i) {
+            values[i] = operand(i);
+            if (!(values[i] >= 0.0f && values[i] <= 1.0f))
+                return false;
+        }
+        return true;
+    }
+    bool darkGrey() const
+    {
+        float v;
+        return components(1, &v) && v <= kDarkest;
+    }
+    // Dark by the plain weights and by luminance in linear light encoded with a gamma of 2.2 or
+    // as L* (the ways a grey drawing may convert it), with room to spare below ink's limit.
+    bool darkRgb() const
+    {
+        float c[3];
+        if (!components(3, c))
+            return false;
+        const double plain = 0.30 * c[0] + 0.59 * c[1] + 0.11 * c[2];
+        const double y = 0.2126 * std::pow(c[0], 2.2) + 0.7152 * std::pow(c[1], 2.2) +
+                         0.0722 * std::pow(c[2], 2.2);
+        const double gamma = std::pow(y, 1 / 2.2);
+        const double lightness = y > 0.008856 ? 1.16 * std::cbrt(y) - 0.16 : 9.033 * y;
+        return std::max({plain, gamma, lightness}) <= kDarkest;
+    }
+    bool darkCmyk() const
+    {
+        float c[4];
+        return components(4, c) && c[3] >= 1.0f - kDarkest;
+    }
+    // False for an operator that may paint lighter than ink or that this scan cannot follow.
+    bool keyword()
+    {
+        const unsigned char* op = m_p;
+        skipRegular();
+        const std::size_t n = std::size_t(m_p - op);
+        bool fine = true;
+        if (n == 0) {
+            fine = false; // a stray delimiter
+        } else if (n == 1) {
+            if (op[0] == 'g' || op[0] == 'G')
+                fine = darkGrey();
+            else if (op[0] == 'k' || op[0] == 'K')
+                fine = darkCmyk();
+        } else if (n == 2) {
+            const auto is = [op](const char* two) { return op[0] == two[0] && op[1] == two[1]; };
+            if (is("rg") || is("RG"))
+                fine = darkRgb();
+            else
+                fine = !(is("Do") || is("sh") || is("BI") || is("ID") || is("EI") || is("gs") ||
+                         is("d0") || is("d1") || is("cs") || is("CS") || is("sc") || is("SC"));
+        } else if (n == 3) {
+            fine = std::memcmp(op, "scn", 3) != 0 && std::memcmp(op, "SCN", 3) != 0;
+        }
+        m_operands = 0;
+        return fine;
+    }
+
+    struct Token
+    {
+        const unsigned char* start;
+        std::size_t size;
+    };
+    // Ink is a grey of 0.875 or darker; a colour counts as dark up to this.
+    static constexpr float kDarkest = 0.6f;
+    static constexpr int kMaxOperands = 6;
+    const unsigned char* m_p;
+    const unsigned char* m_end;
+    Token m_operand[kMaxOperands] = {};
+    int m_operands = 0;
+};
+
+constexpr std::size_t kMaxScannedBytes = 8 * 1024 * 1024;
+
+bool paintsOnlyInk(fz_context* ctx, fz_page* page)
+{
+    pdf_page* pdfPage = pdf_page_from_fz_page(ctx, page);
+    if (!pdfPage || pdfPage->transparency)
+        return false;
+    bool only = false;
+    fz_buffer* buffer = nullptr;
+    fz_stream* stream = nullptr;
+    fz_var(only);
+    fz_var(buffer);
+    fz_var(stream);
+    fz_try(ctx)
+    {
+        bool fontsFine = true;
+        pdf_obj* fonts = pdf_dict_get(ctx, pdf_page_resources(ctx, pdfPage), PDF_NAME(Font));
+        const int count = pdf_dict_len(ctx, fonts);
+        for (int i = 0; i < count && fontsFine; ++i)
+            fontsFine = !pdf_name_eq(
+                ctx, pdf_dict_get(ctx, pdf_dict_get_val(ctx, fonts, i), PDF_NAME(Subtype)),
+                PDF_NAME(Type3));
+        if (fontsFine && !pdf_first_annot(ctx, pdfPage) && !pdf_first_widget(ctx, pdfPage)) {
+            stream = pdf_open_contents_stream(ctx, pdfPage->doc, pdf_page_contents(ctx, pdfPage));
+            // A content stream too long to hold is drawn in full, as before.
+            buffer = fz_new_buffer(ctx, 64 * 1024);
+            unsigned char chunk[16 * 1024];
+            bool held = true;
+            for (std::size_t n; held && (n = fz_read(ctx, stream, chunk, sizeof chunk)) > 0;) {
+                held = buffer->len + n <= kMaxScannedBytes;
+                if (held)
+                    fz_append_data(ctx, buffer, chunk, n);
+            }
+            only = held && InkOnlyScan(buffer->data, buffer->len).run();
+        }
+    }
+    fz_always(ctx)
+    {
+        fz_drop_buffer(ctx, buffer);
+        fz_drop_stream(ctx, stream);
+    }
+    fz_catch(ctx)
+    {
+        only = false;
+    }
+    return only;
+}
+
+// paintsOnlyInk for one page, worked out when first asked (most pages never ask).
+struct InkOnlyQuery
+{
+    fz_context* ctx;
+    fz_page* page;
+    int answer = -1;
+
+    static bool ask(void* query)
+    {
+        auto* q = static_cast<InkOnlyQuery*>(query);
+        if (q->answer < 0)
+            q->answer = paintsOnlyInk(q->ctx, q->page) ? 1 : 0;
+        return q->answer == 1;
+    }
+};
+
 // Once the coarse drawing holds enough proofs, drawing the rest of the page can only matter
 // where it paints over them: a pixel's final value depends on nothing but the objects drawn over
 // it. So the proofs are kept (a few pixels), and from then on an object is drawn only when its
@@ -154,6 +412,10 @@ struct ProofState
     int patience = 0;
     int landings = 0;
     fz_cookie* cookie = nullptr;
+    // When set, asked once the proofs settle the page: true stops the drawing there (see
+    // paintsOnlyInk). It answers the same for every drawing of the page.
+    bool (*inkOnly)(void* page) = nullptr;
+    void* page = nullptr;
 };
 
 struct ProofDevice
@@ -250,6 +512,8 @@ void landed(ProofState& s, fz_rect r)
     }
     if (settles(s)) {
         s.skipping = true;
+        if (s.inkOnly && s.inkOnly(s.page) && s.cookie)
+            s.cookie->abort = 1;
     } else if (s.patience > 0 && ++s.landings >= s.patience) {
         s.lost = true;
         if (s.cookie)
@@ -584,8 +848,10 @@ fz_device* newProofDevice(fz_context* ctx, fz_device* target, void* state)
 // are proofs, `needed` of them settle the page. False on a MuPDF error.
 bool drawProving(fz_context* ctx, fz_page* page, float scale, fz_irect area, fz_irect proving,
                  unsigned char limit, int needed, unsigned char* samples, ProofState* state,
-                 int patience = 0)
+                 InkOnlyQuery* inkOnly, int patience = 0)
 {
+    state->inkOnly = inkOnly ? &InkOnlyQuery::ask : nullptr;
+    state->page = inkOnly;
     state->patience = patience;
     state->samples = samples;
     state->area = area;
@@ -644,6 +910,7 @@ double KPdfInkScan::inkOf(fz_context* ctx, fz_page* page)
     // Blend modes and soft masks do not mix by coverage: such pages are only drawn in full.
     const pdf_page* pdfPage = pdf_page_from_fz_page(ctx, page);
     const int k = (pdfPage && pdfPage->transparency) ? 1 : m_factor;
+    InkOnlyQuery inkOnly{ctx, page};
     if (k > 1) {
         // Coarse pixel i covers fine pixels k*i .. k*i+k-1 on both axes.
         const fz_irect coarse = {floorDiv(fine.x0, k), floorDiv(fine.y0, k), ceilDiv(fine.x1, k),
@@ -668,7 +935,8 @@ double KPdfInkScan::inkOf(fz_context* ctx, fz_page* page)
             // cost as much as the full drawing that follows (three times the work on manuals).
             ProofState state;
             if (!drawProving(ctx, page, scale / float(k), coarse, proving,
-                             (unsigned char)(255 - darkness), needed, m_pixels.data(), &state, 1))
+                             (unsigned char)(255 - darkness), needed, m_pixels.data(), &state,
+                             &inkOnly, 1))
                 return -1;
             if (state.skipping && !state.lost) {
                 // Every proof still standing once the page is drawn: a lower bound of the ink.
@@ -711,8 +979,8 @@ double KPdfInkScan::inkOf(fz_context* ctx, fz_page* page)
     bool drawn = false;
     if (m_settings.coarsePass && neededInk <= kMaxTracked) {
         ProofState state;
-        if (!drawProving(ctx, page, scale, fine, fine, inkLimit, neededInk, m_pixels.data(),
-                         &state))
+        if (!drawProving(ctx, page, scale, fine, fine, inkLimit, neededInk, m_pixels.data(), &state,
+                         &inkOnly))
             return -1;
         if (state.skipping && !state.lost)
             return share(state.tracked);

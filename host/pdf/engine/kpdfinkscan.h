@@ -7,7 +7,8 @@
 // The verdict is the one of a grey drawing at the configured resolution R. A first drawing at
 // R / k (k a whole number, so every coarse pixel covers exactly k x k fine ones) settles the
 // pages that clearly carry ink, and stops drawing what cannot matter once it has its proof;
-// whatever it cannot prove is drawn again at R.
+// whatever it cannot prove is drawn again at R. On a page whose content paints nothing lighter
+// than ink, either drawing ends as soon as it holds its proofs.
 
 #include "kpdfblankdetector.h"
 

@@ -112,6 +112,24 @@ QVector<KPdfFixtures::Page> edgePages()
         "q 50 50 500 700 re W n 0 g 100 600 50 50 re f Q 1 g 90 590 70 70 re f",
         "0 g 100 600 50 50 re f 1 g 95 625 60 30 re f",
     };
+    // Ink proven early on a page whose later paint is all the drawing stops for (dark colours
+    // only): painted over by a white given in RGB, in CMYK, through a colour space, by a grey
+    // lighter than ink, after a string, a comment, a hex string or a marked-content dictionary
+    // that holds what looks like operators; and covered by dark grey or dark blue, which keep it
+    // ink, by green (dark by the plain weights, light by luminance), and by white given with no
+    // space before its operator.
+    const QByteArray covered = "0 g BT /F1 40 Tf 100 400 Td (Covered) Tj ET ";
+    const QByteArray cover = " 80 380 420 80 re f";
+    marks << covered + "1 1 1 rg" + cover << covered + "0 0 0 0 k" + cover
+          << covered + "/DeviceGray cs 1 sc" + cover << covered + "0.9 g" + cover
+          << "0 g BT /F1 40 Tf 100 400 Td (\\) 1 g \\() Tj ET 1 g" + cover
+          << "0 g 100 600 50 50 re f % 0 g\n1 g 90 590 70 70 re f"
+          << "0 g 100 600 50 50 re f BT /F1 10 Tf -500 700 Td <30206729> Tj ET 1 g 90 590 70 70 "
+             "re f"
+          << "/Span << /ActualText (0 g) /Alt <30> >> BDC 0 g 100 600 50 50 re f EMC 1 g 90 590 70 "
+             "70 re f"
+          << covered + "0.3 g" + cover << covered + "0 0 0.8 rg" + cover
+          << covered + "0 1 0 rg" + cover << covered + "1g" + cover;
     // One text object of many glyphs, drawn in pieces until the page is settled: all of it
     // painted over later; painted over where it starts only; starting off the page.
     const QByteArray line(90, 'W');

@@ -3,7 +3,9 @@
 
 #include "operations/blankpages/kpdfdetectemptypagestask.h"
 #include "operations/blankpages/kpdfemptypagesmgr.h"
+#include "tasks/kprogresssession.h"
 
+#include "../usage/fakepdfdocument.h"
 #include "foliotest.h"
 #include "kcoreapplication.h"
 #include "kdcinfoc.h"
@@ -18,6 +20,7 @@
 #include "kxdialogmanager.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <atomic>
 #include <condition_variable>
@@ -43,6 +46,8 @@ private slots:
     void secondStartWhileDetectingReturnsAtOnce();
     void failedDetectionSaysSo();
     void failedDeletionSaysSo();
+    void failureWhileTheProgressShowsClosesIt_data();
+    void failureWhileTheProgressShowsClosesIt();
 
 private:
     bool open(const QString& name, const QVector<KPdfFixtures::Page>& pages);
@@ -190,8 +195,8 @@ void tst_BlankPagesDeletion::secondStartWhileDetectingReturnsAtOnce()
             clock.start();
             manager.startDetect();
             secondTook = clock.elapsed();
-        // ... and leaves the first one running.
-        stillRunning = manager.task()->isRunning();
+            // ... and leaves the first one running.
+            stillRunning = manager.task()->isRunning();
             driver.click(d, QStringLiteral("btnCancel"));
         },
         20000);
@@ -279,6 +284,108 @@ void tst_BlankPagesDeletion::failedDeletionSaysSo()
                  .last()
                  .fields.value("result"),
              QStringLiteral("fail"));
+}
+
+void tst_BlankPagesDeletion::failureWhileTheProgressShowsClosesIt_data()
+{
+    QTest::addColumn<bool>("deletion");
+    QTest::addRow("detection") << false;
+    QTest::addRow("deletion") << true;
+}
+
+// The host call fails only once its progress dialog is up (after the delayed show): the work has
+// ended, so the dialog must close by itself and the failure be said, without the user's cancel.
+void tst_BlankPagesDeletion::failureWhileTheProgressShowsClosesIt()
+{
+    QFETCH(bool, deletion);
+    KComPtr<FakePdfDocument> document = FakePdfDocument::create();
+    document->pageCount = 5;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool shown = false;
+    std::atomic<int> calls{0};
+    std::atomic<bool> failing{false};
+    // On the worker: holds the host call until the GUI has seen the dialog, then fails.
+    const auto failOnceShown = [&]() -> HRESULT {
+        ++calls;
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait_for(guard, std::chrono::seconds(10), [&] { return shown; });
+        failing = true;
+        return E_FAIL;
+    };
+    document->detect = [&](QVector<int>*, IKPagesOperaCallback*) { return failOnceShown(); };
+    document->deletePages = [&](const KPdfPagesOperaParam*, IKPagesOperaCallback*) {
+        return failOnceShown();
+    };
+    m_app = KHostApplication::create();
+    m_app->setDialogManager(m_dialogs.get());
+    m_app->setDocument(document.get(), nullptr, nullptr);
+    static_cast<KxApplication*>(qApp)->setCoreApplication(m_app.get());
+    KCoreApplication::instance()->getDcInfo()->clear();
+
+    QElapsedTimer clock;
+    KModalDialogHelper progress(
+        QStringLiteral("KxHostProgressDialog"),
+        [&](QWidget*, KUiDriver&) {
+            QVERIFY(clock.elapsed() >= KProgressSession::DelayedShowMs - 50);
+            std::lock_guard<std::mutex> guard(lock);
+            shown = true;
+            changed.notify_all();
+        },
+        10000);
+    // A progress dialog still up 2 s after the failure waits for a user who never comes: the
+    // test cancels it, so it ends (and fails) instead of hanging.
+    bool stayed = false;
+    QElapsedTimer sinceFailure;
+    QTimer guard;
+    guard.setInterval(20);
+    connect(&guard, &QTimer::timeout, this, [&] {
+        if (!failing.load())
+            return;
+        if (!sinceFailure.isValid())
+            sinceFailure.start();
+        QWidget* dialog = KUiDriver::findTopLevel(QStringLiteral("KxHostProgressDialog"));
+        if (dialog && sinceFailure.elapsed() > 2000) {
+            stayed = true;
+            KUiDriver().click(dialog, QStringLiteral("btnCancel"), 1000);
+        }
+    });
+    guard.start();
+    QString said;
+    KModalDialogHelper message(
+        QStringLiteral("KxHostMessageDialog"),
+        [&](QWidget* d, KUiDriver& driver) {
+            said = KUiDriver::text(d, QStringLiteral("TipContent"));
+            driver.click(d, QStringLiteral("btnYesOK"));
+        },
+        20000);
+    clock.start();
+    bool busyAfter = true;
+    if (deletion) {
+        KPdfDelEmptyPagesmgr manager;
+        manager.setHost(KHostAccess::current());
+        manager.deletePages({1, 3});
+        busyAfter = false;
+    } else {
+        KPdfEmptyPagesmgr manager;
+        manager.setHost(KHostAccess::current());
+        manager.startDetect();
+        busyAfter = manager.isBusy();
+    }
+    guard.stop();
+    QVERIFY(progress.done());
+    QVERIFY(!stayed);
+    QVERIFY(message.done());
+    QVERIFY(!busyAfter);
+    QCOMPARE(calls.load(), 1);
+    QCOMPARE(said, deletion ? QStringLiteral("The blank pages could not be deleted.")
+                            : QStringLiteral("The blank pages could not be detected."));
+    QCOMPARE(KCoreApplication::instance()
+                 ->getDcInfo()
+                 ->events("pdf_func_result")
+                 .last()
+                 .fields.value("result"),
+             deletion ? QStringLiteral("fail") : QStringLiteral("detectimefail"));
 }
 
 FOLIO_TEST_MAIN(tst_BlankPagesDeletion)

@@ -28,6 +28,7 @@ private slots:
     void limitZeroMeansTheProcessorCount();
     void takesHighestPriorityThenPostingOrder_data();
     void takesHighestPriorityThenPostingOrder();
+    void queuedTaskKeepsThePriorityItWasPostedWith();
     void stopJoinsEveryThreadAndPostingRestarts();
     void idleWorkerStartsTheTaskWithoutTheManager();
     void tasksPostedAtOnceStartOnEveryIdleWorker();
@@ -269,6 +270,45 @@ void tst_ThreadPool::takesHighestPriorityThenPostingOrder()
                      [&](int l, int r) { return priorities[l] > priorities[r]; });
     for (size_t rank = 0; rank < expected.size(); ++rank)
         QCOMPARE(tasks[size_t(expected[rank])]->order.load(), int(rank));
+}
+
+// The queue knows each task's priority from its posting, so a take reads no other task: a
+// change made while the task waits counts from its next posting.
+void tst_ThreadPool::queuedTaskKeepsThePriorityItWasPostedWith()
+{
+    TestPool p(1);
+    CountingTask* blocker = p.newTask(true);
+    QCOMPARE(p.pool.AddTask(blocker), 0);
+    QVERIFY(blocker->started.wait(kTimeoutMs));
+    std::atomic<int> sequence{0};
+    CountingTask* low = p.newTask();
+    CountingTask* high = p.newTask();
+    low->sequence = high->sequence = &sequence;
+    high->setPriority(3);
+    QCOMPARE(p.pool.AddTask(low), 0);
+    QCOMPARE(p.pool.AddTask(high), 0);
+    low->setPriority(9);
+    QCOMPARE(p.queued(), 2);
+    blocker->release.set();
+    QVERIFY(low->finished.wait(kTimeoutMs));
+    QVERIFY(high->finished.wait(kTimeoutMs));
+    QCOMPARE(high->order.load(), 0);
+    QCOMPARE(low->order.load(), 1);
+    QCOMPARE(p.queued(), 0);
+
+    // Posted again, it counts with its new priority.
+    CountingTask* second = p.newTask(true);
+    QCOMPARE(p.pool.AddTask(second), 0);
+    QVERIFY(second->started.wait(kTimeoutMs));
+    low->finished.reset();
+    high->finished.reset();
+    QCOMPARE(p.pool.AddTask(high), 0);
+    QCOMPARE(p.pool.AddTask(low), 0);
+    second->release.set();
+    QVERIFY(low->finished.wait(kTimeoutMs));
+    QVERIFY(high->finished.wait(kTimeoutMs));
+    QCOMPARE(low->order.load(), 2);
+    QCOMPARE(high->order.load(), 3);
 }
 
 void tst_ThreadPool::stopJoinsEveryThreadAndPostingRestarts()

@@ -3,7 +3,8 @@
 
 // A stand-in for the host's PDF document: every operation is trivial (no pages, nothing
 // modified, operations succeed without doing anything), the identity getters, the page count
-// and the reversal's status answer what the test set. It counts references like a host object
+// and the reversal's status answer what the test set; the detection and the deletion call the
+// test's function when one is set (on the task's worker). It counts references like a host object
 // and deletes itself on the last Release, so tests can check that callers release what they take.
 
 #include "ikdocument.h"
@@ -12,6 +13,7 @@
 #include <QAtomicInt>
 
 #include <atomic>
+#include <functional>
 
 class FakePdfDocument final : public IKPdfDocument
 {
@@ -30,6 +32,8 @@ public:
     std::int32_t pageCount = 0;    // what GetPageCount answers
     HRESULT reverseResult = S_OK;  // what ReversePages returns, without changing anything
     std::atomic<int> reverseCalls{0};
+    std::function<HRESULT(QVector<int>*, IKPagesOperaCallback*)> detect;
+    std::function<HRESULT(const KPdfPagesOperaParam*, IKPagesOperaCallback*)> deletePages;
 
     int refCount() const { return m_refs.loadAcquire(); }
 
@@ -85,7 +89,10 @@ public:
     HRESULT GetPermissionGuard(IKPermissionGuard** guard) override { return none(guard); }
     HRESULT GetRightsObject(IKRightsObject** rights) override { return none(rights); }
     std::int32_t GetPermissionEnforcement() override { return 0; }
-    HRESULT DeletePages(const KPdfPagesOperaParam*, IKPagesOperaCallback*) override { return S_OK; }
+    HRESULT DeletePages(const KPdfPagesOperaParam* request, IKPagesOperaCallback* callback) override
+    {
+        return deletePages ? deletePages(request, callback) : S_OK;
+    }
     HRESULT InsertBlankPages(const KPdfInsertPagesRequest*, IKPagesOperaCallback*) override
     {
         return S_OK;
@@ -108,8 +115,10 @@ public:
     HRESULT SetImported(bool) override { return S_OK; }
 
     // IKPdfDocument
-    HRESULT DetectEmptyPages(QVector<int>* pages, IKPagesOperaCallback*) override
+    HRESULT DetectEmptyPages(QVector<int>* pages, IKPagesOperaCallback* callback) override
     {
+        if (detect)
+            return detect(pages, callback);
         if (pages)
             pages->clear();
         return S_OK;
