@@ -217,12 +217,16 @@ void KPdfHostDocumentPrivate::ensurePageList()
 {
     if (m_hasPageList)
         return;
-    // A repair since opening may have changed what the pages read.
-    if (m_fz->wasRepaired() != m_repaired)
+    // A repair since opening may have changed what the pages read, and which they are.
+    if (m_fz->wasRepaired() != m_repaired) {
         m_openedPageSizes = std::vector<QSizeF>();
-    m_pages = KFzPageTree::list(*m_fz, m_openedPageObjects, m_openedPageSizes);
+        m_openedPageGenerations = std::vector<int>();
+    }
+    m_pages =
+        KFzPageTree::list(*m_fz, m_openedPageObjects, m_openedPageSizes, m_openedPageGenerations);
     m_openedPageObjects = std::vector<int>();
     m_openedPageSizes = std::vector<QSizeF>();
+    m_openedPageGenerations = std::vector<int>();
     m_hasPageList = true;
 }
 

@@ -124,6 +124,8 @@ public:
     std::vector<int> m_openedPageObjects;
     // Their sizes as the page list reads them, while the document is as opened.
     std::vector<QSizeF> m_openedPageSizes;
+    // Their generations, when opening found the page tree sound (else empty).
+    std::vector<int> m_openedPageGenerations;
     KPdfPageList m_pages;
     std::vector<Step> m_history;
     std::size_t m_historyIndex = 0; // steps applied

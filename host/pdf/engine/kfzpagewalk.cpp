@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <unordered_set>
 #include <utility>
 
@@ -267,6 +268,193 @@ std::vector<pdf_obj*> kfzWalkToPages(fz_context* ctx, pdf_document* doc, int cou
     std::sort(wanted.begin(), wanted.end());
     wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
     return walk(ctx, doc, count, wanted);
+}
+
+namespace {
+
+enum ScannedKind { kScannedBad, kScannedNode, kScannedPage };
+
+// What the scan reads of one object of the tree.
+struct Scanned
+{
+    int num;            // 0 for a direct object (only the root may be one)
+    pdf_obj* kids;      // a node's /Kids, resolved and kept (the caller drops it)
+    int len;            // its length
+    std::int64_t count; // the node's /Count
+    int gen;            // a page's generation
+    fz_rect box;        // a page's box, rotated
+};
+
+// Reads `ref` (`kids[index]` when `kids` is given, else the root) as a node or a page of a sound
+// tree; kScannedBad for anything else and for a MuPDF error. Plain values only, as in the walk.
+int scanObject(fz_context* ctx, pdf_document* doc, pdf_obj* kids, int index, pdf_obj* ref,
+               Scanned* out)
+{
+    int kind = kScannedBad;
+    fz_var(kind);
+    out->num = 0;
+    out->kids = nullptr;
+    fz_try(ctx)
+    {
+        pdf_obj* item = kids ? pdf_array_get(ctx, kids, index) : ref;
+        pdf_obj* obj = item;
+        if (pdf_is_indirect(ctx, item)) {
+            out->num = pdf_to_num(ctx, item);
+            // Throws where pdf_resolve_indirect would warn and go on; the document's object
+            // cache keeps what it loads.
+            obj = pdf_load_object(ctx, doc, out->num);
+            pdf_drop_obj(ctx, obj);
+        } else if (kids) {
+            obj = nullptr; // a kid written in place: not for this scan
+        }
+        pdf_obj* type = pdf_is_dict(ctx, obj) ? pdf_dict_get(ctx, obj, PDF_NAME(Type)) : nullptr;
+        if (pdf_name_eq(ctx, type, PDF_NAME(Pages))) {
+            pdf_obj* count = pdf_dict_get(ctx, obj, PDF_NAME(Count));
+            pdf_obj* array = pdf_dict_get(ctx, obj, PDF_NAME(Kids));
+            if (pdf_is_indirect(ctx, array)) {
+                array = pdf_load_object(ctx, doc, pdf_to_num(ctx, array));
+                pdf_drop_obj(ctx, array);
+            }
+            if (pdf_is_array(ctx, array) && pdf_is_int(ctx, count)) {
+                out->len = pdf_array_len(ctx, array);
+                out->count = pdf_to_int64(ctx, count);
+                out->kids = pdf_keep_obj(ctx, array);
+                kind = kScannedNode;
+            }
+        } else if (pdf_name_eq(ctx, type, PDF_NAME(Page)) && out->num > 0) {
+            // Objects inside object streams have generation 0; the entry's field is their
+            // index there.
+            pdf_xref_entry* entry = pdf_get_xref_entry(ctx, doc, out->num);
+            out->gen = (entry && entry->type != 'o') ? entry->gen : 0;
+            fz_rect box;
+            fz_matrix ctm;
+            pdf_page_obj_transform(ctx, obj, &box, &ctm);
+            out->box = fz_transform_rect(box, ctm);
+            kind = kScannedPage;
+        }
+    }
+    fz_catch(ctx)
+    {
+        kind = kScannedBad;
+    }
+    if (kind != kScannedNode && out->kids) {
+        pdf_drop_obj(ctx, out->kids);
+        out->kids = nullptr;
+    }
+    return kind;
+}
+
+bool repairedNow(fz_context* ctx, pdf_document* doc)
+{
+    int repaired = 1;
+    fz_var(repaired);
+    fz_try(ctx)
+    {
+        repaired = pdf_was_repaired(ctx, doc);
+    }
+    fz_catch(ctx)
+    {
+        repaired = 1;
+    }
+    return repaired != 0;
+}
+
+// A node being read: its kept /Kids, the next kid, and where its pages begin in the scan.
+struct ScanFrame
+{
+    pdf_obj* kids;
+    int len;
+    int next;
+    std::int64_t count;
+    std::size_t first;
+};
+
+class ScanStack
+{
+public:
+    explicit ScanStack(fz_context* ctx) : m_ctx(ctx) {}
+    ~ScanStack()
+    {
+        for (const ScanFrame& f : m_frames)
+            pdf_drop_obj(m_ctx, f.kids);
+    }
+    ScanStack(const ScanStack&) = delete;
+    ScanStack& operator=(const ScanStack&) = delete;
+
+    std::vector<ScanFrame> m_frames;
+
+private:
+    fz_context* m_ctx;
+};
+
+bool scanTree(fz_context* ctx, pdf_document* doc, pdf_obj* root, int objects, int count,
+              KFzPageScan* out)
+{
+    std::vector<bool> seen(std::size_t(objects), false);
+    ScanStack stack(ctx);
+    Scanned s;
+    if (scanObject(ctx, doc, nullptr, 0, root, &s) != kScannedNode)
+        return false;
+    stack.m_frames.push_back({s.kids, s.len, 0, s.count, 0});
+    if (s.num > 0 && s.num < objects)
+        seen[std::size_t(s.num)] = true;
+    while (!stack.m_frames.empty()) {
+        ScanFrame& f = stack.m_frames.back();
+        if (f.next == f.len) {
+            // /Count must say what is below, or MuPDF's walk by /Count finds other pages.
+            if (f.count != std::int64_t(out->nums.size() - f.first))
+                return false;
+            pdf_drop_obj(ctx, f.kids);
+            stack.m_frames.pop_back();
+            continue;
+        }
+        const int kind = scanObject(ctx, doc, f.kids, f.next++, nullptr, &s);
+        // A repair rebuilds the object table: what was read before may no longer hold.
+        if (kind == kScannedBad || s.num <= 0 || s.num >= objects || seen[std::size_t(s.num)] ||
+            repairedNow(ctx, doc)) {
+            pdf_drop_obj(ctx, s.kids);
+            return false;
+        }
+        seen[std::size_t(s.num)] = true;
+        if (kind == kScannedPage) {
+            if (int(out->nums.size()) >= count)
+                return false;
+            out->nums.push_back(s.num);
+            out->gens.push_back(s.gen);
+            out->boxes.push_back(s.box);
+        } else {
+            // The depth MuPDF's recursive loader and writer can take (see kfzPageTreeIsShallow).
+            if (stack.m_frames.size() + 1 >= std::size_t(kfzMaxPageTreeDepth)) {
+                pdf_drop_obj(ctx, s.kids);
+                return false;
+            }
+            stack.m_frames.push_back({s.kids, s.len, 0, s.count, out->nums.size()});
+        }
+    }
+    return int(out->nums.size()) == count;
+}
+
+} // namespace
+
+bool kfzScanSoundPageTree(fz_context* ctx, pdf_document* doc, int count, KFzPageScan* out)
+{
+    *out = KFzPageScan();
+    int objects = 0;
+    pdf_obj* root = pageTreeRoot(ctx, doc, &objects);
+    if (!root || count < 0 || repairedNow(ctx, doc))
+        return false;
+    bool sound = false;
+    try {
+        out->nums.reserve(std::size_t(count));
+        out->gens.reserve(std::size_t(count));
+        out->boxes.reserve(std::size_t(count));
+        sound = scanTree(ctx, doc, root, objects, count, out) && !repairedNow(ctx, doc);
+    } catch (const std::bad_alloc&) {
+        sound = false;
+    }
+    if (!sound)
+        *out = KFzPageScan();
+    return sound;
 }
 
 bool kfzPageTreeIsShallow(fz_context* ctx, pdf_document* doc)

@@ -5,6 +5,7 @@
 
 #include <mupdf/pdf.h>
 
+#include <cstdint>
 #include <vector>
 
 // The one place that knows where the page tree hangs: the catalog is the trailer's /Root, the
@@ -27,6 +28,23 @@ pdf_obj* kfzWalkToPage(fz_context* ctx, pdf_document* doc, int count, int index)
 // where they lie and reads no kid past the last of them in a node.
 std::vector<pdf_obj*> kfzWalkToPages(fz_context* ctx, pdf_document* doc, int count,
                                      const std::vector<int>& indexes);
+
+// Every page as one pass over the page tree reads it: its object number, its generation (0
+// inside an object stream) and its box with the rotation applied (pdf_page_obj_transform).
+struct KFzPageScan
+{
+    std::vector<int> nums;
+    std::vector<int> gens;
+    std::vector<fz_rect> boxes;
+};
+// Reads `count` pages into `out` in one pass from the root, parsing each node and page once,
+// for a tree that MuPDF's page map, its walk by /Count and kfzWalkPageTree all read alike: every
+// node an indirect /Type /Pages dictionary whose /Count is the number of pages below it, every
+// leaf an indirect /Type /Page dictionary, no object twice, below kfzMaxPageTreeDepth levels, and
+// `count` pages in all. False (out left empty) for any other tree, for a MuPDF error and when
+// MuPDF repairs the file meanwhile: the slower readers that cope with damage take it then.
+// Never throws.
+bool kfzScanSoundPageTree(fz_context* ctx, pdf_document* doc, int count, KFzPageScan* out);
 
 // Whether the page tree is shallow enough for MuPDF's recursive page-tree loader
 // (pdf_load_page_tree) and writer, which would run out of stack on a tree nested tens of
