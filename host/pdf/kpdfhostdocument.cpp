@@ -230,6 +230,7 @@ KComPtr<KPdfHostDocument> KPdfHostDocument::open(const QString& path, const QByt
             d->m_fileId = QString::fromLatin1(d->m_fz->firstFileId().toHex());
             d->m_permissions = d->m_fz->permissionFlags();
             d->m_repaired = d->m_fz->wasRepaired();
+            d->m_kidsIndirect = !d->m_openedPageGenerations.empty();
         },
         &reason, nullptr, &kind);
     if (opened == KGuardOutcome::OutOfMemory)

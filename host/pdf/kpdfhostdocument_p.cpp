@@ -596,9 +596,14 @@ bool KPdfHostDocumentPrivate::save(const QString& target, bool full, bool compac
         KFzWarningCapture quiet;
         KFzDocument* fz = m_fz.get();
         // Pages written inside /Kids get numbers of their own: Poppler reads no such page.
+        // Once none is left (or opening found none) none comes back: every edit writes
+        // references.
         QString why;
-        if (!guarded([fz] { KFzPageTree::makeDirectPagesIndirect(*fz); }, &why))
+        if (fz->wasRepaired() != m_repaired)
+            m_kidsIndirect = false;
+        if (!m_kidsIndirect && !guarded([fz] { KFzPageTree::makeDirectPagesIndirect(*fz); }, &why))
             return fail(why);
+        m_kidsIndirect = fz->wasRepaired() == m_repaired;
         // The written file must hold the pages the user sees; the history's pages stay in this
         // document.
         KAtomicFile::Options fileOptions;

@@ -392,7 +392,8 @@ QVector<QRectF> KFzDocument::allPageBounds(int* unreadable, std::vector<int>* ob
     KFzPageScan scan;
     if (generations)
         generations->clear();
-    if (kfzScanSoundPageTree(ctx, m_doc, count, &scan)) {
+    if (kfzScanSoundPageTree(ctx, m_doc, count, m_bytes.isEmpty() ? nullptr : m_bytes.constData(),
+                             std::size_t(m_bytes.size()), &scan)) {
         // The common case: one pass reads every page once, no page map is built.
         rects = std::move(scan.boxes);
         nums = std::move(scan.nums);

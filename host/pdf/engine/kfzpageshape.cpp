@@ -2,6 +2,7 @@
 #include "kfzpageshape_p.h"
 
 #include "kfzerror.h"
+#include "kfzpagewalk_p.h"
 
 #include <mupdf/fitz.h>
 
@@ -135,8 +136,9 @@ void setParent(fz_context* ctx, pdf_document* doc, int num, pdf_obj* parent)
 class ShapeKeeper
 {
 public:
-    ShapeKeeper(fz_context* ctx, pdf_document* doc, int rootNum)
-        : m_ctx(ctx), m_doc(doc), m_root(rootNum)
+    ShapeKeeper(fz_context* ctx, pdf_document* doc, int rootNum, const char* bytes,
+                std::size_t size)
+        : m_ctx(ctx), m_doc(doc), m_root(rootNum), m_bytes(bytes), m_size(size)
     {
     }
 
@@ -157,7 +159,10 @@ public:
             item.gen = gens[i];
             bool usable = false;
             int gen = 0;
-            item.parent = readParent(m_ctx, m_doc, nums[i], &usable, &gen);
+            // A page MuPDF has not loaded yet is read from the file's bytes, and stays unloaded
+            // unless it moves.
+            if (!kfzReadRawParent(m_ctx, m_doc, m_bytes, m_size, nums[i], &item.parent, &gen))
+                item.parent = readParent(m_ctx, m_doc, nums[i], &usable, &gen);
             item.source = sourceFor(item.parent, nums[i]);
             items.push_back(item);
         }
@@ -493,6 +498,8 @@ private:
     fz_context* m_ctx;
     pdf_document* m_doc;
     int m_root;
+    const char* m_bytes; // what the document was opened from, or null
+    std::size_t m_size;
     std::vector<char> m_isPage;
     std::vector<char> m_inRoot; // the root's kids as they are
     std::unordered_map<int, Node> m_nodes;
@@ -505,7 +512,7 @@ private:
 } // namespace
 
 void kfzWritePagesKeepingShape(fz_context* ctx, pdf_document* doc, int rootNum, const int* nums,
-                               const int* gens, int count)
+                               const int* gens, int count, const char* bytes, std::size_t size)
 {
-    ShapeKeeper(ctx, doc, rootNum).write(nums, gens, count);
+    ShapeKeeper(ctx, doc, rootNum, bytes, size).write(nums, gens, count);
 }

@@ -478,7 +478,10 @@ void KFzPageTree::write(KFzDocument& document, const KPdfPageList& list)
         nums[std::size_t(i)] = list.entries().at(i).num;
         gens[std::size_t(i)] = list.entries().at(i).gen;
     }
-    kfzWritePagesKeepingShape(ctx, doc, pdf_to_num(ctx, rootRef), nums.data(), gens.data(), count);
+    const QByteArray& bytes = document.sourceBytes();
+    kfzWritePagesKeepingShape(ctx, doc, pdf_to_num(ctx, rootRef), nums.data(), gens.data(), count,
+                              bytes.isEmpty() ? nullptr : bytes.constData(),
+                              std::size_t(bytes.size()));
     const KPdfPageList::Catalog& catalog = list.catalog();
     if (catalog.tracked) {
         setCatalogEntry(ctx, doc, PDF_NAME(AcroForm), catalog.form);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "kfzpagewalk_p.h"
 
+#include "kfzrawpage_p.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <new>
@@ -274,6 +276,16 @@ namespace {
 
 enum ScannedKind { kScannedBad, kScannedNode, kScannedPage };
 
+// What a page takes from the nodes above it (the entries pdf_page_obj_transform looks up), as
+// the nearest node that has each entry holds it.
+struct Inherited
+{
+    unsigned has = 0; // KFzRawPage::Entry bits
+    fz_rect media = fz_empty_rect;
+    fz_rect crop = fz_empty_rect;
+    int rotate = 0;
+};
+
 // What the scan reads of one object of the tree.
 struct Scanned
 {
@@ -281,9 +293,29 @@ struct Scanned
     pdf_obj* kids;      // a node's /Kids, resolved and kept (the caller drops it)
     int len;            // its length
     std::int64_t count; // the node's /Count
+    int parent;         // a node's /Parent object number; 0 for none, -1 for a direct one
+    Inherited own;      // a node's own entries
     int gen;            // a page's generation
     fz_rect box;        // a page's box, rotated
 };
+
+// The entries of node `obj` that its pages inherit.
+void readInheritable(fz_context* ctx, pdf_obj* obj, Inherited* out)
+{
+    out->has = 0;
+    if (pdf_obj* v = pdf_dict_get(ctx, obj, PDF_NAME(MediaBox))) {
+        out->has |= KFzRawPage::MediaBox;
+        out->media = pdf_to_rect(ctx, v);
+    }
+    if (pdf_obj* v = pdf_dict_get(ctx, obj, PDF_NAME(CropBox))) {
+        out->has |= KFzRawPage::CropBox;
+        out->crop = pdf_to_rect(ctx, v);
+    }
+    if (pdf_obj* v = pdf_dict_get(ctx, obj, PDF_NAME(Rotate))) {
+        out->has |= KFzRawPage::Rotate;
+        out->rotate = pdf_to_int(ctx, v);
+    }
+}
 
 // Reads `ref` (`kids[index]` when `kids` is given, else the root) as a node or a page of a sound
 // tree; kScannedBad for anything else and for a MuPDF error. Plain values only, as in the walk.
@@ -316,6 +348,11 @@ int scanObject(fz_context* ctx, pdf_document* doc, pdf_obj* kids, int index, pdf
                 pdf_drop_obj(ctx, array);
             }
             if (pdf_is_array(ctx, array) && pdf_is_int(ctx, count)) {
+                pdf_obj* parent = pdf_dict_get(ctx, obj, PDF_NAME(Parent));
+                out->parent = !parent                        ? 0
+                              : pdf_is_indirect(ctx, parent) ? pdf_to_num(ctx, parent)
+                                                             : -1;
+                readInheritable(ctx, obj, &out->own);
                 out->len = pdf_array_len(ctx, array);
                 out->count = pdf_to_int64(ctx, count);
                 out->kids = pdf_keep_obj(ctx, array);
@@ -344,6 +381,80 @@ int scanObject(fz_context* ctx, pdf_document* doc, pdf_obj* kids, int index, pdf
     return kind;
 }
 
+// Where object `num` lies in the file, when MuPDF has not loaded it (nothing in memory differs
+// from the file's bytes) and it is no object inside an object stream: then its bytes can be read
+// as they are. With `kids`, the object is kid `index` there (its number goes to `num`).
+bool rawObject(fz_context* ctx, pdf_document* doc, int want, int* num, int* gen,
+               std::int64_t* offset, pdf_obj* kids = nullptr, int index = 0)
+{
+    int raw = 0;
+    fz_var(raw);
+    fz_try(ctx)
+    {
+        *num = want;
+        if (kids) {
+            pdf_obj* kid = pdf_array_get(ctx, kids, index);
+            *num = pdf_is_indirect(ctx, kid) ? pdf_to_num(ctx, kid) : 0;
+        }
+        if (*num > 0 && *num < pdf_xref_len(ctx, doc)) {
+            pdf_xref_entry* entry = pdf_get_xref_entry(ctx, doc, *num);
+            if (entry && entry->type == 'n' && !entry->obj && !entry->stm_buf) {
+                *gen = entry->gen;
+                *offset = entry->ofs;
+                raw = 1;
+            }
+        }
+    }
+    fz_catch(ctx)
+    {
+        raw = 0;
+    }
+    return raw != 0;
+}
+
+// pdf_to_rect of an array of these four numbers.
+fz_rect rectOf(const float* v)
+{
+    return fz_make_rect(fz_min(v[0], v[2]), fz_min(v[1], v[3]), fz_max(v[0], v[2]),
+                        fz_max(v[1], v[3]));
+}
+
+// The box of a page read from its bytes, worked out with MuPDF's own steps
+// (pdf_page_obj_transform, then fz_transform_rect with its matrix), so that it is the same.
+fz_rect rawPageBox(const KFzRawPage& page, const Inherited& above)
+{
+    const auto pick = [&](unsigned entry, const float* own, const fz_rect& inherited) {
+        if (page.has & entry)
+            return rectOf(own);
+        return (above.has & entry) ? inherited : fz_empty_rect;
+    };
+    fz_rect media = pick(KFzRawPage::MediaBox, page.mediaBox, above.media);
+    if (fz_is_empty_rect(media))
+        media = fz_make_rect(0, 0, 612, 792);
+    const fz_rect crop = pick(KFzRawPage::CropBox, page.cropBox, above.crop);
+    if (!fz_is_empty_rect(crop))
+        media = fz_intersect_rect(media, crop);
+    fz_rect box = fz_make_rect(fz_min(media.x0, media.x1), fz_min(media.y0, media.y1),
+                               fz_max(media.x0, media.x1), fz_max(media.y0, media.y1));
+    if (box.x1 - box.x0 < 1 || box.y1 - box.y0 < 1)
+        box = fz_unit_rect;
+    int rotate = (page.has & KFzRawPage::Rotate)    ? page.rotate
+                 : (above.has & KFzRawPage::Rotate) ? above.rotate
+                                                    : 0;
+    // A quarter turn, the nearest one.
+    if (rotate < 0)
+        rotate = 360 - ((-rotate) % 360);
+    if (rotate >= 360)
+        rotate = rotate % 360;
+    rotate = 90 * ((rotate + 45) / 90);
+    if (rotate >= 360)
+        rotate = 0;
+    fz_matrix ctm = fz_pre_rotate(fz_scale(page.userUnit, -page.userUnit), float(-rotate));
+    const fz_rect turned = fz_transform_rect(box, ctm);
+    ctm = fz_concat(ctm, fz_translate(-turned.x0, -turned.y0));
+    return fz_transform_rect(box, ctm);
+}
+
 bool repairedNow(fz_context* ctx, pdf_document* doc)
 {
     int repaired = 1;
@@ -359,7 +470,9 @@ bool repairedNow(fz_context* ctx, pdf_document* doc)
     return repaired != 0;
 }
 
-// A node being read: its kept /Kids, the next kid, and where its pages begin in the scan.
+// A node being read: its kept /Kids, the next kid, where its pages begin in the scan, and
+// whether its pages' /Parent chain is the path the scan came down (then what they inherit is
+// what the path holds).
 struct ScanFrame
 {
     pdf_obj* kids;
@@ -367,6 +480,9 @@ struct ScanFrame
     int next;
     std::int64_t count;
     std::size_t first;
+    int num;
+    bool chained;
+    Inherited inherited;
 };
 
 class ScanStack
@@ -387,15 +503,33 @@ private:
     fz_context* m_ctx;
 };
 
+// MuPDF looks an inherited entry up through at most about a hundred parents, then throws: pages
+// deeper than this are read by MuPDF itself.
+constexpr std::size_t kRawDepth = 90;
+
+Inherited inheritedBelow(const Inherited& above, const Inherited& own)
+{
+    Inherited r = above;
+    r.has |= own.has;
+    if (own.has & KFzRawPage::MediaBox)
+        r.media = own.media;
+    if (own.has & KFzRawPage::CropBox)
+        r.crop = own.crop;
+    if (own.has & KFzRawPage::Rotate)
+        r.rotate = own.rotate;
+    return r;
+}
+
 bool scanTree(fz_context* ctx, pdf_document* doc, pdf_obj* root, int objects, int count,
-              KFzPageScan* out)
+              const char* bytes, std::size_t size, KFzPageScan* out)
 {
     std::vector<bool> seen(std::size_t(objects), false);
     ScanStack stack(ctx);
     Scanned s;
     if (scanObject(ctx, doc, nullptr, 0, root, &s) != kScannedNode)
         return false;
-    stack.m_frames.push_back({s.kids, s.len, 0, s.count, 0});
+    stack.m_frames.push_back(
+        {s.kids, s.len, 0, s.count, 0, s.num, s.num > 0 && s.parent == 0, s.own});
     if (s.num > 0 && s.num < objects)
         seen[std::size_t(s.num)] = true;
     while (!stack.m_frames.empty()) {
@@ -408,7 +542,20 @@ bool scanTree(fz_context* ctx, pdf_document* doc, pdf_obj* root, int objects, in
             stack.m_frames.pop_back();
             continue;
         }
-        const int kind = scanObject(ctx, doc, f.kids, f.next++, nullptr, &s);
+        int kind = kScannedBad;
+        KFzRawPage raw;
+        std::int64_t offset = 0;
+        if (bytes && f.chained && stack.m_frames.size() < kRawDepth &&
+            rawObject(ctx, doc, 0, &s.num, &s.gen, &offset, f.kids, f.next) && offset >= 0 &&
+            kfzReadRawPage(bytes, size, std::size_t(offset), s.num, s.gen, &raw) &&
+            raw.parent == f.num) {
+            s.kids = nullptr;
+            s.box = rawPageBox(raw, f.inherited);
+            kind = kScannedPage;
+            ++f.next;
+        } else {
+            kind = scanObject(ctx, doc, f.kids, f.next++, nullptr, &s);
+        }
         // A repair rebuilds the object table: what was read before may no longer hold.
         if (kind == kScannedBad || s.num <= 0 || s.num >= objects || seen[std::size_t(s.num)] ||
             repairedNow(ctx, doc)) {
@@ -428,7 +575,10 @@ bool scanTree(fz_context* ctx, pdf_document* doc, pdf_obj* root, int objects, in
                 pdf_drop_obj(ctx, s.kids);
                 return false;
             }
-            stack.m_frames.push_back({s.kids, s.len, 0, s.count, out->nums.size()});
+            const bool chained = f.chained && s.parent == f.num;
+            const Inherited below = inheritedBelow(f.inherited, s.own);
+            stack.m_frames.push_back(
+                {s.kids, s.len, 0, s.count, out->nums.size(), s.num, chained, below});
         }
     }
     return int(out->nums.size()) == count;
@@ -436,25 +586,47 @@ bool scanTree(fz_context* ctx, pdf_document* doc, pdf_obj* root, int objects, in
 
 } // namespace
 
-bool kfzScanSoundPageTree(fz_context* ctx, pdf_document* doc, int count, KFzPageScan* out)
+bool kfzScanSoundPageTree(fz_context* ctx, pdf_document* doc, int count, const char* bytes,
+                          std::size_t size, KFzPageScan* out)
 {
     *out = KFzPageScan();
     int objects = 0;
     pdf_obj* root = pageTreeRoot(ctx, doc, &objects);
     if (!root || count < 0 || repairedNow(ctx, doc))
         return false;
+    // Encrypted objects are read by MuPDF, which decrypts them.
+    if (doc->crypt)
+        bytes = nullptr;
     bool sound = false;
     try {
         out->nums.reserve(std::size_t(count));
         out->gens.reserve(std::size_t(count));
         out->boxes.reserve(std::size_t(count));
-        sound = scanTree(ctx, doc, root, objects, count, out) && !repairedNow(ctx, doc);
+        sound =
+            scanTree(ctx, doc, root, objects, count, bytes, size, out) && !repairedNow(ctx, doc);
     } catch (const std::bad_alloc&) {
         sound = false;
     }
     if (!sound)
         *out = KFzPageScan();
     return sound;
+}
+
+bool kfzReadRawParent(fz_context* ctx, pdf_document* doc, const char* bytes, std::size_t size,
+                      int num, int* parent, int* gen)
+{
+    if (!bytes || doc->crypt || num <= 0)
+        return false;
+    int g = 0;
+    std::int64_t offset = 0;
+    KFzRawPage raw;
+    int n = 0;
+    if (!rawObject(ctx, doc, num, &n, &g, &offset) || offset < 0 ||
+        !kfzReadRawPage(bytes, size, std::size_t(offset), num, g, &raw))
+        return false;
+    *parent = raw.parent;
+    *gen = g;
+    return true;
 }
 
 bool kfzPageTreeIsShallow(fz_context* ctx, pdf_document* doc)

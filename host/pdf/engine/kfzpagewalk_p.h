@@ -5,6 +5,7 @@
 
 #include <mupdf/pdf.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -43,8 +44,17 @@ struct KFzPageScan
 // leaf an indirect /Type /Page dictionary, no object twice, below kfzMaxPageTreeDepth levels, and
 // `count` pages in all. False (out left empty) for any other tree, for a MuPDF error and when
 // MuPDF repairs the file meanwhile: the slower readers that cope with damage take it then.
-// Never throws.
-bool kfzScanSoundPageTree(fz_context* ctx, pdf_document* doc, int count, KFzPageScan* out);
+// `bytes` (`size` of them) are what the document was opened from, or null: where given, pages
+// MuPDF has not loaded are read from them (kfzReadRawPage) without MuPDF's parser, and stay
+// unloaded. Never throws.
+bool kfzScanSoundPageTree(fz_context* ctx, pdf_document* doc, int count, const char* bytes,
+                          std::size_t size, KFzPageScan* out);
+
+// The /Parent object number and the generation of page `num`, read from `bytes` (what the
+// document was opened from) when MuPDF has not loaded the page and kfzReadRawPage takes it; false
+// otherwise (MuPDF must read it). Never throws.
+bool kfzReadRawParent(fz_context* ctx, pdf_document* doc, const char* bytes, std::size_t size,
+                      int num, int* parent, int* gen);
 
 // Whether the page tree is shallow enough for MuPDF's recursive page-tree loader
 // (pdf_load_page_tree) and writer, which would run out of stack on a tree nested tens of
