@@ -151,6 +151,7 @@ public:
                 m_isPage[std::size_t(nums[i])] = 1;
         m_inRoot.assign(m_isPage.size(), 0);
         readRootKids();
+        KFzRawPageReader reader(m_ctx, m_doc, m_bytes, m_size);
         std::vector<Item> items;
         items.reserve(std::size_t(count));
         for (int i = 0; i < count; ++i) {
@@ -161,7 +162,11 @@ public:
             int gen = 0;
             // A page MuPDF has not loaded yet is read from the file's bytes, and stays unloaded
             // unless it moves.
-            if (!kfzReadRawParent(m_ctx, m_doc, m_bytes, m_size, nums[i], &item.parent, &gen))
+            int num = nums[i];
+            KFzRawPage raw;
+            if (reader.read(&num, &gen, &raw))
+                item.parent = raw.parent;
+            else
                 item.parent = readParent(m_ctx, m_doc, nums[i], &usable, &gen);
             item.source = sourceFor(item.parent, nums[i]);
             items.push_back(item);

@@ -272,6 +272,130 @@ std::vector<pdf_obj*> kfzWalkToPages(fz_context* ctx, pdf_document* doc, int cou
     return walk(ctx, doc, count, wanted);
 }
 
+KFzRawPageReader::KFzRawPageReader(fz_context* ctx, pdf_document* doc, const char* bytes,
+                                   std::size_t size)
+    : m_ctx(ctx), m_doc(doc), m_bytes(bytes), m_size(size), m_off(doc->crypt != nullptr)
+{
+}
+
+KFzRawPageReader::~KFzRawPageReader()
+{
+    for (auto& s : m_streams)
+        fz_drop_buffer(m_ctx, s.second.buffer);
+}
+
+const KFzRawPageReader::Stream* KFzRawPageReader::stream(int num)
+{
+    auto it = m_streams.find(num);
+    if (it != m_streams.end())
+        return it->second.buffer ? &it->second : nullptr;
+    if (m_streams.size() >= kKeptStreams) {
+        for (auto& s : m_streams)
+            fz_drop_buffer(m_ctx, s.second.buffer);
+        m_streams.clear();
+    }
+    fz_context* ctx = m_ctx;
+    pdf_document* doc = m_doc;
+    fz_buffer* buffer = nullptr;
+    pdf_obj* dict = nullptr;
+    int count = -1;
+    int first = -1;
+    int objects = 0;
+    fz_var(buffer);
+    fz_var(dict);
+    fz_var(count);
+    fz_var(first);
+    fz_try(ctx)
+    {
+        objects = pdf_xref_len(ctx, doc);
+        dict = pdf_load_object(ctx, doc, num);
+        count = pdf_dict_get_int(ctx, dict, PDF_NAME(N));
+        first = pdf_dict_get_int(ctx, dict, PDF_NAME(First));
+        buffer = pdf_load_stream_number(ctx, doc, num);
+    }
+    fz_always(ctx)
+    {
+        pdf_drop_obj(ctx, dict);
+    }
+    fz_catch(ctx)
+    {
+        fz_drop_buffer(ctx, buffer);
+        buffer = nullptr;
+    }
+    Stream s;
+    if (buffer && count >= 0 && first >= 0) {
+        unsigned char* data = nullptr;
+        s.size = fz_buffer_storage(ctx, buffer, &data);
+        s.data = reinterpret_cast<const char*>(data);
+        s.first = std::size_t(first);
+        if (kfzReadObjectStreamHeader(s.data, s.size, count, objects, &s.offsets))
+            s.buffer = buffer;
+    }
+    if (!s.buffer)
+        fz_drop_buffer(ctx, buffer);
+    Stream& kept = m_streams.emplace(num, std::move(s)).first->second;
+    return kept.buffer ? &kept : nullptr;
+}
+
+bool KFzRawPageReader::read(int* num, int* gen, KFzRawPage* page, pdf_obj* kids, int index)
+{
+    if (m_off)
+        return false;
+    fz_context* ctx = m_ctx;
+    pdf_document* doc = m_doc;
+    int where = 0; // 1: in the file, 2: in an object stream
+    std::int64_t offset = 0;
+    int n = *num;
+    int g = 0;
+    fz_var(where);
+    fz_var(n);
+    fz_var(g);
+    fz_var(offset);
+    fz_try(ctx)
+    {
+        if (kids) {
+            pdf_obj* kid = pdf_array_get(ctx, kids, index);
+            n = pdf_is_indirect(ctx, kid) ? pdf_to_num(ctx, kid) : 0;
+        }
+        if (n > 0 && n < pdf_xref_len(ctx, doc)) {
+            // Only what MuPDF has not loaded: then nothing in memory differs from the file.
+            pdf_xref_entry* entry = pdf_get_xref_entry(ctx, doc, n);
+            if (entry && !entry->obj && !entry->stm_buf) {
+                if (entry->type == 'n' && m_bytes) {
+                    where = 1;
+                    g = entry->gen;
+                    offset = entry->ofs;
+                } else if (entry->type == 'o') {
+                    where = 2;
+                    offset = entry->ofs; // the object stream's number
+                }
+            }
+        }
+    }
+    fz_catch(ctx)
+    {
+        where = 0;
+    }
+    *num = n;
+    if (where == 1) {
+        if (offset < 0 || !kfzReadRawPage(m_bytes, m_size, std::size_t(offset), n, g, page))
+            return false;
+        *gen = g;
+        return true;
+    }
+    if (where != 2 || offset <= 0 || offset > 0x7fffffff)
+        return false;
+    const Stream* s = stream(int(offset));
+    if (!s)
+        return false;
+    const auto it = s->offsets.find(n);
+    if (it == s->offsets.end() ||
+        !kfzReadRawStoredPage(s->data, s->size, s->first + it->second, page))
+        return false;
+    *gen = 0; // objects in object streams have generation 0
+    return true;
+}
+
 namespace {
 
 enum ScannedKind { kScannedBad, kScannedNode, kScannedPage };
@@ -379,37 +503,6 @@ int scanObject(fz_context* ctx, pdf_document* doc, pdf_obj* kids, int index, pdf
         out->kids = nullptr;
     }
     return kind;
-}
-
-// Where object `num` lies in the file, when MuPDF has not loaded it (nothing in memory differs
-// from the file's bytes) and it is no object inside an object stream: then its bytes can be read
-// as they are. With `kids`, the object is kid `index` there (its number goes to `num`).
-bool rawObject(fz_context* ctx, pdf_document* doc, int want, int* num, int* gen,
-               std::int64_t* offset, pdf_obj* kids = nullptr, int index = 0)
-{
-    int raw = 0;
-    fz_var(raw);
-    fz_try(ctx)
-    {
-        *num = want;
-        if (kids) {
-            pdf_obj* kid = pdf_array_get(ctx, kids, index);
-            *num = pdf_is_indirect(ctx, kid) ? pdf_to_num(ctx, kid) : 0;
-        }
-        if (*num > 0 && *num < pdf_xref_len(ctx, doc)) {
-            pdf_xref_entry* entry = pdf_get_xref_entry(ctx, doc, *num);
-            if (entry && entry->type == 'n' && !entry->obj && !entry->stm_buf) {
-                *gen = entry->gen;
-                *offset = entry->ofs;
-                raw = 1;
-            }
-        }
-    }
-    fz_catch(ctx)
-    {
-        raw = 0;
-    }
-    return raw != 0;
 }
 
 // pdf_to_rect of an array of these four numbers.
@@ -523,6 +616,7 @@ Inherited inheritedBelow(const Inherited& above, const Inherited& own)
 bool scanTree(fz_context* ctx, pdf_document* doc, pdf_obj* root, int objects, int count,
               const char* bytes, std::size_t size, KFzPageScan* out)
 {
+    KFzRawPageReader reader(ctx, doc, bytes, size);
     std::vector<bool> seen(std::size_t(objects), false);
     ScanStack stack(ctx);
     Scanned s;
@@ -544,11 +638,8 @@ bool scanTree(fz_context* ctx, pdf_document* doc, pdf_obj* root, int objects, in
         }
         int kind = kScannedBad;
         KFzRawPage raw;
-        std::int64_t offset = 0;
-        if (bytes && f.chained && stack.m_frames.size() < kRawDepth &&
-            rawObject(ctx, doc, 0, &s.num, &s.gen, &offset, f.kids, f.next) && offset >= 0 &&
-            kfzReadRawPage(bytes, size, std::size_t(offset), s.num, s.gen, &raw) &&
-            raw.parent == f.num) {
+        if (f.chained && stack.m_frames.size() < kRawDepth &&
+            reader.read(&s.num, &s.gen, &raw, f.kids, f.next) && raw.parent == f.num) {
             s.kids = nullptr;
             s.box = rawPageBox(raw, f.inherited);
             kind = kScannedPage;
@@ -594,9 +685,6 @@ bool kfzScanSoundPageTree(fz_context* ctx, pdf_document* doc, int count, const c
     pdf_obj* root = pageTreeRoot(ctx, doc, &objects);
     if (!root || count < 0 || repairedNow(ctx, doc))
         return false;
-    // Encrypted objects are read by MuPDF, which decrypts them.
-    if (doc->crypt)
-        bytes = nullptr;
     bool sound = false;
     try {
         out->nums.reserve(std::size_t(count));
@@ -610,23 +698,6 @@ bool kfzScanSoundPageTree(fz_context* ctx, pdf_document* doc, int count, const c
     if (!sound)
         *out = KFzPageScan();
     return sound;
-}
-
-bool kfzReadRawParent(fz_context* ctx, pdf_document* doc, const char* bytes, std::size_t size,
-                      int num, int* parent, int* gen)
-{
-    if (!bytes || doc->crypt || num <= 0)
-        return false;
-    int g = 0;
-    std::int64_t offset = 0;
-    KFzRawPage raw;
-    int n = 0;
-    if (!rawObject(ctx, doc, num, &n, &g, &offset) || offset < 0 ||
-        !kfzReadRawPage(bytes, size, std::size_t(offset), num, g, &raw))
-        return false;
-    *parent = raw.parent;
-    *gen = g;
-    return true;
 }
 
 bool kfzPageTreeIsShallow(fz_context* ctx, pdf_document* doc)

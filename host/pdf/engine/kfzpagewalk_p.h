@@ -3,10 +3,13 @@
 
 // Finding pages by walking the page tree, for trees that refuse MuPDF's page map (damaged).
 
+#include "kfzrawpage_p.h"
+
 #include <mupdf/pdf.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 // The one place that knows where the page tree hangs: the catalog is the trailer's /Root, the
@@ -50,11 +53,42 @@ struct KFzPageScan
 bool kfzScanSoundPageTree(fz_context* ctx, pdf_document* doc, int count, const char* bytes,
                           std::size_t size, KFzPageScan* out);
 
-// The /Parent object number and the generation of page `num`, read from `bytes` (what the
-// document was opened from) when MuPDF has not loaded the page and kfzReadRawPage takes it; false
-// otherwise (MuPDF must read it). Never throws.
-bool kfzReadRawParent(fz_context* ctx, pdf_document* doc, const char* bytes, std::size_t size,
-                      int num, int* parent, int* gen);
+// Reads pages without MuPDF's parser: from `bytes` (what the document was opened from; may be
+// null) where a page lies in the file, and from the decoded data of the object stream that holds
+// it, decoded once for all its pages (a few streams are kept at a time). Only pages MuPDF has not
+// loaded (nothing in memory differs from the file), none of an encrypted document, and only what
+// kfzReadRawPage takes; they stay unloaded. One per pass, on one thread.
+class KFzRawPageReader
+{
+public:
+    KFzRawPageReader(fz_context* ctx, pdf_document* doc, const char* bytes, std::size_t size);
+    ~KFzRawPageReader();
+    KFzRawPageReader(const KFzRawPageReader&) = delete;
+    KFzRawPageReader& operator=(const KFzRawPageReader&) = delete;
+
+    // Page `*num` (with `kids`, the object kids[index] is, its number then set in `*num`), its
+    // generation in `*gen`; false where MuPDF must read it. Never throws.
+    bool read(int* num, int* gen, KFzRawPage* page, pdf_obj* kids = nullptr, int index = 0);
+
+private:
+    struct Stream
+    {
+        fz_buffer* buffer = nullptr; // null: not readable here
+        const char* data = nullptr;
+        std::size_t size = 0;
+        std::size_t first = 0;
+        std::unordered_map<int, std::size_t> offsets;
+    };
+    static constexpr std::size_t kKeptStreams = 8;
+    const Stream* stream(int num);
+
+    fz_context* m_ctx;
+    pdf_document* m_doc;
+    const char* m_bytes;
+    std::size_t m_size;
+    bool m_off;
+    std::unordered_map<int, Stream> m_streams;
+};
 
 // Whether the page tree is shallow enough for MuPDF's recursive page-tree loader
 // (pdf_load_page_tree) and writer, which would run out of stack on a tree nested tens of

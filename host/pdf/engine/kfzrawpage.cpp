@@ -4,6 +4,7 @@
 #include <mupdf/fitz.h>
 
 #include <cstring>
+#include <unordered_map>
 
 // Numbers are turned into floats by MuPDF's own fz_atof, the function its lexer uses for reals
 // written with at most nine characters before the point: a box read here is the box MuPDF reads.
@@ -262,16 +263,12 @@ bool readBox(Lexer& lex, float* box)
 
 } // namespace
 
-bool kfzReadRawPage(const char* data, std::size_t size, std::size_t offset, int num, int gen,
-                    KFzRawPage* out)
+namespace {
+
+// The dictionary at the lexer's position, up to its ">>".
+bool readPageDict(Lexer& lex, KFzRawPage* out)
 {
-    if (!data || offset >= size)
-        return false;
-    Lexer lex(data, size, offset);
-    int value = 0;
-    if (!lex.integer(lex.next(), &value) || value != num || !lex.integer(lex.next(), &value) ||
-        value != gen || !lex.is(lex.next(), Lexer::Regular, "obj") ||
-        lex.next().kind != Lexer::DictOpen)
+    if (lex.next().kind != Lexer::DictOpen)
         return false;
     KFzRawPage page;
     enum : unsigned { Type = 16, Parent = 32, UserUnit = 64 };
@@ -306,18 +303,59 @@ bool kfzReadRawPage(const char* data, std::size_t size, std::size_t offset, int 
             if (!once(KFzRawPage::Rotate) || !lex.integer(lex.next(), &page.rotate))
                 return false;
         } else if (lex.is(key, Lexer::Name, "UserUnit")) {
-            const Token t = lex.next();
             float unit = 1;
-            if (!once(UserUnit) || !lex.number(t, &unit))
+            if (!once(UserUnit) || !lex.number(lex.next(), &unit))
                 return false;
             page.userUnit = unit;
         } else if (!skipValue(lex, lex.next(), 0)) {
             return false;
         }
     }
-    if (!(seen & Type) || !(seen & Parent) || !lex.is(lex.next(), Lexer::Regular, "endobj"))
+    if (!(seen & Type) || !(seen & Parent))
         return false;
     page.has = seen & (KFzRawPage::MediaBox | KFzRawPage::CropBox | KFzRawPage::Rotate);
     *out = page;
+    return true;
+}
+
+} // namespace
+
+bool kfzReadRawPage(const char* data, std::size_t size, std::size_t offset, int num, int gen,
+                    KFzRawPage* out)
+{
+    if (!data || offset >= size)
+        return false;
+    Lexer lex(data, size, offset);
+    int value = 0;
+    KFzRawPage page;
+    if (!lex.integer(lex.next(), &value) || value != num || !lex.integer(lex.next(), &value) ||
+        value != gen || !lex.is(lex.next(), Lexer::Regular, "obj") || !readPageDict(lex, &page) ||
+        !lex.is(lex.next(), Lexer::Regular, "endobj"))
+        return false;
+    *out = page;
+    return true;
+}
+
+bool kfzReadRawStoredPage(const char* data, std::size_t size, std::size_t offset, KFzRawPage* out)
+{
+    if (!data || offset >= size)
+        return false;
+    Lexer lex(data, size, offset);
+    return readPageDict(lex, out);
+}
+
+bool kfzReadObjectStreamHeader(const char* data, std::size_t size, int count, int objects,
+                               std::unordered_map<int, std::size_t>* out)
+{
+    Lexer lex(data, size, 0);
+    for (int i = 0; i < count; ++i) {
+        int num = 0;
+        int offset = 0;
+        if (!lex.integer(lex.next(), &num) || !lex.integer(lex.next(), &offset) || offset < 0)
+            return false;
+        if (num <= 0 || num >= objects)
+            continue;                           // MuPDF skips these too
+        out->emplace(num, std::size_t(offset)); // the first one counts, as in MuPDF
+    }
     return true;
 }

@@ -7,6 +7,7 @@
 // says no and MuPDF reads the page.
 
 #include <cstddef>
+#include <unordered_map>
 
 struct KFzRawPage
 {
@@ -30,3 +31,14 @@ struct KFzRawPage
 // escapes, and which ends with "endobj". Reads nothing past `size`; never throws.
 bool kfzReadRawPage(const char* data, std::size_t size, std::size_t offset, int num, int gen,
                     KFzRawPage* out);
+
+// The same for a page stored in an object stream: the bare dictionary at `offset` of the
+// stream's decoded data.
+bool kfzReadRawStoredPage(const char* data, std::size_t size, std::size_t offset, KFzRawPage* out);
+
+// The header of an object stream's decoded data: `count` pairs of an object number and its
+// offset (from /First), into `out` by number, the first of a number kept and numbers outside
+// 1..objects-1 left out, as MuPDF reads them. False when the header is not `count` pairs of
+// plain integers.
+bool kfzReadObjectStreamHeader(const char* data, std::size_t size, int count, int objects,
+                               std::unordered_map<int, std::size_t>* out);

@@ -35,6 +35,56 @@ QByteArray pdfOf(const QList<QByteArray>& objects)
     return out;
 }
 
+// The same file with objects 3.. stored in one object stream (uncompressed) and an xref stream;
+// the catalog and the root stay outside it, so that reading them loads none of the pages.
+QByteArray packedPdfOf(const QList<QByteArray>& objects)
+{
+    QByteArray out = "%PDF-1.7\n";
+    const int stored = objects.size() - 1; // objects 3..
+    const int stream = objects.size() + 2;
+    const int xref = stream + 1;
+    QList<qint64> offsets; // of objects 1, 2 and the stream
+    const auto plain = [&out, &offsets](int num, const QByteArray& body) {
+        offsets << out.size();
+        out += QByteArray::number(num) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    plain(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    plain(2, objects.first());
+    QByteArray header;
+    QByteArray data;
+    for (int i = 0; i < stored; ++i) {
+        header += QByteArray::number(i + 3) + ' ' + QByteArray::number(data.size()) + ' ';
+        data += objects.at(i + 1) + '\n';
+    }
+    header += '\n';
+    const QByteArray content = header + data;
+    plain(stream, "<< /Type /ObjStm /N " + QByteArray::number(stored) + " /First " +
+                      QByteArray::number(header.size()) + " /Length " +
+                      QByteArray::number(content.size()) + " >>\nstream\n" + content +
+                      "\nendstream");
+    const qint64 xrefAt = out.size();
+    QByteArray table;
+    const auto entry = [&table](int type, qint64 field, int second) {
+        table += char(type);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            table += char((field >> shift) & 0xff);
+        table += char((second >> 8) & 0xff);
+        table += char(second & 0xff);
+    };
+    entry(0, 0, 0xffff);
+    entry(1, offsets.at(0), 0);
+    entry(1, offsets.at(1), 0);
+    for (int i = 0; i < stored; ++i)
+        entry(2, stream, i);
+    entry(1, offsets.at(2), 0);
+    entry(1, xrefAt, 0);
+    out += QByteArray::number(xref) + " 0 obj\n<< /Type /XRef /Size " +
+           QByteArray::number(xref + 1) + " /W [1 4 2] /Root 1 0 R /Length " +
+           QByteArray::number(table.size()) + " >>\nstream\n" + table +
+           "\nendstream\nendobj\nstartxref\n" + QByteArray::number(xrefAt) + "\n%%EOF\n";
+    return out;
+}
+
 // One page (3) under the root (2): the root's extra entries and the page's.
 QList<QByteArray> onePage(const QByteArray& root, const QByteArray& page)
 {
@@ -211,6 +261,16 @@ void TestPdfPageScan::readsWhatMuPdfReads()
     QCOMPARE(raw.unreadable, mupdf.unreadable);
     QCOMPARE(raw.generations, mupdf.generations);
     QCOMPARE(!raw.generations.empty(), sound);
+    // The same pages stored in an object stream: read from the stream's decoded data.
+    if (sound && objects.size() > 1) {
+        std::unique_ptr<KFzDocument> fromStream = KFzDocument::openMemory(packedPdfOf(objects));
+        const Read stored = readAll(*fromStream);
+        QCOMPARE(stored.bounds, mupdf.bounds);
+        QCOMPARE(stored.sizes, mupdf.sizes);
+        QCOMPARE(stored.objects, mupdf.objects);
+        QCOMPARE(stored.unreadable, mupdf.unreadable);
+        QCOMPARE(stored.generations, std::vector<int>(mupdf.generations.size(), 0));
+    }
     QVERIFY2(qAbs(raw.sizes.front().width() - first.width()) < 1e-3 &&
                  qAbs(raw.sizes.front().height() - first.height()) < 1e-3,
              qPrintable(QStringLiteral("%1 x %2")
