@@ -16,7 +16,7 @@
 // the root stay there, so a flat tree stays flat. A node left without pages is left out. A tree
 // whose parents cannot be followed (cycles, more than 64 levels) becomes flat. `bytes` (`size`
 // of them, or null) are what the document was opened from: pages MuPDF has not loaded are read
-// from there (kfzReadRawParent). Throws KFzError.
+// from there (KFzRawPageReader). Throws KFzError.
 void kfzWritePagesKeepingShape(fz_context* ctx, pdf_document* doc, int rootNum, const int* nums,
                                const int* gens, int count, const char* bytes = nullptr,
                                std::size_t size = 0);

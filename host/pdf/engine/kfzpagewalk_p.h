@@ -47,9 +47,10 @@ struct KFzPageScan
 // leaf an indirect /Type /Page dictionary, no object twice, below kfzMaxPageTreeDepth levels, and
 // `count` pages in all. False (out left empty) for any other tree, for a MuPDF error and when
 // MuPDF repairs the file meanwhile: the slower readers that cope with damage take it then.
-// `bytes` (`size` of them) are what the document was opened from, or null: where given, pages
-// MuPDF has not loaded are read from them (kfzReadRawPage) without MuPDF's parser, and stay
-// unloaded. Never throws.
+// `bytes` (`size` of them) are what the document was opened from, or null. Pages MuPDF has not
+// loaded are read by a KFzRawPageReader where it takes them, when their /Parent chain is the
+// path the pass came down (so that what they inherit is what the path holds), and stay
+// unloaded; MuPDF reads the rest. Never throws.
 bool kfzScanSoundPageTree(fz_context* ctx, pdf_document* doc, int count, const char* bytes,
                           std::size_t size, KFzPageScan* out);
 
