@@ -395,11 +395,17 @@ QVector<QRectF> KFzDocument::allPageBounds(int* unreadable, std::vector<int>* ob
     if (kfzScanSoundPageTree(ctx, m_doc, count, m_bytes.isEmpty() ? nullptr : m_bytes.constData(),
                              std::size_t(m_bytes.size()), &scan)) {
         // The common case: one pass reads every page once, no page map is built.
+        m_scannedParents.assign(std::size_t(std::max(pdf_xref_len(ctx, m_doc), 0)), 0);
+        for (std::size_t i = 0; i < scan.nums.size(); ++i)
+            if (scan.nums[i] > 0 && std::size_t(scan.nums[i]) < m_scannedParents.size())
+                m_scannedParents[std::size_t(scan.nums[i])] = scan.rawParents[i];
+        m_scannedRepaired = wasRepaired();
         rects = std::move(scan.boxes);
         nums = std::move(scan.nums);
         if (generations)
             *generations = std::move(scan.gens);
     } else {
+        m_scannedParents = std::vector<int>();
         // A damaged tree: the page map where MuPDF can build it, the walk for what it misses.
         rects.assign(std::size_t(count), fz_empty_rect);
         nums.assign(std::size_t(count), 0);
@@ -444,6 +450,13 @@ QVector<QRectF> KFzDocument::allPageBounds(int* unreadable, std::vector<int>* ob
     if (unreadable)
         *unreadable = bad;
     return result;
+}
+
+const std::vector<int>& KFzDocument::scannedParents()
+{
+    if (!m_scannedParents.empty() && wasRepaired() != m_scannedRepaired)
+        m_scannedParents = std::vector<int>();
+    return m_scannedParents;
 }
 
 QByteArray KFzDocument::firstFileId()

@@ -137,8 +137,8 @@ class ShapeKeeper
 {
 public:
     ShapeKeeper(fz_context* ctx, pdf_document* doc, int rootNum, const char* bytes,
-                std::size_t size)
-        : m_ctx(ctx), m_doc(doc), m_root(rootNum), m_bytes(bytes), m_size(size)
+                std::size_t size, const std::vector<int>& known)
+        : m_ctx(ctx), m_doc(doc), m_root(rootNum), m_bytes(bytes), m_size(size), m_known(known)
     {
     }
 
@@ -164,7 +164,10 @@ public:
             // unless it moves.
             int num = nums[i];
             KFzRawPage raw;
-            if (reader.read(&num, &gen, &raw))
+            if (num > 0 && std::size_t(num) < m_known.size() && m_known[std::size_t(num)] > 0 &&
+                reader.unloaded(num))
+                item.parent = m_known[std::size_t(num)];
+            else if (reader.read(&num, &gen, &raw))
                 item.parent = raw.parent;
             else
                 item.parent = readParent(m_ctx, m_doc, nums[i], &usable, &gen);
@@ -505,6 +508,7 @@ private:
     int m_root;
     const char* m_bytes; // what the document was opened from, or null
     std::size_t m_size;
+    const std::vector<int>& m_known; // /Parent by object number, for pages still unloaded
     std::vector<char> m_isPage;
     std::vector<char> m_inRoot; // the root's kids as they are
     std::unordered_map<int, Node> m_nodes;
@@ -517,7 +521,8 @@ private:
 } // namespace
 
 void kfzWritePagesKeepingShape(fz_context* ctx, pdf_document* doc, int rootNum, const int* nums,
-                               const int* gens, int count, const char* bytes, std::size_t size)
+                               const int* gens, int count, const char* bytes, std::size_t size,
+                               const std::vector<int>& knownParents)
 {
-    ShapeKeeper(ctx, doc, rootNum, bytes, size).write(nums, gens, count);
+    ShapeKeeper(ctx, doc, rootNum, bytes, size, knownParents).write(nums, gens, count);
 }

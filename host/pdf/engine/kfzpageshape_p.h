@@ -6,6 +6,7 @@
 #include <mupdf/pdf.h>
 
 #include <cstddef>
+#include <vector>
 
 // Makes the page tree under the root /Pages object `rootNum` list the pages `nums` / `gens`
 // (`count` of them) in that order. Each run of pages that hung under one node stays under it
@@ -16,7 +17,9 @@
 // the root stay there, so a flat tree stays flat. A node left without pages is left out. A tree
 // whose parents cannot be followed (cycles, more than 64 levels) becomes flat. `bytes` (`size`
 // of them, or null) are what the document was opened from: pages MuPDF has not loaded are read
-// from there (KFzRawPageReader). Throws KFzError.
+// from there (KFzRawPageReader), or their /Parent taken from `knownParents` (by object number, 0
+// where unknown) as opening read them. Throws KFzError.
 void kfzWritePagesKeepingShape(fz_context* ctx, pdf_document* doc, int rootNum, const int* nums,
                                const int* gens, int count, const char* bytes = nullptr,
-                               std::size_t size = 0);
+                               std::size_t size = 0,
+                               const std::vector<int>& knownParents = std::vector<int>());

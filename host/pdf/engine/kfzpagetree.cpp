@@ -481,7 +481,7 @@ void KFzPageTree::write(KFzDocument& document, const KPdfPageList& list)
     const QByteArray& bytes = document.sourceBytes();
     kfzWritePagesKeepingShape(ctx, doc, pdf_to_num(ctx, rootRef), nums.data(), gens.data(), count,
                               bytes.isEmpty() ? nullptr : bytes.constData(),
-                              std::size_t(bytes.size()));
+                              std::size_t(bytes.size()), document.scannedParents());
     const KPdfPageList::Catalog& catalog = list.catalog();
     if (catalog.tracked) {
         setCatalogEntry(ctx, doc, PDF_NAME(AcroForm), catalog.form);

@@ -337,6 +337,27 @@ const KFzRawPageReader::Stream* KFzRawPageReader::stream(int num)
     return kept.buffer ? &kept : nullptr;
 }
 
+bool KFzRawPageReader::unloaded(int num)
+{
+    if (m_off || num <= 0)
+        return false;
+    int yes = 0;
+    fz_var(yes);
+    fz_try(m_ctx)
+    {
+        if (num < pdf_xref_len(m_ctx, m_doc)) {
+            pdf_xref_entry* entry = pdf_get_xref_entry(m_ctx, m_doc, num);
+            yes = entry && !entry->obj && !entry->stm_buf &&
+                  (entry->type == 'n' || entry->type == 'o');
+        }
+    }
+    fz_catch(m_ctx)
+    {
+        yes = 0;
+    }
+    return yes != 0;
+}
+
 bool KFzRawPageReader::read(int* num, int* gen, KFzRawPage* page, pdf_obj* kids, int index)
 {
     if (m_off)
@@ -638,11 +659,13 @@ bool scanTree(fz_context* ctx, pdf_document* doc, pdf_obj* root, int objects, in
         }
         int kind = kScannedBad;
         KFzRawPage raw;
+        int rawParent = 0;
         if (f.chained && stack.m_frames.size() < kRawDepth &&
             reader.read(&s.num, &s.gen, &raw, f.kids, f.next) && raw.parent == f.num) {
             s.kids = nullptr;
             s.box = rawPageBox(raw, f.inherited);
             kind = kScannedPage;
+            rawParent = raw.parent;
             ++f.next;
         } else {
             kind = scanObject(ctx, doc, f.kids, f.next++, nullptr, &s);
@@ -660,6 +683,7 @@ bool scanTree(fz_context* ctx, pdf_document* doc, pdf_obj* root, int objects, in
             out->nums.push_back(s.num);
             out->gens.push_back(s.gen);
             out->boxes.push_back(s.box);
+            out->rawParents.push_back(rawParent);
         } else {
             // The depth MuPDF's recursive loader and writer can take (see kfzPageTreeIsShallow).
             if (stack.m_frames.size() + 1 >= std::size_t(kfzMaxPageTreeDepth)) {
@@ -690,6 +714,7 @@ bool kfzScanSoundPageTree(fz_context* ctx, pdf_document* doc, int count, const c
         out->nums.reserve(std::size_t(count));
         out->gens.reserve(std::size_t(count));
         out->boxes.reserve(std::size_t(count));
+        out->rawParents.reserve(std::size_t(count));
         sound =
             scanTree(ctx, doc, root, objects, count, bytes, size, out) && !repairedNow(ctx, doc);
     } catch (const std::bad_alloc&) {

@@ -40,6 +40,9 @@ struct KFzPageScan
     std::vector<int> nums;
     std::vector<int> gens;
     std::vector<fz_rect> boxes;
+    // The /Parent of each page read from the file's bytes (0 for one MuPDF read): valid while
+    // the page stays unloaded (KFzRawPageReader::unloaded).
+    std::vector<int> rawParents;
 };
 // Reads `count` pages into `out` in one pass from the root, parsing each node and page once,
 // for a tree that MuPDF's page map, its walk by /Count and kfzWalkPageTree all read alike: every
@@ -70,6 +73,8 @@ public:
     // Page `*num` (with `kids`, the object kids[index] is, its number then set in `*num`), its
     // generation in `*gen`; false where MuPDF must read it. Never throws.
     bool read(int* num, int* gen, KFzRawPage* page, pdf_obj* kids = nullptr, int index = 0);
+    // Whether MuPDF has not loaded object `num` (what was read of it from the file still holds).
+    bool unloaded(int num);
 
 private:
     struct Stream
