@@ -219,17 +219,18 @@ KComPtr<KPdfHostDocument> KPdfHostDocument::open(const QString& path, const QByt
             d->m_fz = bytes.isEmpty() ? KFzDocument::open(path, password)
                                       : KFzDocument::openMemory(bytes, password);
             const bool repaired = d->m_fz->wasRepaired();
-            bounds =
-                d->m_fz->allPageBounds(&unreadable, &d->m_openedPageObjects, &d->m_openedPageSizes);
+            bounds = d->m_fz->allPageBounds(&unreadable, &d->m_openedPageObjects,
+                                            &d->m_openedPageSizes, &d->m_openedPageGenerations);
             // MuPDF repairs a damaged file when it meets the damage, here possibly half-way
             // through the pages, and the repaired page tree may hold other pages. Every command
             // works on the repaired one, so the pages shown are read from it.
             if (!repaired && d->m_fz->wasRepaired())
                 bounds = d->m_fz->allPageBounds(&unreadable, &d->m_openedPageObjects,
-                                                &d->m_openedPageSizes);
+                                                &d->m_openedPageSizes, &d->m_openedPageGenerations);
             d->m_fileId = QString::fromLatin1(d->m_fz->firstFileId().toHex());
             d->m_permissions = d->m_fz->permissionFlags();
             d->m_repaired = d->m_fz->wasRepaired();
+            d->m_kidsIndirect = !d->m_openedPageGenerations.empty();
         },
         &reason, nullptr, &kind);
     if (opened == KGuardOutcome::OutOfMemory)

@@ -241,12 +241,16 @@ void KPdfHostDocumentPrivate::ensurePageList()
 {
     if (m_hasPageList)
         return;
-    // A repair since opening may have changed what the pages read.
-    if (m_fz->wasRepaired() != m_repaired)
+    // A repair since opening may have changed what the pages read, and which they are.
+    if (m_fz->wasRepaired() != m_repaired) {
         m_openedPageSizes = std::vector<QSizeF>();
-    m_pages = KFzPageTree::list(*m_fz, m_openedPageObjects, m_openedPageSizes);
+        m_openedPageGenerations = std::vector<int>();
+    }
+    m_pages =
+        KFzPageTree::list(*m_fz, m_openedPageObjects, m_openedPageSizes, m_openedPageGenerations);
     m_openedPageObjects = std::vector<int>();
     m_openedPageSizes = std::vector<QSizeF>();
+    m_openedPageGenerations = std::vector<int>();
     m_hasPageList = true;
 }
 
@@ -837,9 +841,14 @@ bool KPdfHostDocumentPrivate::save(const QString& target, bool full, bool compac
         KFzWarningCapture quiet;
         KFzDocument* fz = m_fz.get();
         // Pages written inside /Kids get numbers of their own: Poppler reads no such page.
+        // Once none is left (or opening found none) none comes back: every edit writes
+        // references.
         QString why;
-        if (!guarded([fz] { KFzPageTree::makeDirectPagesIndirect(*fz); }, &why))
+        if (fz->wasRepaired() != m_repaired)
+            m_kidsIndirect = false;
+        if (!m_kidsIndirect && !guarded([fz] { KFzPageTree::makeDirectPagesIndirect(*fz); }, &why))
             return fail(why);
+        m_kidsIndirect = fz->wasRepaired() == m_repaired;
         // The written file must hold the pages the user sees; the history's pages stay in this
         // document.
         KAtomicFile::Options fileOptions;

@@ -145,6 +145,11 @@ public:
     std::vector<int> m_openedPageObjects;
     // Their sizes as the page list reads them, while the document is as opened.
     std::vector<QSizeF> m_openedPageSizes;
+    // Their generations, when opening found the page tree sound (else empty).
+    std::vector<int> m_openedPageGenerations;
+    // Whether the page tree has no page or node written in place inside /Kids (opening found
+    // it sound, or a save made them objects of their own), while no repair came in between.
+    bool m_kidsIndirect = false;
     KPdfPageList m_pages;
     std::vector<Step> m_history;
     std::size_t m_historyIndex = 0; // steps applied

@@ -12,19 +12,55 @@
 #include <QUrl>
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <memory>
+#include <type_traits>
 
 namespace {
 
 constexpr long kRequestTimeoutMs = 20000;
 
-// curl_global_init is not safe to race with other curl use, so it runs once, on the GUI
-// thread, before the first job exists. There is no matching cleanup: a job may still run
-// when the module goes away.
-bool curlReady()
+// libcurl and the TLS, Kerberos and LDAP libraries it brings are loaded when the first usage
+// record is sent, not with the module: most runs send none, and loading them costs every
+// process some milliseconds.
+struct Curl
 {
-    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    CURLcode (*globalInit)(long);
+    CURL* (*easyInit)();
+    CURLcode (*easySetopt)(CURL*, CURLoption, ...);
+    CURLcode (*easyPerform)(CURL*);
+    void (*easyCleanup)(CURL*);
+};
+
+const Curl* loadCurl()
+{
+    static Curl curl;
+    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+        return nullptr;
+    const auto symbol = [library](const char* name, auto* out) {
+        *out = reinterpret_cast<std::remove_pointer_t<decltype(out)>>(dlsym(library, name));
+        return *out != nullptr;
+    };
+    if (!symbol("curl_global_init", &curl.globalInit) ||
+        !symbol("curl_easy_init", &curl.easyInit) ||
+        !symbol("curl_easy_setopt", &curl.easySetopt) ||
+        !symbol("curl_easy_perform", &curl.easyPerform) ||
+        !symbol("curl_easy_cleanup", &curl.easyCleanup))
+        return nullptr; // the library stays loaded: nothing else may use it either
+    return &curl;
+}
+
+// libcurl, once curl_global_init has run; null when it cannot be loaded. curl_global_init is not
+// safe to race with other curl use, so it runs once, on the GUI thread, before the first job
+// exists. There is no matching cleanup: a job may still run when the module goes away.
+const Curl* curlReady()
+{
+    static const Curl* const ready = [] {
+        const Curl* curl = loadCurl();
+        return curl && curl->globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK ? curl : nullptr;
+    }();
     return ready;
 }
 
@@ -35,35 +71,36 @@ size_t discardBody(char*, size_t size, size_t count, void*)
 
 struct CurlEasyDeleter
 {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    const Curl* curl;
+    void operator()(CURL* handle) const { curl->easyCleanup(handle); }
 };
 
-bool restrictToHttp(CURL* handle)
+bool restrictToHttp(const Curl& curl, CURL* handle)
 {
 #if LIBCURL_VERSION_NUM >= 0x075500 // 7.85 replaced the bit mask by a list
-    return curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    return curl.easySetopt(handle, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
 #else
-    return curl_easy_setopt(handle, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS)) ==
+    return curl.easySetopt(handle, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS)) ==
            CURLE_OK;
 #endif
 }
 
 // Runs on a pool thread; the answer does not matter.
-void performGet(const QByteArray& url)
+void performGet(const Curl& curl, const QByteArray& url)
 {
-    std::unique_ptr<CURL, CurlEasyDeleter> curl(curl_easy_init());
-    if (!curl)
+    std::unique_ptr<CURL, CurlEasyDeleter> easy(curl.easyInit(), CurlEasyDeleter{&curl});
+    if (!easy)
         return;
-    CURL* handle = curl.get();
-    if (!restrictToHttp(handle))
+    CURL* handle = easy.get();
+    if (!restrictToHttp(curl, handle))
         return;
-    curl_easy_setopt(handle, CURLOPT_URL, url.constData());
-    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, kRequestTimeoutMs);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, discardBody);
-    curl_easy_perform(handle);
+    curl.easySetopt(handle, CURLOPT_URL, url.constData());
+    curl.easySetopt(handle, CURLOPT_HTTPGET, 1L);
+    curl.easySetopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    curl.easySetopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl.easySetopt(handle, CURLOPT_TIMEOUT_MS, kRequestTimeoutMs);
+    curl.easySetopt(handle, CURLOPT_WRITEFUNCTION, discardBody);
+    curl.easyPerform(handle);
 }
 
 bool collectionAllowed(const KInfoCollectConfig& config)
@@ -135,7 +172,8 @@ void sendInfoCollect(const QStringList& parameters, const QString& dm, const QSt
     if (payload.isEmpty() || url.isEmpty())
         return;
 
-    if (!collectionAllowed(config) || !curlReady())
+    const Curl* curl = collectionAllowed(config) ? curlReady() : nullptr;
+    if (!curl)
         return;
-    KThreadPool::globalInstance()->start([url]() { performGet(url); });
+    KThreadPool::globalInstance()->start([curl, url]() { performGet(*curl, url); });
 }

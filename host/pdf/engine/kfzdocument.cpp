@@ -382,21 +382,43 @@ void walkedPageBox(fz_context* ctx, pdf_obj* page, fz_rect* out, int* num)
 } // namespace
 
 QVector<QRectF> KFzDocument::allPageBounds(int* unreadable, std::vector<int>* objects,
-                                           std::vector<QSizeF>* sizes)
+                                           std::vector<QSizeF>* sizes,
+                                           std::vector<int>* generations)
 {
     const int count = pageCount();
     fz_context* ctx = KFzContext::get();
-    std::vector<fz_rect> rects(std::size_t(count), fz_empty_rect);
-    std::vector<int> nums(std::size_t(count), 0);
+    std::vector<fz_rect> rects;
+    std::vector<int> nums;
     std::vector<int> unmapped;
-    if (loadPageMap(ctx, m_doc)) {
-        for (int i = 0; i < count; ++i)
-            if (!mappedPageBox(ctx, m_doc, i, &rects[std::size_t(i)], &nums[std::size_t(i)]))
-                unmapped.push_back(i);
-        pdf_drop_page_tree(ctx, m_doc);
+    KFzPageScan scan;
+    if (generations)
+        generations->clear();
+    if (kfzScanSoundPageTree(ctx, m_doc, count, m_bytes.isEmpty() ? nullptr : m_bytes.constData(),
+                             std::size_t(m_bytes.size()), &scan)) {
+        // The common case: one pass reads every page once, no page map is built.
+        m_scannedParents.assign(std::size_t(std::max(pdf_xref_len(ctx, m_doc), 0)), 0);
+        for (std::size_t i = 0; i < scan.nums.size(); ++i)
+            if (scan.nums[i] > 0 && std::size_t(scan.nums[i]) < m_scannedParents.size())
+                m_scannedParents[std::size_t(scan.nums[i])] = scan.rawParents[i];
+        m_scannedRepaired = wasRepaired();
+        rects = std::move(scan.boxes);
+        nums = std::move(scan.nums);
+        if (generations)
+            *generations = std::move(scan.gens);
     } else {
-        for (int i = 0; i < count; ++i)
-            unmapped.push_back(i);
+        m_scannedParents = std::vector<int>();
+        // A damaged tree: the page map where MuPDF can build it, the walk for what it misses.
+        rects.assign(std::size_t(count), fz_empty_rect);
+        nums.assign(std::size_t(count), 0);
+        if (loadPageMap(ctx, m_doc)) {
+            for (int i = 0; i < count; ++i)
+                if (!mappedPageBox(ctx, m_doc, i, &rects[std::size_t(i)], &nums[std::size_t(i)]))
+                    unmapped.push_back(i);
+            pdf_drop_page_tree(ctx, m_doc);
+        } else {
+            for (int i = 0; i < count; ++i)
+                unmapped.push_back(i);
+        }
     }
     if (!unmapped.empty()) {
         const std::vector<pdf_obj*> walked = kfzWalkPageTree(ctx, m_doc, count);
@@ -429,6 +451,13 @@ QVector<QRectF> KFzDocument::allPageBounds(int* unreadable, std::vector<int>* ob
     if (unreadable)
         *unreadable = bad;
     return result;
+}
+
+const std::vector<int>& KFzDocument::scannedParents()
+{
+    if (!m_scannedParents.empty() && wasRepaired() != m_scannedRepaired)
+        m_scannedParents = std::vector<int>();
+    return m_scannedParents;
 }
 
 QByteArray KFzDocument::firstFileId()

@@ -45,9 +45,16 @@ public:
     // The bounds of every page in points, as MuPDF's fz_bound_page reports them (rotation
     // applied). A page whose box cannot be read gets US Letter and counts in `unreadable`.
     // `objects` gets each page's object number (0 where the tree gives none), `sizes` each
-    // page's size as KFzPageTree::list reads it.
+    // page's size as KFzPageTree::list reads it. A sound tree is read in one pass; then
+    // `generations` gets each page's generation (KFzPageTree::list takes the three from there),
+    // and it is left empty for a damaged tree.
     QVector<QRectF> allPageBounds(int* unreadable = nullptr, std::vector<int>* objects = nullptr,
-                                  std::vector<QSizeF>* sizes = nullptr);
+                                  std::vector<QSizeF>* sizes = nullptr,
+                                  std::vector<int>* generations = nullptr);
+    // The /Parent of each page allPageBounds read from the file's bytes, by object number (0
+    // where unknown): valid for those pages MuPDF has not loaded since. Empty once MuPDF has
+    // repaired the document since.
+    const std::vector<int>& scannedParents();
     // The first string of the trailer's /ID array, raw bytes; empty when there is none.
     QByteArray firstFileId();
     // The /P value of the encryption dictionary; every permission for an unencrypted file.
@@ -154,5 +161,7 @@ private:
     explicit KFzDocument(pdf_document* doc) : m_doc(doc) {}
     pdf_document* m_doc;
     QByteArray m_bytes; // what an in-memory document reads from
+    std::vector<int> m_scannedParents;
+    bool m_scannedRepaired = false;
     QByteArray m_password;
 };

@@ -2,6 +2,7 @@
 #include "kfzpageshape_p.h"
 
 #include "kfzerror.h"
+#include "kfzpagewalk_p.h"
 
 #include <mupdf/fitz.h>
 
@@ -135,8 +136,9 @@ void setParent(fz_context* ctx, pdf_document* doc, int num, pdf_obj* parent)
 class ShapeKeeper
 {
 public:
-    ShapeKeeper(fz_context* ctx, pdf_document* doc, int rootNum)
-        : m_ctx(ctx), m_doc(doc), m_root(rootNum)
+    ShapeKeeper(fz_context* ctx, pdf_document* doc, int rootNum, const char* bytes,
+                std::size_t size, const std::vector<int>& known)
+        : m_ctx(ctx), m_doc(doc), m_root(rootNum), m_bytes(bytes), m_size(size), m_known(known)
     {
     }
 
@@ -149,6 +151,7 @@ public:
                 m_isPage[std::size_t(nums[i])] = 1;
         m_inRoot.assign(m_isPage.size(), 0);
         readRootKids();
+        KFzRawPageReader reader(m_ctx, m_doc, m_bytes, m_size);
         std::vector<Item> items;
         items.reserve(std::size_t(count));
         for (int i = 0; i < count; ++i) {
@@ -157,7 +160,17 @@ public:
             item.gen = gens[i];
             bool usable = false;
             int gen = 0;
-            item.parent = readParent(m_ctx, m_doc, nums[i], &usable, &gen);
+            // A page MuPDF has not loaded yet is read from the file's bytes, and stays unloaded
+            // unless it moves.
+            int num = nums[i];
+            KFzRawPage raw;
+            if (num > 0 && std::size_t(num) < m_known.size() && m_known[std::size_t(num)] > 0 &&
+                reader.unloaded(num))
+                item.parent = m_known[std::size_t(num)];
+            else if (reader.read(&num, &gen, &raw))
+                item.parent = raw.parent;
+            else
+                item.parent = readParent(m_ctx, m_doc, nums[i], &usable, &gen);
             item.source = sourceFor(item.parent, nums[i]);
             items.push_back(item);
         }
@@ -493,6 +506,9 @@ private:
     fz_context* m_ctx;
     pdf_document* m_doc;
     int m_root;
+    const char* m_bytes; // what the document was opened from, or null
+    std::size_t m_size;
+    const std::vector<int>& m_known; // /Parent by object number, for pages still unloaded
     std::vector<char> m_isPage;
     std::vector<char> m_inRoot; // the root's kids as they are
     std::unordered_map<int, Node> m_nodes;
@@ -505,7 +521,8 @@ private:
 } // namespace
 
 void kfzWritePagesKeepingShape(fz_context* ctx, pdf_document* doc, int rootNum, const int* nums,
-                               const int* gens, int count)
+                               const int* gens, int count, const char* bytes, std::size_t size,
+                               const std::vector<int>& knownParents)
 {
-    ShapeKeeper(ctx, doc, rootNum).write(nums, gens, count);
+    ShapeKeeper(ctx, doc, rootNum, bytes, size, knownParents).write(nums, gens, count);
 }

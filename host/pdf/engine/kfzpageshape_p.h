@@ -5,6 +5,9 @@
 
 #include <mupdf/pdf.h>
 
+#include <cstddef>
+#include <vector>
+
 // Makes the page tree under the root /Pages object `rootNum` list the pages `nums` / `gens`
 // (`count` of them) in that order. Each run of pages that hung under one node stays under it
 // (the node's /Kids and /Count are written when they change), and so on up the tree: after a
@@ -12,6 +15,11 @@
 // moves to another node, which copies the attributes it inherited there onto it. Pages without
 // a node of their own (new ones, hung under the root) join the node before them; pages under
 // the root stay there, so a flat tree stays flat. A node left without pages is left out. A tree
-// whose parents cannot be followed (cycles, more than 64 levels) becomes flat. Throws KFzError.
+// whose parents cannot be followed (cycles, more than 64 levels) becomes flat. `bytes` (`size`
+// of them, or null) are what the document was opened from: pages MuPDF has not loaded are read
+// from there (KFzRawPageReader), or their /Parent taken from `knownParents` (by object number, 0
+// where unknown) as opening read them. Throws KFzError.
 void kfzWritePagesKeepingShape(fz_context* ctx, pdf_document* doc, int rootNum, const int* nums,
-                               const int* gens, int count);
+                               const int* gens, int count, const char* bytes = nullptr,
+                               std::size_t size = 0,
+                               const std::vector<int>& knownParents = std::vector<int>());

@@ -391,26 +391,41 @@ bool readEntry(fz_context* ctx, pdf_document* doc, int num, KPdfPageList::Entry*
 } // namespace
 
 KPdfPageList KFzPageTree::list(KFzDocument& document, const std::vector<int>& knownObjects,
-                               const std::vector<QSizeF>& knownSizes)
+                               const std::vector<QSizeF>& knownSizes,
+                               const std::vector<int>& knownGenerations)
 {
     fz_context* ctx = KFzContext::get();
     pdf_document* doc = document.get();
     pdf_obj* root = rootReference(ctx, doc);
     const int rootNum = pdf_to_num(ctx, root);
     const int count = document.pageCount();
-    makeDirectPagesIndirect(document);
-    std::vector<int> nums(std::size_t(count), 0);
-    collectPageNumbers(ctx, doc, nums.data(), count);
-    const bool known = knownObjects.size() == nums.size() && knownSizes.size() == nums.size();
+    const std::size_t n = std::size_t(count);
     QVector<KPdfPageList::Entry> entries;
     entries.reserve(count);
-    for (std::size_t i = 0; i < nums.size(); ++i) {
-        const int num = nums[i];
-        KPdfPageList::Entry e;
-        const QSizeF* size = known && knownObjects[i] == num ? &knownSizes[i] : nullptr;
-        if (num <= 0 || num == rootNum || !readEntry(ctx, doc, num, &e, size))
-            return flatten(document);
-        entries << e;
+    if (count > 0 && knownObjects.size() == n && knownSizes.size() == n &&
+        knownGenerations.size() == n) {
+        // Read in one pass from a sound tree (no page written in place, none unreadable, none
+        // the root): nothing to walk or read again.
+        for (std::size_t i = 0; i < n; ++i) {
+            KPdfPageList::Entry e;
+            e.num = knownObjects[i];
+            e.gen = knownGenerations[i];
+            e.size = knownSizes[i];
+            entries << e;
+        }
+    } else {
+        makeDirectPagesIndirect(document);
+        std::vector<int> nums(n, 0);
+        collectPageNumbers(ctx, doc, nums.data(), count);
+        const bool known = knownObjects.size() == n && knownSizes.size() == n;
+        for (std::size_t i = 0; i < n; ++i) {
+            const int num = nums[i];
+            KPdfPageList::Entry e;
+            const QSizeF* size = known && knownObjects[i] == num ? &knownSizes[i] : nullptr;
+            if (num <= 0 || num == rootNum || !readEntry(ctx, doc, num, &e, size))
+                return flatten(document);
+            entries << e;
+        }
     }
     mendRoot(ctx, root);
     KPdfPageList pages(std::move(entries));
@@ -463,7 +478,10 @@ void KFzPageTree::write(KFzDocument& document, const KPdfPageList& list)
         nums[std::size_t(i)] = list.entries().at(i).num;
         gens[std::size_t(i)] = list.entries().at(i).gen;
     }
-    kfzWritePagesKeepingShape(ctx, doc, pdf_to_num(ctx, rootRef), nums.data(), gens.data(), count);
+    const QByteArray& bytes = document.sourceBytes();
+    kfzWritePagesKeepingShape(ctx, doc, pdf_to_num(ctx, rootRef), nums.data(), gens.data(), count,
+                              bytes.isEmpty() ? nullptr : bytes.constData(),
+                              std::size_t(bytes.size()), document.scannedParents());
     const KPdfPageList::Catalog& catalog = list.catalog();
     if (catalog.tracked) {
         setCatalogEntry(ctx, doc, PDF_NAME(AcroForm), catalog.form);

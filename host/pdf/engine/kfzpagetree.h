@@ -30,9 +30,12 @@ public:
     // be found or is no dictionary is flattened instead (see flatten). Where `knownObjects`
     // gives a page's object number as the tree still has it, its size is taken from
     // `knownSizes` (both from KFzDocument::allPageBounds of the unchanged document) instead of
-    // reading its box again.
+    // reading its box again. With `knownGenerations` too (allPageBounds gives them for a sound
+    // tree only), the list is taken from the three as they are, without reading the tree: only
+    // for a document whose page tree has not changed since (no edit, no repair).
     static KPdfPageList list(KFzDocument& document, const std::vector<int>& knownObjects = {},
-                             const std::vector<QSizeF>& knownSizes = {});
+                             const std::vector<QSizeF>& knownSizes = {},
+                             const std::vector<int>& knownGenerations = {});
 
     // The object numbers of the pages in order, without changing the document: through the page
     // map (constant time per page), or walking from the root for a damaged tree that refuses the

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "kfzpagewalk_p.h"
 
+#include "kfzrawpage_p.h"
+
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <unordered_set>
 #include <utility>
 
@@ -267,6 +270,459 @@ std::vector<pdf_obj*> kfzWalkToPages(fz_context* ctx, pdf_document* doc, int cou
     std::sort(wanted.begin(), wanted.end());
     wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
     return walk(ctx, doc, count, wanted);
+}
+
+KFzRawPageReader::KFzRawPageReader(fz_context* ctx, pdf_document* doc, const char* bytes,
+                                   std::size_t size)
+    : m_ctx(ctx), m_doc(doc), m_bytes(bytes), m_size(size), m_off(doc->crypt != nullptr)
+{
+}
+
+KFzRawPageReader::~KFzRawPageReader()
+{
+    for (auto& s : m_streams)
+        fz_drop_buffer(m_ctx, s.second.buffer);
+}
+
+const KFzRawPageReader::Stream* KFzRawPageReader::stream(int num)
+{
+    auto it = m_streams.find(num);
+    if (it != m_streams.end())
+        return it->second.buffer ? &it->second : nullptr;
+    if (m_streams.size() >= kKeptStreams) {
+        for (auto& s : m_streams)
+            fz_drop_buffer(m_ctx, s.second.buffer);
+        m_streams.clear();
+    }
+    fz_context* ctx = m_ctx;
+    pdf_document* doc = m_doc;
+    fz_buffer* buffer = nullptr;
+    pdf_obj* dict = nullptr;
+    int count = -1;
+    int first = -1;
+    int objects = 0;
+    fz_var(buffer);
+    fz_var(dict);
+    fz_var(count);
+    fz_var(first);
+    fz_try(ctx)
+    {
+        objects = pdf_xref_len(ctx, doc);
+        dict = pdf_load_object(ctx, doc, num);
+        count = pdf_dict_get_int(ctx, dict, PDF_NAME(N));
+        first = pdf_dict_get_int(ctx, dict, PDF_NAME(First));
+        buffer = pdf_load_stream_number(ctx, doc, num);
+    }
+    fz_always(ctx)
+    {
+        pdf_drop_obj(ctx, dict);
+    }
+    fz_catch(ctx)
+    {
+        fz_drop_buffer(ctx, buffer);
+        buffer = nullptr;
+    }
+    Stream s;
+    if (buffer && count >= 0 && first >= 0) {
+        unsigned char* data = nullptr;
+        s.size = fz_buffer_storage(ctx, buffer, &data);
+        s.data = reinterpret_cast<const char*>(data);
+        s.first = std::size_t(first);
+        if (kfzReadObjectStreamHeader(s.data, s.size, count, objects, &s.offsets))
+            s.buffer = buffer;
+    }
+    if (!s.buffer)
+        fz_drop_buffer(ctx, buffer);
+    Stream& kept = m_streams.emplace(num, std::move(s)).first->second;
+    return kept.buffer ? &kept : nullptr;
+}
+
+bool KFzRawPageReader::unloaded(int num)
+{
+    if (m_off || num <= 0)
+        return false;
+    int yes = 0;
+    fz_var(yes);
+    fz_try(m_ctx)
+    {
+        if (num < pdf_xref_len(m_ctx, m_doc)) {
+            pdf_xref_entry* entry = pdf_get_xref_entry(m_ctx, m_doc, num);
+            yes = entry && !entry->obj && !entry->stm_buf &&
+                  (entry->type == 'n' || entry->type == 'o');
+        }
+    }
+    fz_catch(m_ctx)
+    {
+        yes = 0;
+    }
+    return yes != 0;
+}
+
+bool KFzRawPageReader::read(int* num, int* gen, KFzRawPage* page, pdf_obj* kids, int index)
+{
+    if (m_off)
+        return false;
+    fz_context* ctx = m_ctx;
+    pdf_document* doc = m_doc;
+    int where = 0; // 1: in the file, 2: in an object stream
+    std::int64_t offset = 0;
+    int n = *num;
+    int g = 0;
+    fz_var(where);
+    fz_var(n);
+    fz_var(g);
+    fz_var(offset);
+    fz_try(ctx)
+    {
+        if (kids) {
+            pdf_obj* kid = pdf_array_get(ctx, kids, index);
+            n = pdf_is_indirect(ctx, kid) ? pdf_to_num(ctx, kid) : 0;
+        }
+        if (n > 0 && n < pdf_xref_len(ctx, doc)) {
+            // Only what MuPDF has not loaded: then nothing in memory differs from the file.
+            pdf_xref_entry* entry = pdf_get_xref_entry(ctx, doc, n);
+            if (entry && !entry->obj && !entry->stm_buf) {
+                if (entry->type == 'n' && m_bytes) {
+                    where = 1;
+                    g = entry->gen;
+                    offset = entry->ofs;
+                } else if (entry->type == 'o') {
+                    where = 2;
+                    offset = entry->ofs; // the object stream's number
+                }
+            }
+        }
+    }
+    fz_catch(ctx)
+    {
+        where = 0;
+    }
+    *num = n;
+    if (where == 1) {
+        if (offset < 0 || !kfzReadRawPage(m_bytes, m_size, std::size_t(offset), n, g, page))
+            return false;
+        *gen = g;
+        return true;
+    }
+    if (where != 2 || offset <= 0 || offset > 0x7fffffff)
+        return false;
+    const Stream* s = stream(int(offset));
+    if (!s)
+        return false;
+    const auto it = s->offsets.find(n);
+    if (it == s->offsets.end() ||
+        !kfzReadRawStoredPage(s->data, s->size, s->first + it->second, page))
+        return false;
+    *gen = 0; // objects in object streams have generation 0
+    return true;
+}
+
+namespace {
+
+enum ScannedKind { kScannedBad, kScannedNode, kScannedPage };
+
+// What a page takes from the nodes above it (the entries pdf_page_obj_transform looks up), as
+// the nearest node that has each entry holds it.
+struct Inherited
+{
+    unsigned has = 0; // KFzRawPage::Entry bits
+    fz_rect media = fz_empty_rect;
+    fz_rect crop = fz_empty_rect;
+    int rotate = 0;
+};
+
+// What the scan reads of one object of the tree.
+struct Scanned
+{
+    int num;            // 0 for a direct object (only the root may be one)
+    pdf_obj* kids;      // a node's /Kids, resolved and kept (the caller drops it)
+    int len;            // its length
+    std::int64_t count; // the node's /Count
+    int parent;         // a node's /Parent object number; 0 for none, -1 for a direct one
+    Inherited own;      // a node's own entries
+    int gen;            // a page's generation
+    fz_rect box;        // a page's box, rotated
+};
+
+// The entries of node `obj` that its pages inherit.
+void readInheritable(fz_context* ctx, pdf_obj* obj, Inherited* out)
+{
+    out->has = 0;
+    if (pdf_obj* v = pdf_dict_get(ctx, obj, PDF_NAME(MediaBox))) {
+        out->has |= KFzRawPage::MediaBox;
+        out->media = pdf_to_rect(ctx, v);
+    }
+    if (pdf_obj* v = pdf_dict_get(ctx, obj, PDF_NAME(CropBox))) {
+        out->has |= KFzRawPage::CropBox;
+        out->crop = pdf_to_rect(ctx, v);
+    }
+    if (pdf_obj* v = pdf_dict_get(ctx, obj, PDF_NAME(Rotate))) {
+        out->has |= KFzRawPage::Rotate;
+        out->rotate = pdf_to_int(ctx, v);
+    }
+}
+
+// Reads `ref` (`kids[index]` when `kids` is given, else the root) as a node or a page of a sound
+// tree; kScannedBad for anything else and for a MuPDF error. Plain values only, as in the walk.
+int scanObject(fz_context* ctx, pdf_document* doc, pdf_obj* kids, int index, pdf_obj* ref,
+               Scanned* out)
+{
+    int kind = kScannedBad;
+    fz_var(kind);
+    out->num = 0;
+    out->kids = nullptr;
+    fz_try(ctx)
+    {
+        pdf_obj* item = kids ? pdf_array_get(ctx, kids, index) : ref;
+        pdf_obj* obj = item;
+        if (pdf_is_indirect(ctx, item)) {
+            out->num = pdf_to_num(ctx, item);
+            // Throws where pdf_resolve_indirect would warn and go on; the document's object
+            // cache keeps what it loads.
+            obj = pdf_load_object(ctx, doc, out->num);
+            pdf_drop_obj(ctx, obj);
+        } else if (kids) {
+            obj = nullptr; // a kid written in place: not for this scan
+        }
+        pdf_obj* type = pdf_is_dict(ctx, obj) ? pdf_dict_get(ctx, obj, PDF_NAME(Type)) : nullptr;
+        if (pdf_name_eq(ctx, type, PDF_NAME(Pages))) {
+            pdf_obj* count = pdf_dict_get(ctx, obj, PDF_NAME(Count));
+            pdf_obj* array = pdf_dict_get(ctx, obj, PDF_NAME(Kids));
+            if (pdf_is_indirect(ctx, array)) {
+                array = pdf_load_object(ctx, doc, pdf_to_num(ctx, array));
+                pdf_drop_obj(ctx, array);
+            }
+            if (pdf_is_array(ctx, array) && pdf_is_int(ctx, count)) {
+                pdf_obj* parent = pdf_dict_get(ctx, obj, PDF_NAME(Parent));
+                out->parent = !parent                        ? 0
+                              : pdf_is_indirect(ctx, parent) ? pdf_to_num(ctx, parent)
+                                                             : -1;
+                readInheritable(ctx, obj, &out->own);
+                out->len = pdf_array_len(ctx, array);
+                out->count = pdf_to_int64(ctx, count);
+                out->kids = pdf_keep_obj(ctx, array);
+                kind = kScannedNode;
+            }
+        } else if (pdf_name_eq(ctx, type, PDF_NAME(Page)) && out->num > 0) {
+            // Objects inside object streams have generation 0; the entry's field is their
+            // index there.
+            pdf_xref_entry* entry = pdf_get_xref_entry(ctx, doc, out->num);
+            out->gen = (entry && entry->type != 'o') ? entry->gen : 0;
+            fz_rect box;
+            fz_matrix ctm;
+            pdf_page_obj_transform(ctx, obj, &box, &ctm);
+            out->box = fz_transform_rect(box, ctm);
+            kind = kScannedPage;
+        }
+    }
+    fz_catch(ctx)
+    {
+        kind = kScannedBad;
+    }
+    if (kind != kScannedNode && out->kids) {
+        pdf_drop_obj(ctx, out->kids);
+        out->kids = nullptr;
+    }
+    return kind;
+}
+
+// pdf_to_rect of an array of these four numbers.
+fz_rect rectOf(const float* v)
+{
+    return fz_make_rect(fz_min(v[0], v[2]), fz_min(v[1], v[3]), fz_max(v[0], v[2]),
+                        fz_max(v[1], v[3]));
+}
+
+// The box of a page read from its bytes, worked out with MuPDF's own steps
+// (pdf_page_obj_transform, then fz_transform_rect with its matrix), so that it is the same.
+fz_rect rawPageBox(const KFzRawPage& page, const Inherited& above)
+{
+    const auto pick = [&](unsigned entry, const float* own, const fz_rect& inherited) {
+        if (page.has & entry)
+            return rectOf(own);
+        return (above.has & entry) ? inherited : fz_empty_rect;
+    };
+    fz_rect media = pick(KFzRawPage::MediaBox, page.mediaBox, above.media);
+    if (fz_is_empty_rect(media))
+        media = fz_make_rect(0, 0, 612, 792);
+    const fz_rect crop = pick(KFzRawPage::CropBox, page.cropBox, above.crop);
+    if (!fz_is_empty_rect(crop))
+        media = fz_intersect_rect(media, crop);
+    fz_rect box = fz_make_rect(fz_min(media.x0, media.x1), fz_min(media.y0, media.y1),
+                               fz_max(media.x0, media.x1), fz_max(media.y0, media.y1));
+    if (box.x1 - box.x0 < 1 || box.y1 - box.y0 < 1)
+        box = fz_unit_rect;
+    int rotate = (page.has & KFzRawPage::Rotate)    ? page.rotate
+                 : (above.has & KFzRawPage::Rotate) ? above.rotate
+                                                    : 0;
+    // A quarter turn, the nearest one.
+    if (rotate < 0)
+        rotate = 360 - ((-rotate) % 360);
+    if (rotate >= 360)
+        rotate = rotate % 360;
+    rotate = 90 * ((rotate + 45) / 90);
+    if (rotate >= 360)
+        rotate = 0;
+    fz_matrix ctm = fz_pre_rotate(fz_scale(page.userUnit, -page.userUnit), float(-rotate));
+    const fz_rect turned = fz_transform_rect(box, ctm);
+    ctm = fz_concat(ctm, fz_translate(-turned.x0, -turned.y0));
+    return fz_transform_rect(box, ctm);
+}
+
+bool repairedNow(fz_context* ctx, pdf_document* doc)
+{
+    int repaired = 1;
+    fz_var(repaired);
+    fz_try(ctx)
+    {
+        repaired = pdf_was_repaired(ctx, doc);
+    }
+    fz_catch(ctx)
+    {
+        repaired = 1;
+    }
+    return repaired != 0;
+}
+
+// A node being read: its kept /Kids, the next kid, where its pages begin in the scan, and
+// whether its pages' /Parent chain is the path the scan came down (then what they inherit is
+// what the path holds).
+struct ScanFrame
+{
+    pdf_obj* kids;
+    int len;
+    int next;
+    std::int64_t count;
+    std::size_t first;
+    int num;
+    bool chained;
+    Inherited inherited;
+};
+
+class ScanStack
+{
+public:
+    explicit ScanStack(fz_context* ctx) : m_ctx(ctx) {}
+    ~ScanStack()
+    {
+        for (const ScanFrame& f : m_frames)
+            pdf_drop_obj(m_ctx, f.kids);
+    }
+    ScanStack(const ScanStack&) = delete;
+    ScanStack& operator=(const ScanStack&) = delete;
+
+    std::vector<ScanFrame> m_frames;
+
+private:
+    fz_context* m_ctx;
+};
+
+// MuPDF looks an inherited entry up through at most about a hundred parents, then throws: pages
+// deeper than this are read by MuPDF itself.
+constexpr std::size_t kRawDepth = 90;
+
+Inherited inheritedBelow(const Inherited& above, const Inherited& own)
+{
+    Inherited r = above;
+    r.has |= own.has;
+    if (own.has & KFzRawPage::MediaBox)
+        r.media = own.media;
+    if (own.has & KFzRawPage::CropBox)
+        r.crop = own.crop;
+    if (own.has & KFzRawPage::Rotate)
+        r.rotate = own.rotate;
+    return r;
+}
+
+bool scanTree(fz_context* ctx, pdf_document* doc, pdf_obj* root, int objects, int count,
+              const char* bytes, std::size_t size, KFzPageScan* out)
+{
+    KFzRawPageReader reader(ctx, doc, bytes, size);
+    std::vector<bool> seen(std::size_t(objects), false);
+    ScanStack stack(ctx);
+    Scanned s;
+    if (scanObject(ctx, doc, nullptr, 0, root, &s) != kScannedNode)
+        return false;
+    stack.m_frames.push_back(
+        {s.kids, s.len, 0, s.count, 0, s.num, s.num > 0 && s.parent == 0, s.own});
+    if (s.num > 0 && s.num < objects)
+        seen[std::size_t(s.num)] = true;
+    while (!stack.m_frames.empty()) {
+        ScanFrame& f = stack.m_frames.back();
+        if (f.next == f.len) {
+            // /Count must say what is below, or MuPDF's walk by /Count finds other pages.
+            if (f.count != std::int64_t(out->nums.size() - f.first))
+                return false;
+            pdf_drop_obj(ctx, f.kids);
+            stack.m_frames.pop_back();
+            continue;
+        }
+        int kind = kScannedBad;
+        KFzRawPage raw;
+        int rawParent = 0;
+        if (f.chained && stack.m_frames.size() < kRawDepth &&
+            reader.read(&s.num, &s.gen, &raw, f.kids, f.next) && raw.parent == f.num) {
+            s.kids = nullptr;
+            s.box = rawPageBox(raw, f.inherited);
+            kind = kScannedPage;
+            rawParent = raw.parent;
+            ++f.next;
+        } else {
+            kind = scanObject(ctx, doc, f.kids, f.next++, nullptr, &s);
+        }
+        // A repair rebuilds the object table: what was read before may no longer hold.
+        if (kind == kScannedBad || s.num <= 0 || s.num >= objects || seen[std::size_t(s.num)] ||
+            repairedNow(ctx, doc)) {
+            pdf_drop_obj(ctx, s.kids);
+            return false;
+        }
+        seen[std::size_t(s.num)] = true;
+        if (kind == kScannedPage) {
+            if (int(out->nums.size()) >= count)
+                return false;
+            out->nums.push_back(s.num);
+            out->gens.push_back(s.gen);
+            out->boxes.push_back(s.box);
+            out->rawParents.push_back(rawParent);
+        } else {
+            // The depth MuPDF's recursive loader and writer can take (see kfzPageTreeIsShallow).
+            if (stack.m_frames.size() + 1 >= std::size_t(kfzMaxPageTreeDepth)) {
+                pdf_drop_obj(ctx, s.kids);
+                return false;
+            }
+            const bool chained = f.chained && s.parent == f.num;
+            const Inherited below = inheritedBelow(f.inherited, s.own);
+            stack.m_frames.push_back(
+                {s.kids, s.len, 0, s.count, out->nums.size(), s.num, chained, below});
+        }
+    }
+    return int(out->nums.size()) == count;
+}
+
+} // namespace
+
+bool kfzScanSoundPageTree(fz_context* ctx, pdf_document* doc, int count, const char* bytes,
+                          std::size_t size, KFzPageScan* out)
+{
+    *out = KFzPageScan();
+    int objects = 0;
+    pdf_obj* root = pageTreeRoot(ctx, doc, &objects);
+    if (!root || count < 0 || repairedNow(ctx, doc))
+        return false;
+    bool sound = false;
+    try {
+        out->nums.reserve(std::size_t(count));
+        out->gens.reserve(std::size_t(count));
+        out->boxes.reserve(std::size_t(count));
+        out->rawParents.reserve(std::size_t(count));
+        sound =
+            scanTree(ctx, doc, root, objects, count, bytes, size, out) && !repairedNow(ctx, doc);
+    } catch (const std::bad_alloc&) {
+        sound = false;
+    }
+    if (!sound)
+        *out = KFzPageScan();
+    return sound;
 }
 
 bool kfzPageTreeIsShallow(fz_context* ctx, pdf_document* doc)

@@ -1,0 +1,361 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "kfzrawpage_p.h"
+
+#include <mupdf/fitz.h>
+
+#include <cstring>
+#include <unordered_map>
+
+// Numbers are turned into floats by MuPDF's own fz_atof, the function its lexer uses for reals
+// written with at most nine characters before the point: a box read here is the box MuPDF reads.
+
+namespace {
+
+bool isWhite(unsigned char c)
+{
+    return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+
+bool isDelimiter(unsigned char c)
+{
+    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
+           c == '}' || c == '/' || c == '%';
+}
+
+class Lexer
+{
+public:
+    enum Kind { End, Bad, Regular, Name, String, DictOpen, DictClose, ArrayOpen, ArrayClose };
+    struct Token
+    {
+        Kind kind = End;
+        std::size_t begin = 0;
+        std::size_t end = 0;
+    };
+
+    Lexer(const char* data, std::size_t size, std::size_t pos)
+        : m_data(reinterpret_cast<const unsigned char*>(data)), m_size(size), m_pos(pos)
+    {
+    }
+
+    std::size_t pos() const { return m_pos; }
+    void setPos(std::size_t pos) { m_pos = pos; }
+
+    Token next()
+    {
+        skipWhiteAndComments();
+        Token t;
+        t.begin = m_pos;
+        if (m_pos >= m_size)
+            return t;
+        const unsigned char c = m_data[m_pos];
+        if (c == '(') {
+            t.kind = literalString() ? String : Bad;
+        } else if (c == '<' && m_pos + 1 < m_size && m_data[m_pos + 1] == '<') {
+            m_pos += 2;
+            t.kind = DictOpen;
+        } else if (c == '<') {
+            while (++m_pos < m_size && m_data[m_pos] != '>') {
+            }
+            t.kind = m_pos < m_size ? String : Bad;
+            ++m_pos;
+        } else if (c == '>') {
+            t.kind = m_pos + 1 < m_size && m_data[m_pos + 1] == '>' ? DictClose : Bad;
+            m_pos += 2;
+        } else if (c == '[') {
+            ++m_pos;
+            t.kind = ArrayOpen;
+        } else if (c == ']') {
+            ++m_pos;
+            t.kind = ArrayClose;
+        } else if (c == '/') {
+            ++m_pos;
+            regularRun();
+            t.kind = Name;
+        } else if (c == '{' || c == '}' || c == ')') {
+            t.kind = Bad; // no PostScript procedures in a page dictionary
+        } else {
+            regularRun();
+            t.kind = Regular;
+        }
+        t.end = m_pos < m_size ? m_pos : m_size;
+        return t;
+    }
+
+    bool is(const Token& t, Kind kind, const char* text) const
+    {
+        const std::size_t skip = kind == Name ? 1 : 0;
+        const std::size_t n = std::strlen(text);
+        return t.kind == kind && t.end - t.begin == n + skip &&
+               std::memcmp(m_data + t.begin + skip, text, n) == 0;
+    }
+
+    bool hasHash(const Token& t) const
+    {
+        return std::memchr(m_data + t.begin, '#', t.end - t.begin) != nullptr;
+    }
+
+    // An integer of at most nine digits with an optional '-': MuPDF reads it exactly.
+    bool integer(const Token& t, int* value) const
+    {
+        if (t.kind != Regular)
+            return false;
+        std::size_t i = t.begin;
+        const bool negative = m_data[i] == '-';
+        if (negative)
+            ++i;
+        if (i == t.end || t.end - i > 9)
+            return false;
+        int v = 0;
+        for (; i < t.end; ++i) {
+            if (m_data[i] < '0' || m_data[i] > '9')
+                return false;
+            v = v * 10 + (m_data[i] - '0');
+        }
+        *value = negative ? -v : v;
+        return true;
+    }
+
+    // An integer as above, or a real of digits around one point, with an optional '-' and at
+    // most nine characters before the point.
+    bool number(const Token& t, float* value) const
+    {
+        int i = 0;
+        if (integer(t, &i)) {
+            *value = float(i);
+            return true;
+        }
+        const std::size_t n = t.end - t.begin;
+        if (t.kind != Regular || n >= 32)
+            return false;
+        char text[32];
+        std::memcpy(text, m_data + t.begin, n);
+        text[n] = 0;
+        std::size_t k = text[0] == '-' ? 1 : 0;
+        std::size_t point = 0;
+        bool digit = false;
+        for (std::size_t j = k; j < n; ++j) {
+            if (text[j] == '.' && !point)
+                point = j;
+            else if (text[j] >= '0' && text[j] <= '9')
+                digit = true;
+            else
+                return false;
+        }
+        if (!digit || !point || point > 9)
+            return false;
+        *value = fz_atof(text);
+        return true;
+    }
+
+private:
+    void skipWhiteAndComments()
+    {
+        while (m_pos < m_size) {
+            const unsigned char c = m_data[m_pos];
+            if (isWhite(c)) {
+                ++m_pos;
+            } else if (c == '%') {
+                while (m_pos < m_size && m_data[m_pos] != '\n' && m_data[m_pos] != '\r')
+                    ++m_pos;
+            } else {
+                break;
+            }
+        }
+    }
+
+    void regularRun()
+    {
+        while (m_pos < m_size && !isWhite(m_data[m_pos]) && !isDelimiter(m_data[m_pos]))
+            ++m_pos;
+    }
+
+    bool literalString()
+    {
+        int depth = 0;
+        for (; m_pos < m_size; ++m_pos) {
+            const unsigned char c = m_data[m_pos];
+            if (c == '\\') {
+                ++m_pos;
+            } else if (c == '(') {
+                ++depth;
+            } else if (c == ')' && --depth == 0) {
+                ++m_pos;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    const unsigned char* m_data;
+    std::size_t m_size;
+    std::size_t m_pos;
+};
+
+using Token = Lexer::Token;
+
+bool isKeyword(const Lexer& lex, const Token& t)
+{
+    return lex.is(t, Lexer::Regular, "obj") || lex.is(t, Lexer::Regular, "endobj") ||
+           lex.is(t, Lexer::Regular, "stream") || lex.is(t, Lexer::Regular, "endstream") ||
+           lex.is(t, Lexer::Regular, "R");
+}
+
+// Skips one value starting with `t` (a reference is one value); false where the object is not
+// plainly written.
+bool skipValue(Lexer& lex, const Token& t, int depth)
+{
+    if (depth > 32)
+        return false;
+    switch (t.kind) {
+    case Lexer::Name:
+    case Lexer::String:
+        return true;
+    case Lexer::DictOpen:
+        for (;;) {
+            const Token key = lex.next();
+            if (key.kind == Lexer::DictClose)
+                return true;
+            if (key.kind != Lexer::Name || !skipValue(lex, lex.next(), depth + 1))
+                return false;
+        }
+    case Lexer::ArrayOpen:
+        for (;;) {
+            const Token item = lex.next();
+            if (item.kind == Lexer::ArrayClose)
+                return true;
+            if (!skipValue(lex, item, depth + 1))
+                return false;
+        }
+    case Lexer::Regular: {
+        if (isKeyword(lex, t))
+            return false;
+        int n = 0;
+        if (lex.integer(t, &n)) {
+            const std::size_t back = lex.pos();
+            const Token gen = lex.next();
+            if (lex.integer(gen, &n) && lex.is(lex.next(), Lexer::Regular, "R"))
+                return true;
+            lex.setPos(back);
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool readBox(Lexer& lex, float* box)
+{
+    if (lex.next().kind != Lexer::ArrayOpen)
+        return false;
+    for (int i = 0;; ++i) {
+        const Token t = lex.next();
+        if (t.kind == Lexer::ArrayClose)
+            return true;
+        float v = 0;
+        if (!lex.number(t, &v))
+            return false;
+        if (i < 4)
+            box[i] = v;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The dictionary at the lexer's position, up to its ">>".
+bool readPageDict(Lexer& lex, KFzRawPage* out)
+{
+    if (lex.next().kind != Lexer::DictOpen)
+        return false;
+    KFzRawPage page;
+    enum : unsigned { Type = 16, Parent = 32, UserUnit = 64 };
+    unsigned seen = 0;
+    const auto once = [&seen](unsigned entry) {
+        if (seen & entry)
+            return false; // twice: which one counts is MuPDF's business
+        seen |= entry;
+        return true;
+    };
+    for (;;) {
+        const Token key = lex.next();
+        if (key.kind == Lexer::DictClose)
+            break;
+        if (key.kind != Lexer::Name || lex.hasHash(key))
+            return false;
+        if (lex.is(key, Lexer::Name, "Type")) {
+            if (!once(Type) || !lex.is(lex.next(), Lexer::Name, "Page"))
+                return false;
+        } else if (lex.is(key, Lexer::Name, "Parent")) {
+            int g = 0;
+            if (!once(Parent) || !lex.integer(lex.next(), &page.parent) ||
+                !lex.integer(lex.next(), &g) || !lex.is(lex.next(), Lexer::Regular, "R"))
+                return false;
+        } else if (lex.is(key, Lexer::Name, "MediaBox")) {
+            if (!once(KFzRawPage::MediaBox) || !readBox(lex, page.mediaBox))
+                return false;
+        } else if (lex.is(key, Lexer::Name, "CropBox")) {
+            if (!once(KFzRawPage::CropBox) || !readBox(lex, page.cropBox))
+                return false;
+        } else if (lex.is(key, Lexer::Name, "Rotate")) {
+            if (!once(KFzRawPage::Rotate) || !lex.integer(lex.next(), &page.rotate))
+                return false;
+        } else if (lex.is(key, Lexer::Name, "UserUnit")) {
+            float unit = 1;
+            if (!once(UserUnit) || !lex.number(lex.next(), &unit))
+                return false;
+            page.userUnit = unit;
+        } else if (!skipValue(lex, lex.next(), 0)) {
+            return false;
+        }
+    }
+    if (!(seen & Type) || !(seen & Parent))
+        return false;
+    page.has = seen & (KFzRawPage::MediaBox | KFzRawPage::CropBox | KFzRawPage::Rotate);
+    *out = page;
+    return true;
+}
+
+} // namespace
+
+bool kfzReadRawPage(const char* data, std::size_t size, std::size_t offset, int num, int gen,
+                    KFzRawPage* out)
+{
+    if (!data || offset >= size)
+        return false;
+    Lexer lex(data, size, offset);
+    int value = 0;
+    KFzRawPage page;
+    if (!lex.integer(lex.next(), &value) || value != num || !lex.integer(lex.next(), &value) ||
+        value != gen || !lex.is(lex.next(), Lexer::Regular, "obj") || !readPageDict(lex, &page) ||
+        !lex.is(lex.next(), Lexer::Regular, "endobj"))
+        return false;
+    *out = page;
+    return true;
+}
+
+bool kfzReadRawStoredPage(const char* data, std::size_t size, std::size_t offset, KFzRawPage* out)
+{
+    if (!data || offset >= size)
+        return false;
+    Lexer lex(data, size, offset);
+    return readPageDict(lex, out);
+}
+
+bool kfzReadObjectStreamHeader(const char* data, std::size_t size, int count, int objects,
+                               std::unordered_map<int, std::size_t>* out)
+{
+    Lexer lex(data, size, 0);
+    for (int i = 0; i < count; ++i) {
+        int num = 0;
+        int offset = 0;
+        if (!lex.integer(lex.next(), &num) || !lex.integer(lex.next(), &offset) || offset < 0)
+            return false;
+        if (num <= 0 || num >= objects)
+            continue;                           // MuPDF skips these too
+        out->emplace(num, std::size_t(offset)); // the first one counts, as in MuPDF
+    }
+    return true;
+}
