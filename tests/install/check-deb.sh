@@ -16,6 +16,7 @@ deb=$(ls "$work"/out/folioshift_*.deb)
 dpkg-deb --field "$deb" Depends | grep -q libqt5widgets5 || fail "Depends lacks Qt: $(dpkg-deb --field "$deb" Depends)"
 # The window's icons are SVGs drawn by Qt's SVG module.
 dpkg-deb --field "$deb" Depends | grep -q libqt5svg5 || fail "Depends lacks Qt's SVG module: $(dpkg-deb --field "$deb" Depends)"
+dpkg-deb --field "$deb" Depends | grep -q libcurl4 || fail "Depends lacks libcurl, which the module loads to send usage records: $(dpkg-deb --field "$deb" Depends)"
 lintian --fail-on error --tag-display-limit 0 "$deb" || fail "lintian reports errors"
 
 root="$work/root"
