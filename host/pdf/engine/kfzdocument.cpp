@@ -460,6 +460,25 @@ const std::vector<int>& KFzDocument::scannedParents()
     return m_scannedParents;
 }
 
+int KFzDocument::loadedObjects()
+{
+    fz_context* ctx = KFzContext::get();
+    int loaded = 0;
+    fz_try(ctx)
+    {
+        const int count = pdf_xref_len(ctx, m_doc);
+        for (int num = 1; num < count; ++num) {
+            pdf_xref_entry* entry = pdf_get_xref_entry(ctx, m_doc, num);
+            loaded += entry && entry->obj ? 1 : 0;
+        }
+    }
+    fz_catch(ctx)
+    {
+        KFzError::throwCaught(ctx);
+    }
+    return loaded;
+}
+
 QByteArray KFzDocument::firstFileId()
 {
     fz_context* ctx = KFzContext::get();
@@ -958,11 +977,25 @@ void KFzDocument::setWrittenFileHook(WrittenFileHook hook)
     writtenFileHook = hook;
 }
 
+std::vector<int> KFzDocument::checkedPageObjects()
+{
+    // KFzWriterCheck::pageObjects reads every kid to tell pages from nodes, and MuPDF keeps
+    // every page it parses for the document's life: some 400 bytes a page, 0.4 GB for a million.
+    // The scan reads pages MuPDF has not loaded from the file's bytes and leaves them unloaded.
+    fz_context* ctx = KFzContext::get();
+    KFzPageScan scan;
+    if (kfzScanSoundPageTree(ctx, m_doc, pageCount(),
+                             m_bytes.isEmpty() ? nullptr : m_bytes.constData(),
+                             std::size_t(m_bytes.size()), &scan))
+        return std::move(scan.nums);
+    return KFzWriterCheck::pageObjects(*this);
+}
+
 void KFzDocument::verifyNumbered(const QString& path, int pages, unsigned long long kept)
 {
     if (writtenFileHook)
         writtenFileHook(path);
-    const std::vector<int> objects = KFzWriterCheck::pageObjects(*this);
+    const std::vector<int> objects = checkedPageObjects();
     if (!objects.empty()) {
         const KFzPageDigest::Sample expected = KFzWriterCheck::sample(*this, objects);
         KFzWriterCheck::Kept original;

@@ -55,6 +55,8 @@ public:
     // where unknown): valid for those pages MuPDF has not loaded since. Empty once MuPDF has
     // repaired the document since.
     const std::vector<int>& scannedParents();
+    // The number of objects MuPDF holds parsed (what reading costs in memory; for tests).
+    int loadedObjects();
     // The first string of the trailer's /ID array, raw bytes; empty when there is none.
     QByteArray firstFileId();
     // The /P value of the encryption dictionary; every permission for an unencrypted file.
@@ -151,6 +153,9 @@ private:
     // trees, else verifyWritten with the stream data as it stands. Throws KFzError.
     // `kept`: the number of original bytes an update begins with (0 for a full rewrite).
     void verifyNumbered(const QString& path, int pages, unsigned long long kept = 0);
+    // The page objects in order, as KFzWriterCheck::pageObjects gives them (empty where it
+    // gives none), without loading the pages.
+    std::vector<int> checkedPageObjects();
     // verifyWritten without the hook.
     static void checkWritten(const QString& path, int pages, bool everyPage, int found,
                              const QByteArray& password, const KFzPageDigest::Sample* expected);
