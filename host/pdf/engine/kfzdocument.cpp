@@ -22,6 +22,9 @@
 #include <vector>
 
 #include <sys/stat.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <unistd.h>
 
 // Inside every fz_try below only C calls run and only plain C values live: a longjmp out of the
@@ -460,22 +463,46 @@ const std::vector<int>& KFzDocument::scannedParents()
     return m_scannedParents;
 }
 
-int KFzDocument::loadedObjects()
+void KFzDocument::dropSupersededCopies()
 {
     fz_context* ctx = KFzContext::get();
-    int loaded = 0;
-    fz_try(ctx)
-    {
-        const int count = pdf_xref_len(ctx, m_doc);
-        for (int num = 1; num < count; ++num) {
-            pdf_xref_entry* entry = pdf_get_xref_entry(ctx, m_doc, num);
-            loaded += entry && entry->obj ? 1 : 0;
+    pdf_document* doc = m_doc;
+    // MuPDF's update section is one subsection from object 0; anything else is left alone.
+    if (doc->num_incremental_sections < 1 || doc->xref_base != 0 || doc->num_xref_sections < 2)
+        return;
+    const pdf_xref_subsec* top = doc->xref_sections[0].subsec;
+    if (!top || top->next || top->start != 0)
+        return;
+    for (int x = 1; x < doc->num_xref_sections; ++x) {
+        for (pdf_xref_subsec* sub = doc->xref_sections[x].subsec; sub; sub = sub->next) {
+            for (int i = 0; i < sub->len; ++i) {
+                const int num = sub->start + i;
+                pdf_xref_entry* entry = &sub->table[i];
+                if (!entry->obj || num < 0 || num >= top->len || !top->table[num].type ||
+                    top->table[num].obj == entry->obj || pdf_obj_refs(ctx, entry->obj) != 1)
+                    continue;
+                pdf_drop_obj(ctx, entry->obj); // never throws
+                entry->obj = nullptr;
+            }
         }
     }
-    fz_catch(ctx)
-    {
-        KFzError::throwCaught(ctx);
-    }
+}
+
+void KFzDocument::releaseFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+int KFzDocument::loadedObjects()
+{
+    // Every section's entries: what an update supersedes counts while MuPDF keeps it.
+    int loaded = 0;
+    for (int x = 0; x < m_doc->num_xref_sections; ++x)
+        for (const pdf_xref_subsec* sub = m_doc->xref_sections[x].subsec; sub; sub = sub->next)
+            for (int i = 0; i < sub->len; ++i)
+                loaded += sub->table[i].obj ? 1 : 0;
     return loaded;
 }
 
@@ -995,6 +1022,7 @@ void KFzDocument::verifyNumbered(const QString& path, int pages, unsigned long l
 {
     if (writtenFileHook)
         writtenFileHook(path);
+    releaseFreedMemory(); // what the writer held
     const std::vector<int> objects = checkedPageObjects();
     if (!objects.empty()) {
         const KFzPageDigest::Sample expected = KFzWriterCheck::sample(*this, objects);

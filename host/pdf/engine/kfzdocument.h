@@ -55,7 +55,17 @@ public:
     // where unknown): valid for those pages MuPDF has not loaded since. Empty once MuPDF has
     // repaired the document since.
     const std::vector<int>& scannedParents();
-    // The number of objects MuPDF holds parsed (what reading costs in memory; for tests).
+    // Drops what MuPDF keeps of changed objects' earlier versions: when an object first changes,
+    // MuPDF 1.21 moves it into the update section and leaves a deep copy in the section it came
+    // from, where no lookup reads it again (after a page command on a nested tree, a copy of
+    // every node). Only copies nothing else holds go; they load again from the file if needed.
+    void dropSupersededCopies();
+    // Gives the pages of memory freed inside the heap back to the system. glibc keeps them, each
+    // thread's arena its own: after a command on a worker, the main thread writing and checking
+    // the file could not reuse what the command freed (some 0.2 GB for a million pages).
+    static void releaseFreedMemory();
+    // The number of objects MuPDF holds parsed, earlier versions included (what reading costs
+    // in memory; for tests).
     int loadedObjects();
     // The first string of the trailer's /ID array, raw bytes; empty when there is none.
     QByteArray firstFileId();

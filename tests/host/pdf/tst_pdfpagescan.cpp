@@ -312,8 +312,9 @@ void TestPdfPageScan::checkAfterSavingLeavesPagesUnloaded_data()
     QTest::addRow("nested") << 10;
 }
 
-// The check after a full save follows the document's page tree; MuPDF keeps every page it parses
-// for the document's life (0.4 GB for a million pages), so the check reads only its sample.
+// A page command and the check after a full save hold no more of the document in memory than
+// they must: MuPDF keeps every page it parses for the document's life (0.4 GB for a million
+// pages), so the check reads only its sample; and the nodes a command changes are held once.
 void TestPdfPageScan::checkAfterSavingLeavesPagesUnloaded()
 {
     QFETCH(int, fanout);
@@ -333,8 +334,11 @@ void TestPdfPageScan::checkAfterSavingLeavesPagesUnloaded()
     QCOMPARE(r.generations.size(), std::size_t(kPages));
     KPdfPageList list = KFzPageTree::list(*doc, r.objects, r.sizes, r.generations);
     list.reverse(0, kPages - 1, kPages / 2, {});
+    const int read = doc->loadedObjects();
     KFzPageTree::write(*doc, list);
+    // Every node changes; MuPDF's copies of them as they were are not kept.
     const int loaded = doc->loadedObjects();
+    QCOMPARE(loaded, read);
 
     KFzWriter writer(*doc);
     writer.setOutputFile(out);
