@@ -252,6 +252,7 @@ void KPdfHostDocumentPrivate::ensurePageList()
     m_openedPageSizes = std::vector<QSizeF>();
     m_openedPageGenerations = std::vector<int>();
     m_hasPageList = true;
+    KFzDocument::releaseFreedMemory(); // what opening read the pages into
 }
 
 void KPdfHostDocumentPrivate::commit(const QString& text, const KPdfPageList& after,

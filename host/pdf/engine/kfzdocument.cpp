@@ -22,6 +22,9 @@
 #include <vector>
 
 #include <sys/stat.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <unistd.h>
 
 // Inside every fz_try below only C calls run and only plain C values live: a longjmp out of the
@@ -458,6 +461,49 @@ const std::vector<int>& KFzDocument::scannedParents()
     if (!m_scannedParents.empty() && wasRepaired() != m_scannedRepaired)
         m_scannedParents = std::vector<int>();
     return m_scannedParents;
+}
+
+void KFzDocument::dropSupersededCopies()
+{
+    fz_context* ctx = KFzContext::get();
+    pdf_document* doc = m_doc;
+    // MuPDF's update section is one subsection from object 0; anything else is left alone.
+    if (doc->num_incremental_sections < 1 || doc->xref_base != 0 || doc->num_xref_sections < 2)
+        return;
+    const pdf_xref_subsec* top = doc->xref_sections[0].subsec;
+    if (!top || top->next || top->start != 0)
+        return;
+    for (int x = 1; x < doc->num_xref_sections; ++x) {
+        for (pdf_xref_subsec* sub = doc->xref_sections[x].subsec; sub; sub = sub->next) {
+            for (int i = 0; i < sub->len; ++i) {
+                const int num = sub->start + i;
+                pdf_xref_entry* entry = &sub->table[i];
+                if (!entry->obj || num < 0 || num >= top->len || !top->table[num].type ||
+                    top->table[num].obj == entry->obj || pdf_obj_refs(ctx, entry->obj) != 1)
+                    continue;
+                pdf_drop_obj(ctx, entry->obj); // never throws
+                entry->obj = nullptr;
+            }
+        }
+    }
+}
+
+void KFzDocument::releaseFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+int KFzDocument::loadedObjects()
+{
+    // Every section's entries: what an update supersedes counts while MuPDF keeps it.
+    int loaded = 0;
+    for (int x = 0; x < m_doc->num_xref_sections; ++x)
+        for (const pdf_xref_subsec* sub = m_doc->xref_sections[x].subsec; sub; sub = sub->next)
+            for (int i = 0; i < sub->len; ++i)
+                loaded += sub->table[i].obj ? 1 : 0;
+    return loaded;
 }
 
 QByteArray KFzDocument::firstFileId()
@@ -958,11 +1004,26 @@ void KFzDocument::setWrittenFileHook(WrittenFileHook hook)
     writtenFileHook = hook;
 }
 
+std::vector<int> KFzDocument::checkedPageObjects()
+{
+    // KFzWriterCheck::pageObjects reads every kid to tell pages from nodes, and MuPDF keeps
+    // every page it parses for the document's life: some 400 bytes a page, 0.4 GB for a million.
+    // The scan reads pages MuPDF has not loaded from the file's bytes and leaves them unloaded.
+    fz_context* ctx = KFzContext::get();
+    KFzPageScan scan;
+    if (kfzScanSoundPageTree(ctx, m_doc, pageCount(),
+                             m_bytes.isEmpty() ? nullptr : m_bytes.constData(),
+                             std::size_t(m_bytes.size()), &scan))
+        return std::move(scan.nums);
+    return KFzWriterCheck::pageObjects(*this);
+}
+
 void KFzDocument::verifyNumbered(const QString& path, int pages, unsigned long long kept)
 {
     if (writtenFileHook)
         writtenFileHook(path);
-    const std::vector<int> objects = KFzWriterCheck::pageObjects(*this);
+    releaseFreedMemory(); // what the writer held
+    const std::vector<int> objects = checkedPageObjects();
     if (!objects.empty()) {
         const KFzPageDigest::Sample expected = KFzWriterCheck::sample(*this, objects);
         KFzWriterCheck::Kept original;

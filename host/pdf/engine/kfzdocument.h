@@ -55,6 +55,18 @@ public:
     // where unknown): valid for those pages MuPDF has not loaded since. Empty once MuPDF has
     // repaired the document since.
     const std::vector<int>& scannedParents();
+    // Drops what MuPDF keeps of changed objects' earlier versions: when an object first changes,
+    // MuPDF 1.21 moves it into the update section and leaves a deep copy in the section it came
+    // from, where no lookup reads it again (after a page command on a nested tree, a copy of
+    // every node). Only copies nothing else holds go; they load again from the file if needed.
+    void dropSupersededCopies();
+    // Gives the pages of memory freed inside the heap back to the system. glibc keeps them, each
+    // thread's arena its own: after a command on a worker, the main thread writing and checking
+    // the file could not reuse what the command freed (some 0.2 GB for a million pages).
+    static void releaseFreedMemory();
+    // The number of objects MuPDF holds parsed, earlier versions included (what reading costs
+    // in memory; for tests).
+    int loadedObjects();
     // The first string of the trailer's /ID array, raw bytes; empty when there is none.
     QByteArray firstFileId();
     // The /P value of the encryption dictionary; every permission for an unencrypted file.
@@ -151,6 +163,9 @@ private:
     // trees, else verifyWritten with the stream data as it stands. Throws KFzError.
     // `kept`: the number of original bytes an update begins with (0 for a full rewrite).
     void verifyNumbered(const QString& path, int pages, unsigned long long kept = 0);
+    // The page objects in order, as KFzWriterCheck::pageObjects gives them (empty where it
+    // gives none), without loading the pages.
+    std::vector<int> checkedPageObjects();
     // verifyWritten without the hook.
     static void checkWritten(const QString& path, int pages, bool everyPage, int found,
                              const QByteArray& password, const KFzPageDigest::Sample* expected);

@@ -482,6 +482,8 @@ void KFzPageTree::write(KFzDocument& document, const KPdfPageList& list)
     kfzWritePagesKeepingShape(ctx, doc, pdf_to_num(ctx, rootRef), nums.data(), gens.data(), count,
                               bytes.isEmpty() ? nullptr : bytes.constData(),
                               std::size_t(bytes.size()), document.scannedParents());
+    document.dropSupersededCopies();
+    KFzDocument::releaseFreedMemory();
     const KPdfPageList::Catalog& catalog = list.catalog();
     if (catalog.tracked) {
         setCatalogEntry(ctx, doc, PDF_NAME(AcroForm), catalog.form);

@@ -6,6 +6,9 @@
 
 #include "kfzdocument.h"
 #include "kfzpagetree.h"
+#include "kfzwriter.h"
+#include "kpdffixtures.h"
+#include "pdftestsupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -118,6 +121,8 @@ private slots:
     void readsWhatMuPdfReads_data();
     void readsWhatMuPdfReads();
     void pageListTakesTheScan();
+    void checkAfterSavingLeavesPagesUnloaded_data();
+    void checkAfterSavingLeavesPagesUnloaded();
 };
 
 void TestPdfPageScan::readsWhatMuPdfReads_data()
@@ -298,6 +303,55 @@ void TestPdfPageScan::pageListTakesTheScan()
     QVERIFY(fromScan == fromTree);
     QCOMPARE(fromScan.sizes(),
              (QVector<QSizeF>{QSizeF(200, 100), QSizeF(400, 300), QSizeF(50, 50)}));
+}
+
+void TestPdfPageScan::checkAfterSavingLeavesPagesUnloaded_data()
+{
+    QTest::addColumn<int>("fanout"); // 0: every page under the root
+    QTest::addRow("flat") << 0;
+    QTest::addRow("nested") << 10;
+}
+
+// A page command and the check after a full save hold no more of the document in memory than
+// they must: MuPDF keeps every page it parses for the document's life (0.4 GB for a million
+// pages), so the check reads only its sample; and the nodes a command changes are held once.
+void TestPdfPageScan::checkAfterSavingLeavesPagesUnloaded()
+{
+    QFETCH(int, fanout);
+    constexpr int kPages = 12000; // well above the check's sample of 2,000 pages
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString in = dir.filePath(QStringLiteral("in.pdf"));
+    const QString out = dir.filePath(QStringLiteral("out.pdf"));
+    QString why;
+    QVERIFY2(fanout == 0 ? KPdfFixtures::writeNumberedPdf(in, kPages, QSizeF(200, 300), &why)
+                         : KPdfFixtures::writeNestedPdf(in, kPages, fanout, QSizeF(200, 300), &why),
+             qPrintable(why));
+    QFile file(in);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    std::unique_ptr<KFzDocument> doc = KFzDocument::openMemory(file.readAll());
+    const Read r = readAll(*doc);
+    QCOMPARE(r.generations.size(), std::size_t(kPages));
+    KPdfPageList list = KFzPageTree::list(*doc, r.objects, r.sizes, r.generations);
+    list.reverse(0, kPages - 1, kPages / 2, {});
+    const int read = doc->loadedObjects();
+    KFzPageTree::write(*doc, list);
+    // Every node changes; MuPDF's copies of them as they were are not kept.
+    const int loaded = doc->loadedObjects();
+    QCOMPARE(loaded, read);
+
+    KFzWriter writer(*doc);
+    writer.setOutputFile(out);
+    writer.setIncremental(false);
+    writer.setCheckedPages(kPages);
+    QVERIFY2(writer.write(&why), qPrintable(why));
+    // The sample's pages and their content streams, and no more.
+    QVERIFY2(doc->loadedObjects() - loaded < kPages / 2,
+             qPrintable(QStringLiteral("%1 objects loaded").arg(doc->loadedObjects() - loaded)));
+    QCOMPARE(pdftest::qpdfCheck(out), 0);
+    QCOMPARE(pdftest::qpdfPageCount(out), kPages);
+    for (int page : {1, 4567, kPages})
+        QCOMPARE(pdftest::pageLabel(out, page), QString::number(kPages + 1 - page));
 }
 
 QTEST_APPLESS_MAIN(TestPdfPageScan)
