@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -829,6 +830,14 @@ int runArrange(RunContext& context)
 }
 
 } // namespace
+
+bool KFolioRun::isHostOperation(const char* action)
+{
+    for (const RunAction& a : actions())
+        if (!std::strcmp(action, a.name))
+            return a.hostOperation != nullptr;
+    return false;
+}
 
 QString KFolioRun::helpText()
 {
