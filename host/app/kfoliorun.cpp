@@ -35,7 +35,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <sys/stat.h>
@@ -829,6 +831,14 @@ int runArrange(RunContext& context)
 
 } // namespace
 
+bool KFolioRun::isHostOperation(const char* action)
+{
+    for (const RunAction& a : actions())
+        if (!std::strcmp(action, a.name))
+            return a.hostOperation != nullptr;
+    return false;
+}
+
 QString KFolioRun::helpText()
 {
     QString text = QStringLiteral(
@@ -1386,9 +1396,12 @@ int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& 
     }
 
     // The module's dialogs want the application's main window as their owner (the delete
-    // dialog refuses to start without one): a window of this run, never shown.
-    QWidget owner;
-    KFolioHost host(&owner);
+    // dialog refuses to start without one): a window of this run, never shown. The host's own
+    // operations show nothing and need none (a widget loads the platform's fonts).
+    std::optional<QWidget> owner;
+    if (!options.action->hostOperation)
+        owner.emplace();
+    KFolioHost host(owner ? &*owner : nullptr);
     host.keepUsageEventsInMemory();
     RunContext context{out,
                        err,

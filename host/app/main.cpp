@@ -105,6 +105,10 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 
+    // The host's own operations show nothing: the plainest platform plug-in does, without the
+    // fonts and services of the others (and without a display).
+    if (isRunCommand(argc, argv) && argc > 2 && KFolioRun::isHostOperation(argv[2]))
+        qputenv("QT_QPA_PLATFORM", "minimal");
     if (isRunCommand(argc, argv) && qEnvironmentVariableIsEmpty("FOLIO_VERBOSE"))
         qInstallMessageHandler(quietMessages);
     // Icons drawn for the screen's scale (QT_SCALE_FACTOR=1.5 and the like), not scaled up.

@@ -382,23 +382,92 @@ private:
         }
     }
 
+    // What the parents above node `parent` (and it) give a kid that lacks them: a rotation
+    // (bit 1), a crop box (bit 2); -1 when they do not read. The same for every kid of the node:
+    // asked once per node.
+    int inheritedDefaults(int parent)
+    {
+        auto it = m_defaults.find(parent);
+        if (it != m_defaults.end())
+            return it->second;
+        fz_context* ctx = m_ctx;
+        pdf_document* doc = m_doc;
+        pdf_obj* node = nullptr;
+        int bits = 0;
+        fz_var(node);
+        fz_var(bits);
+        fz_try(ctx)
+        {
+            node = pdf_load_object(ctx, doc, parent);
+            if (pdf_dict_get_inheritable(ctx, node, PDF_NAME(Rotate)))
+                bits |= 1;
+            if (pdf_dict_get_inheritable(ctx, node, PDF_NAME(CropBox)))
+                bits |= 2;
+        }
+        fz_always(ctx)
+        {
+            pdf_drop_obj(ctx, node);
+        }
+        fz_catch(ctx)
+        {
+            if (fz_caught(ctx) == FZ_ERROR_MEMORY)
+                rethrow(ctx);
+            bits = -1;
+        }
+        m_defaults.emplace(parent, bits);
+        return bits;
+    }
+
     // A moved page that had no rotation or crop box must not take one from its new parents.
     void keepDefaults(int num)
     {
         fz_context* ctx = m_ctx;
         pdf_document* doc = m_doc;
         pdf_obj* obj = nullptr;
+        int lacks = 0; // bit 1: its own /Rotate, bit 2: its own /CropBox (having a /MediaBox)
+        int parent = 0;
         fz_var(obj);
+        fz_var(lacks);
+        fz_var(parent);
         fz_try(ctx)
         {
             obj = pdf_load_object(ctx, doc, num);
-            if (!pdf_dict_get(ctx, obj, PDF_NAME(Rotate)) &&
-                pdf_dict_get_inheritable(ctx, obj, PDF_NAME(Rotate)))
+            if (!pdf_dict_get(ctx, obj, PDF_NAME(Rotate)))
+                lacks |= 1;
+            if (pdf_dict_get(ctx, obj, PDF_NAME(MediaBox)) &&
+                !pdf_dict_get(ctx, obj, PDF_NAME(CropBox)))
+                lacks |= 2;
+            pdf_obj* up = pdf_dict_get(ctx, obj, PDF_NAME(Parent));
+            parent = pdf_is_indirect(ctx, up) ? pdf_to_num(ctx, up) : 0;
+        }
+        fz_always(ctx)
+        {
+            pdf_drop_obj(ctx, obj);
+        }
+        fz_catch(ctx)
+        {
+            if (fz_caught(ctx) == FZ_ERROR_MEMORY)
+                rethrow(ctx);
+            return;
+        }
+        if (!lacks)
+            return;
+        // writeNode made the page's /Parent a node it wrote: its parents answer for all its kids.
+        int given = parent > 0 && parent != num ? inheritedDefaults(parent) : -1;
+        fz_var(given);
+        obj = nullptr;
+        fz_try(ctx)
+        {
+            obj = pdf_load_object(ctx, doc, num);
+            if ((lacks & 1) &&
+                (given >= 0 ? (given & 1) != 0
+                            : !!pdf_dict_get_inheritable(ctx, obj, PDF_NAME(Rotate))))
                 pdf_dict_put_int(ctx, obj, PDF_NAME(Rotate), 0);
-            pdf_obj* media = pdf_dict_get(ctx, obj, PDF_NAME(MediaBox));
-            if (media && !pdf_dict_get(ctx, obj, PDF_NAME(CropBox)) &&
-                pdf_dict_get_inheritable(ctx, obj, PDF_NAME(CropBox)))
-                pdf_dict_put(ctx, obj, PDF_NAME(CropBox), media);
+            if ((lacks & 2) &&
+                (given >= 0 ? (given & 2) != 0
+                            : !!pdf_dict_get_inheritable(ctx, obj, PDF_NAME(CropBox))))
+                pdf_dict_put(ctx, obj, PDF_NAME(CropBox),
+                             pdf_dict_get(ctx, obj, PDF_NAME(MediaBox)));
         }
         fz_always(ctx)
         {
@@ -512,6 +581,7 @@ private:
     std::vector<char> m_isPage;
     std::vector<char> m_inRoot; // the root's kids as they are
     std::unordered_map<int, Node> m_nodes;
+    std::unordered_map<int, int> m_defaults; // inheritedDefaults by node
     std::vector<Group> m_groups;
     std::vector<int> m_nums;
     std::vector<int> m_gens;

@@ -45,13 +45,33 @@ bool isNode(fz_context* ctx, pdf_obj* kid)
     return pdf_dict_get(ctx, kid, PDF_NAME(Kids)) && !pdf_dict_get(ctx, kid, PDF_NAME(MediaBox));
 }
 
+// Pages opening read from the file's bytes (a /Type /Page dictionary: see KFzRawPage), by
+// object number, `size` of them (null: none).
+struct KnownPages
+{
+    const int* parents = nullptr;
+    std::size_t size = 0;
+};
+
+// Whether object `num` is a page opening read from the file's bytes that MuPDF has not loaded
+// since: what it read then still holds, and parsing it again would only say the same.
+bool isKnownPage(fz_context* ctx, pdf_document* doc, const KnownPages& known, int num)
+{
+    if (num <= 0 || std::size_t(num) >= known.size || known.parents[num] <= 0 ||
+        num >= pdf_xref_len(ctx, doc))
+        return false;
+    const pdf_xref_entry* e = pdf_get_xref_entry(ctx, doc, num);
+    return e && !e->obj && !e->stm_buf && (e->type == 'n' || e->type == 'o');
+}
+
 // The walk over the nodes: `out` (room for `count`) gets the pages' object numbers. With
 // `expected`, a kid that refers to the next expected page is taken as that page without being
 // read (the file was written under the document's numbers, and the sample reads some of them);
-// any other kid must be a node. 1 when the leaves are exactly `count` pages (the expected ones)
-// and every node's /Count matches; 0 otherwise. MuPDF errors pass through.
-int walkNodes(fz_context* ctx, pdf_document* doc, int count, const int* expected, int* out,
-              Frame* stack, int64_t budget)
+// any other kid must be a node. Without, a kid among the `known` pages is taken as a page
+// without being read. 1 when the leaves are exactly `count` pages (the expected ones) and every
+// node's /Count matches; 0 otherwise. MuPDF errors pass through.
+int walkNodes(fz_context* ctx, pdf_document* doc, int count, const int* expected,
+              const KnownPages& known, int* out, Frame* stack, int64_t budget)
 {
     pdf_obj* root = kfzPageTreeRoot(ctx, doc);
     if (!pdf_is_dict(ctx, root) || !isNode(ctx, root))
@@ -79,6 +99,10 @@ int walkNodes(fz_context* ctx, pdf_document* doc, int count, const int* expected
             out[leaves++] = num;
             continue;
         }
+        if (!expected && leaves < count && isKnownPage(ctx, doc, known, num)) {
+            out[leaves++] = num;
+            continue;
+        }
         pdf_obj* kid = pdf_resolve_indirect(ctx, ref);
         if (pdf_is_dict(ctx, kid) && isNode(ctx, kid)) {
             pdf_obj* kids = pdf_dict_get(ctx, kid, PDF_NAME(Kids));
@@ -97,7 +121,8 @@ int walkNodes(fz_context* ctx, pdf_document* doc, int count, const int* expected
 }
 
 // walkNodes under fz_try: false when MuPDF fails (an object that does not read).
-bool followTree(KFzDocument& document, int count, const int* expected, int* out)
+bool followTree(KFzDocument& document, int count, const int* expected, int* out,
+                const KnownPages& known = KnownPages())
 {
     fz_context* ctx = KFzContext::get();
     pdf_document* doc = document.get();
@@ -111,7 +136,7 @@ bool followTree(KFzDocument& document, int count, const int* expected, int* out)
     fz_var(ok);
     fz_try(ctx)
     {
-        ok = walkNodes(ctx, doc, count, expected, out, frames, budget);
+        ok = walkNodes(ctx, doc, count, expected, known, out, frames, budget);
     }
     fz_catch(ctx)
     {
@@ -309,7 +334,10 @@ std::vector<int> KFzWriterCheck::pageObjects(KFzDocument& document)
 {
     const int count = document.pageCount();
     std::vector<int> out(std::size_t(count), 0);
-    if (count == 0 || !followTree(document, count, nullptr, out.data()))
+    // The pages opening read from the bytes are not parsed again: only the nodes are.
+    const std::vector<int>& parents = document.scannedParents();
+    const KnownPages known{parents.data(), parents.size()};
+    if (count == 0 || !followTree(document, count, nullptr, out.data(), known))
         return std::vector<int>();
     return out;
 }

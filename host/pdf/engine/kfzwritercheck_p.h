@@ -24,10 +24,11 @@ public:
     // spread over it, the first and the last among them.
     static constexpr int kSampledPages = 64;
 
-    // The object numbers of `document`'s pages in order, read from its tree's nodes; empty when
-    // the tree is not one this check can follow (a page without a number of its own, a /Count
-    // that does not match the pages under it, a cycle, an object that does not read). Never
-    // repairs the document. Throws KFzError only when memory runs out.
+    // The object numbers of `document`'s pages in order, read from its tree's nodes (a page
+    // opening read from the file's bytes and MuPDF has not loaded since is not parsed again);
+    // empty when the tree is not one this check can follow (a page without a number of its own,
+    // a /Count that does not match the pages under it, a cycle, an object that does not read).
+    // Never repairs the document. Throws KFzError only when memory runs out.
     static std::vector<int> pageObjects(KFzDocument& document);
 
     // What the file must show: the hashes of the sampled pages among `objects` (pageObjects).

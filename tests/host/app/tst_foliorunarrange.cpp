@@ -27,6 +27,8 @@ private slots:
     void encryptedInputStaysEncrypted();
     void refusesAFileThatForbidsAssembly();
     void helpListsTheRows();
+    void needsNoDisplay_data();
+    void needsNoDisplay();
 
 private:
     struct Run
@@ -35,7 +37,8 @@ private:
         QStringList out;
         QStringList err;
     };
-    Run folio(const QStringList& arguments);
+    // `platform`: QT_QPA_PLATFORM for the run; "xcb" also takes the display away.
+    Run folio(const QStringList& arguments, const QString& platform = QStringLiteral("offscreen"));
     static QString tool(const QString& program, const QStringList& arguments, int* code);
     static QString pageTitles(const QString& file);
     static QString rotations(const QString& file);
@@ -56,11 +59,16 @@ void tst_FolioRunArrange::initTestCase()
     QVERIFY(KPdfFixtures::writeNestedPdf(m_input, 6, 2, QSizeF(595, 842)));
 }
 
-tst_FolioRunArrange::Run tst_FolioRunArrange::folio(const QStringList& arguments)
+tst_FolioRunArrange::Run tst_FolioRunArrange::folio(const QStringList& arguments,
+                                                    const QString& platform)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    if (platform == QLatin1String("xcb")) {
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    }
     env.insert(QStringLiteral("FOLIO_SETTINGS_DIR"), foliotest::settingsDirectory());
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtimeDir.path());
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
@@ -322,6 +330,32 @@ void tst_FolioRunArrange::helpListsTheRows()
                  row);
     QVERIFY(help.contains(QStringLiteral("--after N")));
     QVERIFY(help.contains(QStringLiteral("--by DEGREES")));
+}
+
+void tst_FolioRunArrange::needsNoDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("titles");
+    QTest::addRow("move") << QStringList{"move", "--pages", "1", "--after", "6"}
+                          << QStringLiteral("2 3 4 5 6 1");
+    QTest::addRow("rotate") << QStringList{"rotate", "--pages", "2", "--by", "90"}
+                            << QStringLiteral("1 2 3 4 5 6");
+    QTest::addRow("extract") << QStringList{"extract", "--pages", "3,5"} << QStringLiteral("3 5");
+    QTest::addRow("duplicate") << QStringList{"duplicate", "--pages", "2"}
+                               << QStringLiteral("1 2 2 3 4 5 6");
+}
+
+// The host's own operations show nothing: they run where the platform named cannot start (xcb
+// without a display), as in a container or over ssh.
+void tst_FolioRunArrange::needsNoDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, titles);
+    const QString out = m_dir.filePath(QStringLiteral("nodisplay%1.pdf").arg(++m_outputs));
+    const Run r =
+        folio(arguments + QStringList{m_input, QStringLiteral("-o"), out}, QStringLiteral("xcb"));
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err.join(QLatin1Char('\n'))));
+    QCOMPARE(pageTitles(out), titles);
 }
 
 FOLIO_TEST_MAIN(tst_FolioRunArrange)

@@ -57,6 +57,39 @@ QString rotations(const QString& path)
     return out.join(QLatin1Char(' '));
 }
 
+// Each page's `key` (its own or inherited), as qpdf reads the file, in qpdf's JSON: "[0,0,200,300]
+// null".
+QString inheritedEntries(const QString& path, const QString& key)
+{
+    int code = -1;
+    const QByteArray json =
+        pdftest::runTool(QStringLiteral("qpdf"), {QStringLiteral("--json=2"), path}, &code);
+    if (code != 0)
+        return QStringLiteral("qpdf --json failed");
+    const QJsonObject top = QJsonDocument::fromJson(json).object();
+    const QJsonObject objects = top.value(QStringLiteral("qpdf")).toArray().at(1).toObject();
+    QStringList out;
+    for (const QJsonValue& page : top.value(QStringLiteral("pages")).toArray()) {
+        QString ref = page.toObject().value(QStringLiteral("object")).toString();
+        QJsonValue value(QJsonValue::Undefined);
+        for (int depth = 0; depth < 64 && !ref.isEmpty() && value.isUndefined(); ++depth) {
+            const QJsonObject dict = objects.value(QStringLiteral("obj:") + ref)
+                                         .toObject()
+                                         .value(QStringLiteral("value"))
+                                         .toObject();
+            value = dict.value(key);
+            ref = dict.value(QStringLiteral("/Parent")).toString();
+        }
+        out << (value.isUndefined()
+                    ? QStringLiteral("null")
+                    : QString::fromUtf8(
+                          QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact))
+                          .mid(1)
+                          .chopped(1));
+    }
+    return out.join(QLatin1Char(' '));
+}
+
 // Runs one arranging operation named by `op` ("move 4", "rotate 90", "duplicate").
 HRESULT arrange(KPdfHostDocument* doc, const QString& op, const QVector<int>& pages,
                 IKPagesOperaCallback* callback)
@@ -85,6 +118,8 @@ private slots:
 
     void movesPages_data();
     void movesPages();
+    void movedPagesKeepWhatTheyInherited_data();
+    void movedPagesKeepWhatTheyInherited();
     void moveThatChangesNothingAddsNoStep_data();
     void moveThatChangesNothingAddsNoStep();
 
@@ -149,6 +184,19 @@ void TestPdfArrange::initTestCase()
     QCOMPARE(turned.write(bytes), bytes.size());
     turned.close();
     QCOMPARE(rotations(turned.fileName()), QStringLiteral("90 90 90 90 90 90"));
+    // The nested tree with one node turned and no rotation anywhere else: a page that moves into
+    // another node must look as it did (same-length edits: the table's offsets hold).
+    const int turnedNode = bytes.lastIndexOf("/Rotate 90/");
+    bytes.replace("/Rotate 90/", "/Xotate 0 /");
+    bytes.replace(turnedNode, 11, "/Rotate 90/");
+    QFile mixed(m_dir.filePath(QStringLiteral("mixed.pdf")));
+    QVERIFY(mixed.open(QIODevice::WriteOnly));
+    QCOMPARE(mixed.write(bytes), bytes.size());
+    mixed.close();
+    const QString mixedRotations = rotations(mixed.fileName());
+    QVERIFY2(mixedRotations.contains(QLatin1String("90")) &&
+                 mixedRotations.contains(QLatin1String("0 ")),
+             qPrintable(mixedRotations));
     // The same pages with their objects packed in object streams.
     int code = -1;
     pdftest::runTool(QStringLiteral("qpdf"),
@@ -219,6 +267,49 @@ void TestPdfArrange::movesPages()
     QCOMPARE(savedLabels(doc.get()), labels({1, 2, 3, 4, 5, 6}));
     QVERIFY(doc->redo());
     QCOMPARE(savedLabels(doc.get()), expected);
+}
+
+void TestPdfArrange::movedPagesKeepWhatTheyInherited_data()
+{
+    QTest::addColumn<QVector<int>>("pages");
+    QTest::addColumn<int>("position");
+    QTest::addRow("the last to the front") << QVector<int>{5} << 0;
+    QTest::addRow("the first to the end") << QVector<int>{0} << 6;
+    QTest::addRow("scattered into the middle") << QVector<int>{0, 5} << 3;
+    QTest::addRow("two after the first") << QVector<int>{3, 4} << 1;
+    QTest::addRow("into the turned node") << QVector<int>{0} << 5;
+    QTest::addRow("two after the turned pages") << QVector<int>{1, 2} << 6;
+}
+
+// The pages' rotation and crop box as the file shows them travel with each page, whichever node
+// it lands under.
+void TestPdfArrange::movedPagesKeepWhatTheyInherited()
+{
+    QFETCH(QVector<int>, pages);
+    QFETCH(int, position);
+    KComPtr<KPdfHostDocument> doc = openCopy(QStringLiteral("mixed.pdf"));
+    QVERIFY(doc);
+    const QStringList turns = rotations(doc->filePath()).split(QLatin1Char(' '));
+    const QStringList crops =
+        inheritedEntries(doc->filePath(), QStringLiteral("/CropBox")).split(QLatin1Char(' '));
+    QCOMPARE(turns.size(), 6);
+    QCOMPARE(crops.size(), 6);
+    QCOMPARE(doc->movePages(pages, position, nullptr), S_OK);
+    const QString saved = m_dir.filePath(QStringLiteral("moved%1.pdf").arg(++m_copies));
+    QString error;
+    QVERIFY2(doc->saveAs(saved, true, &error), qPrintable(error));
+    QCOMPARE(pdftest::qpdfCheck(saved), 0);
+    const QStringList order = pdftest::pageLabels(saved, 6).split(QLatin1Char(' '));
+    QCOMPARE(order.size(), 6);
+    QStringList expectedTurns;
+    QStringList expectedCrops;
+    for (const QString& label : order) {
+        expectedTurns << turns.value(label.toInt() - 1);
+        expectedCrops << crops.value(label.toInt() - 1);
+    }
+    QCOMPARE(rotations(saved), expectedTurns.join(QLatin1Char(' ')));
+    QCOMPARE(inheritedEntries(saved, QStringLiteral("/CropBox")),
+             expectedCrops.join(QLatin1Char(' ')));
 }
 
 void TestPdfArrange::moveThatChangesNothingAddsNoStep_data()

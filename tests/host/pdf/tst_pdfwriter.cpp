@@ -282,27 +282,47 @@ void TestPdfWriter::checkOfTheNumberedFileRefusesWhatTheSampleMisses_data()
 {
     QTest::addColumn<bool>("incremental");
     QTest::addColumn<QString>("spoil");
-    for (const bool incremental : {false, true}) {
-        for (const char* spoil : {"none", "object header", "pages swapped"})
-            QTest::addRow("%s, %s", incremental ? "incremental" : "full", spoil)
-                << incremental << QString::fromLatin1(spoil);
+    QTest::addColumn<bool>("readAtOpening");
+    for (const bool opening : {false, true}) {
+        for (const bool incremental : {false, true}) {
+            for (const char* spoil : {"none", "object header", "pages swapped"})
+                QTest::addRow("%s, %s%s", incremental ? "incremental" : "full", spoil,
+                              opening ? ", pages read at opening" : "")
+                    << incremental << QString::fromLatin1(spoil) << opening;
+        }
     }
 }
 
 // 150 pages: the check hashes 64 of them (indices 0, 2, 4, 7, ...); pages 1 and 3 are not among
-// them, so only the table and the tree's order can see what is done to them.
+// them, so only the table and the tree's order can see what is done to them. Read at opening
+// as the host reads them, the pages stay unloaded, and the check takes them as pages without
+// parsing them again.
 void TestPdfWriter::checkOfTheNumberedFileRefusesWhatTheSampleMisses()
 {
     QFETCH(bool, incremental);
     QFETCH(QString, spoil);
+    QFETCH(bool, readAtOpening);
     const int count = 150;
     const QString source = m_dir.filePath(QStringLiteral("many.pdf"));
     QVERIFY(KPdfFixtures::writeNumberedPdf(source, count, QSizeF(300, 400)));
     std::unique_ptr<KFzDocument> doc = KFzDocument::openMemory(readAll(source));
-    KPdfPageList pages = KFzPageTree::flatten(*doc);
+    KPdfPageList pages;
+    if (readAtOpening) {
+        std::vector<int> objects;
+        std::vector<QSizeF> sizes;
+        std::vector<int> generations;
+        QCOMPARE(doc->allPageBounds(nullptr, &objects, &sizes, &generations).size(), count);
+        QVERIFY(!doc->scannedParents().empty());
+        pages = KFzPageTree::list(*doc, objects, sizes, generations);
+    } else {
+        pages = KFzPageTree::flatten(*doc);
+    }
     pages.reverse(0, pages.size() - 1, pages.size() / 2, KPdfPageList::Units());
     KFzPageTree::write(*doc, pages);
-    const std::vector<int> nums = KFzPageTree::pageObjectNumbers(*doc);
+    // From the list: asking the tree would load every page.
+    std::vector<int> nums;
+    for (const KPdfPageList::Entry& e : pages.entries())
+        nums.push_back(e.num);
     QCOMPARE(int(nums.size()), count);
     if (spoil == QLatin1String("object header")) {
         g_brokenHeader = QByteArray::number(nums[1]) + " 0 obj";
