@@ -34,6 +34,7 @@ struct Frame
     int next;        // the kid to look at next
     int firstLeaf;   // the page count when the node was entered
     int64_t claimed; // its /Count
+    int num;         // the node's object number (0: the root or a direct node)
 };
 
 // Whether `kid` (resolved) is a /Pages node by MuPDF's test for finding a page.
@@ -70,8 +71,22 @@ bool isKnownPage(fz_context* ctx, pdf_document* doc, const KnownPages& known, in
 // any other kid must be a node. Without, a kid among the `known` pages is taken as a page
 // without being read. 1 when the leaves are exactly `count` pages (the expected ones) and every
 // node's /Count matches; 0 otherwise. MuPDF errors pass through.
+// Lets MuPDF forget a node once it has been walked, when nothing else holds it: on a written
+// file of a million pages the walked nodes would otherwise stay parsed (hundreds of MB) until
+// the file is closed. Only for a document read once and thrown away.
+void forgetNode(fz_context* ctx, pdf_document* doc, int num)
+{
+    if (num <= 0 || num >= pdf_xref_len(ctx, doc))
+        return;
+    pdf_xref_entry* entry = pdf_get_xref_entry_no_null(ctx, doc, num);
+    if (entry && entry->obj && pdf_obj_refs(ctx, entry->obj) == 1) {
+        pdf_drop_obj(ctx, entry->obj);
+        entry->obj = nullptr;
+    }
+}
+
 int walkNodes(fz_context* ctx, pdf_document* doc, int count, const int* expected,
-              const KnownPages& known, int* out, Frame* stack, int64_t budget)
+              const KnownPages& known, int* out, Frame* stack, int64_t budget, bool forget)
 {
     pdf_obj* root = kfzPageTreeRoot(ctx, doc);
     if (!pdf_is_dict(ctx, root) || !isNode(ctx, root))
@@ -79,7 +94,7 @@ int walkNodes(fz_context* ctx, pdf_document* doc, int count, const int* expected
     int depth = 0;
     int leaves = 0;
     stack[0] = Frame{pdf_dict_get(ctx, root, PDF_NAME(Kids)), 0, 0, 0,
-                     pdf_dict_get_int(ctx, root, PDF_NAME(Count))};
+                     pdf_dict_get_int(ctx, root, PDF_NAME(Count)), 0};
     stack[0].length = pdf_array_len(ctx, stack[0].kids);
     if (!pdf_is_array(ctx, stack[0].kids))
         return 0;
@@ -88,6 +103,8 @@ int walkNodes(fz_context* ctx, pdf_document* doc, int count, const int* expected
         if (top.next == top.length) {
             if (top.claimed != int64_t(leaves - top.firstLeaf))
                 return 0;
+            if (forget)
+                forgetNode(ctx, doc, top.num);
             --depth;
             continue;
         }
@@ -109,7 +126,7 @@ int walkNodes(fz_context* ctx, pdf_document* doc, int count, const int* expected
             if (depth + 1 >= kMaxDepth || !pdf_is_array(ctx, kids))
                 return 0;
             stack[++depth] = Frame{kids, pdf_array_len(ctx, kids), 0, leaves,
-                                   pdf_dict_get_int(ctx, kid, PDF_NAME(Count))};
+                                   pdf_dict_get_int(ctx, kid, PDF_NAME(Count)), num};
             continue;
         }
         // A page: with `expected` it is the wrong one; without, it needs a number of its own.
@@ -122,7 +139,7 @@ int walkNodes(fz_context* ctx, pdf_document* doc, int count, const int* expected
 
 // walkNodes under fz_try: false when MuPDF fails (an object that does not read).
 bool followTree(KFzDocument& document, int count, const int* expected, int* out,
-                const KnownPages& known = KnownPages())
+                const KnownPages& known = KnownPages(), bool forget = false)
 {
     fz_context* ctx = KFzContext::get();
     pdf_document* doc = document.get();
@@ -136,7 +153,7 @@ bool followTree(KFzDocument& document, int count, const int* expected, int* out,
     fz_var(ok);
     fz_try(ctx)
     {
-        ok = walkNodes(ctx, doc, count, expected, known, out, frames, budget);
+        ok = walkNodes(ctx, doc, count, expected, known, out, frames, budget, forget);
     }
     fz_catch(ctx)
     {
@@ -378,7 +395,7 @@ bool KFzWriterCheck::verify(const QString& path, int pages, const QByteArray& pa
                                              .arg(pages)
                                              .toStdString());
     std::vector<int> found(objects.size(), 0);
-    if (!followTree(*written, pages, objects.data(), found.data()))
+    if (!followTree(*written, pages, objects.data(), found.data(), KnownPages(), true))
         return false;
     const std::vector<QByteArray> got =
         KFzPageDigest::objectDigests(*written, expected.pages, expected.streams);
