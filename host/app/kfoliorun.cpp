@@ -801,7 +801,7 @@ int runArrange(RunContext& context)
             return context.fail(KFolioRun::CannotWrite, error);
         context.written = true;
         context.out << "folio: extract: wrote " << QDir::toNativeSeparators(context.target) << " ("
-                    << context.pages.size() << " pages)" << Qt::endl;
+                    << pagesText(context.pages.size()) << ")" << Qt::endl;
         return KFolioRun::Succeeded;
     }
     RunCallback callback(context.err, action);
@@ -1350,8 +1350,8 @@ int writeOutput(const RunOptions& options, RunContext& context)
         return context.fail(KFolioRun::CannotWrite, error);
     }
     context.out << "folio: " << context.actionName << ": wrote "
-                << QDir::toNativeSeparators(options.target) << " (" << document->pageCount()
-                << " pages)" << Qt::endl;
+                << QDir::toNativeSeparators(options.target) << " ("
+                << pagesText(document->pageCount()) << ")" << Qt::endl;
     return KFolioRun::Succeeded;
 }
 

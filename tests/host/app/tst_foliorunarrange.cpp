@@ -178,6 +178,8 @@ void tst_FolioRunArrange::writesTheAskedPages_data()
                                 << "0 0 0 180 180 180";
     QTest::addRow("extract") << QStringList{"extract", "--pages", "2,4-5"} << "2 4 5"
                              << "0 0 0";
+    QTest::addRow("extract one") << QStringList{"extract", "--pages", "3"} << "3"
+                                 << "0";
     QTest::addRow("duplicate") << QStringList{"duplicate", "--pages", "2"} << "1 2 2 3 4 5 6"
                                << "0 0 0 0 0 0 0";
     QTest::addRow("duplicate several")
@@ -195,9 +197,10 @@ void tst_FolioRunArrange::writesTheAskedPages()
     const Run r = folio(arguments + QStringList{m_input, QStringLiteral("-o"), out});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err.join(QLatin1Char('\n'))));
     const int count = pages.count(QLatin1Char(' ')) + 1;
-    QCOMPARE(r.out, QStringList{QStringLiteral("folio: %1: wrote %2 (%3 pages)")
-                                    .arg(arguments.first(), out)
-                                    .arg(count)});
+    QCOMPARE(r.out, QStringList{QStringLiteral("folio: %1: wrote %2 (%3)")
+                                    .arg(arguments.first(), out,
+                                         count == 1 ? QStringLiteral("1 page")
+                                                    : QStringLiteral("%1 pages").arg(count))});
     QCOMPARE(pageTitles(out), pages);
     QCOMPARE(rotations(out), rotation);
     int code = -1;
