@@ -6,7 +6,7 @@
 # merge. Rounds are interleaved (each round runs every tool once, in turn); medians of the
 # rounds. Every output is checked with qpdf --check, its page count, and pdftotext: the
 # numbered pages in order with exactly 20 pages without text after every 400th.
-# Usage: bench/folio_run_insert.sh [build folder] [rounds]
+# Usage: bench/folio_run_insert.sh [build folder] [rounds]; TOOLS="folio pdftk" runs only those
 set -eu
 bin=${1:-build}/bin
 rounds=${2:-5}
@@ -79,7 +79,7 @@ check() { # output
     ' || { echo "pdftotext check failed: $1" >&2; exit 1; }
 }
 
-tools="folio folio-incremental qpdf pdftk mutool"
+tools=${TOOLS:-"folio folio-incremental qpdf pdftk mutool"}
 for tree in flat nested; do
     for round in $(seq "$rounds"); do
         for tool in $tools; do
@@ -102,8 +102,11 @@ for tool in $tools; do
         "$(median < "$work/nested-$tool.times")"
 done
 for tree in flat nested; do
-    best=$(for tool in qpdf pdftk mutool; do median < "$work/$tree-$tool.times"; done | sort -n | head -1)
+    best=$(for tool in qpdf pdftk mutool; do
+        [ -f "$work/$tree-$tool.times" ] && median < "$work/$tree-$tool.times"
+    done | sort -n | head -1)
     for folio in folio folio-incremental; do
+        [ -f "$work/$tree-$folio.times" ] || continue
         awk -v t="$tree" -v n="$folio" -v f="$(median < "$work/$tree-$folio.times")" -v b="$best" \
             'BEGIN { printf "%s: fastest peer / %s = %.1fx\n", t, n, b / f }'
     done
