@@ -1,16 +1,16 @@
-/* SPDX-License-Identifier: AGPL-3.0-or-later */
-/* The least a page command's process does, with MuPDF alone: start and exit; open a file and
- * count its pages; open it and write it back with pdf_save_document (no garbage collection);
- * reverse the page order by reversing every /Kids array of the tree (every node and kid loaded,
- * nothing else changed) and append the changed nodes to a copy of the file.
- * Usage: floor_mupdf start | count IN | write IN OUT | reverse IN OUT */
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// The least a page command's process does, with MuPDF alone: start and exit; open a file and
+// count its pages; open it and write it back with pdf_save_document (no garbage collection);
+// reverse the page order by reversing every /Kids array of the tree (every node and kid loaded,
+// nothing else changed) and append the changed nodes to a copy of the file.
+// Usage: floor_mupdf start | count IN | write IN OUT | reverse IN OUT
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
 #include <stdio.h>
 #include <string.h>
 
-/* Reverses the kids of node and, below it, of every node; returns the pages seen. */
+// Reverses the kids of node and, below it, of every node; returns the pages seen.
 static int reverse_kids(fz_context* ctx, pdf_document* doc, pdf_obj* node)
 {
     if (pdf_mark_obj(ctx, node))
