@@ -9,7 +9,7 @@
 # time is their rendering alone; their verdicts come from counting afterwards, untimed, with the
 # engine's rule (ink: grey 223 or darker, an 18-point margin left out). Errors: pages called
 # blank that are not / blank pages missed, against the labels.
-# Usage: bench/folio_run_detect_blank.sh [build folder]
+# Usage: [ROUNDS=3] [PAGES="2000 20000"] bench/folio_run_detect_blank.sh [build folder]
 set -eu
 bin=$(cd "${1:-build}/bin" && pwd)
 rounds=${ROUNDS:-3}
@@ -81,7 +81,7 @@ peers_all() { # tool file pages outdir
             esac' "$tool" _ "$file" "$out" 2>/dev/null || true
 }
 
-for pages in 2000 20000; do
+for pages in ${PAGES:-2000 20000}; do
     file="$work/mixed$pages.pdf"
     "$bin/mkpdf" --pages "$pages" --mixed "$work/labels$pages.txt" "$file"
     rm -f "$work"/t.*
