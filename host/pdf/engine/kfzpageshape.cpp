@@ -133,6 +133,15 @@ void setParent(fz_context* ctx, pdf_document* doc, int num, pdf_obj* parent)
     }
 }
 
+// The inheritable page attributes: /MediaBox, /CropBox, /Rotate, /Resources.
+constexpr int kInheritedKeys = 4;
+
+// What the parents give a kid for each of them (null: nothing).
+struct Inherited
+{
+    pdf_obj* values[kInheritedKeys] = {};
+};
+
 class ShapeKeeper
 {
 public:
@@ -141,6 +150,14 @@ public:
         : m_ctx(ctx), m_doc(doc), m_root(rootNum), m_bytes(bytes), m_size(size), m_known(known)
     {
     }
+    ~ShapeKeeper()
+    {
+        for (const auto& entry : m_inherited)
+            for (pdf_obj* value : entry.second.values)
+                pdf_drop_obj(m_ctx, value);
+    }
+    ShapeKeeper(const ShapeKeeper&) = delete;
+    ShapeKeeper& operator=(const ShapeKeeper&) = delete;
 
     void write(const int* nums, const int* gens, int count)
     {
@@ -357,19 +374,35 @@ private:
         fz_context* ctx = m_ctx;
         pdf_document* doc = m_doc;
         const int num = item.num;
+        // The kids of one node inherit the same values: looked up once per parent.
+        Inherited from;
+        const auto it = item.parent > 0 ? m_inherited.find(item.parent) : m_inherited.end();
+        const bool cached = it != m_inherited.end();
+        if (cached)
+            from = it->second;
+        bool filled = false;
         pdf_obj* obj = nullptr;
         fz_var(obj);
+        fz_var(filled);
         fz_try(ctx)
         {
             obj = pdf_load_object(ctx, doc, num);
             pdf_obj* keys[] = {PDF_NAME(MediaBox), PDF_NAME(CropBox), PDF_NAME(Rotate),
                                PDF_NAME(Resources)};
-            for (pdf_obj* key : keys) {
-                if (pdf_dict_get(ctx, obj, key))
+            pdf_obj* parent = pdf_dict_get(ctx, obj, PDF_NAME(Parent));
+            const bool named = item.parent > 0 && pdf_is_indirect(ctx, parent) &&
+                               pdf_to_num(ctx, parent) == item.parent;
+            if (named && !cached) {
+                for (int k = 0; k < kInheritedKeys; ++k)
+                    from.values[k] = pdf_keep_obj(ctx, inheritedValue(ctx, parent, keys[k]));
+                filled = true;
+            }
+            for (int k = 0; k < kInheritedKeys; ++k) {
+                if (pdf_dict_get(ctx, obj, keys[k]))
                     continue;
-                pdf_obj* inherited = inheritedValue(ctx, obj, key);
+                pdf_obj* inherited = named ? from.values[k] : inheritedValue(ctx, obj, keys[k]);
                 if (inherited)
-                    pdf_dict_put(ctx, obj, key, inherited);
+                    pdf_dict_put(ctx, obj, keys[k], inherited);
             }
         }
         fz_always(ctx)
@@ -378,8 +411,13 @@ private:
         }
         fz_catch(ctx)
         {
+            if (filled)
+                for (pdf_obj* value : from.values)
+                    pdf_drop_obj(ctx, value);
             rethrow(ctx);
         }
+        if (filled)
+            m_inherited.emplace(item.parent, from);
     }
 
     // What the parents above node `parent` (and it) give a kid that lacks them: a rotation
@@ -581,7 +619,8 @@ private:
     std::vector<char> m_isPage;
     std::vector<char> m_inRoot; // the root's kids as they are
     std::unordered_map<int, Node> m_nodes;
-    std::unordered_map<int, int> m_defaults; // inheritedDefaults by node
+    std::unordered_map<int, int> m_defaults;        // inheritedDefaults by node
+    std::unordered_map<int, Inherited> m_inherited; // keepInherited's values by parent, kept
     std::vector<Group> m_groups;
     std::vector<int> m_nums;
     std::vector<int> m_gens;

@@ -279,6 +279,9 @@ void TestPdfArrange::movedPagesKeepWhatTheyInherited_data()
     QTest::addRow("two after the first") << QVector<int>{3, 4} << 1;
     QTest::addRow("into the turned node") << QVector<int>{0} << 5;
     QTest::addRow("two after the turned pages") << QVector<int>{1, 2} << 6;
+    // Pages of nodes that give them different values, moved together.
+    QTest::addRow("a plain and a turned page after the first") << QVector<int>{0, 5} << 1;
+    QTest::addRow("a plain and a turned page to the front") << QVector<int>{2, 5} << 0;
 }
 
 // The pages' rotation and crop box as the file shows them travel with each page, whichever node
