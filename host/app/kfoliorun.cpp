@@ -1430,8 +1430,12 @@ int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& 
     // Freeing a large document costs as much as a tenth of the run. OUT is written, synced and
     // renamed by now, the settings are written when each store goes out of scope, and the
     // settings copy of --threads is a folder to remove: that run takes the normal way out.
+    // A detection writes neither OUT nor the user's settings: its verdict is printed, the
+    // settings copy goes, and the run leaves the window, the fonts and the file to the system.
+    const bool printsOnly = options.action->verdict == printBlankPages;
     if (exitWhenDone && !kUnderAddressSanitizer && code == Succeeded &&
-        options.action->writesOutput && !settingsCopy) {
+        ((options.action->writesOutput && !settingsCopy) || printsOnly)) {
+        settingsCopy.reset();
         out.flush();
         err.flush();
         std::fflush(nullptr);
