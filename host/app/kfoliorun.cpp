@@ -1355,6 +1355,16 @@ int writeOutput(const RunOptions& options, RunContext& context)
     return KFolioRun::Succeeded;
 }
 
+// The user's store already gives the detection `threads` (0 also when it says nothing): no copy.
+bool storeHasThreads(int threads)
+{
+    const QVariant stored = KSettings().value(QStringLiteral("BlankPages/threads"));
+    if (!stored.isValid())
+        return threads == 0;
+    bool ok = false;
+    return stored.toInt(&ok) == threads && ok;
+}
+
 } // namespace
 
 // One path for every action: parse, open, trigger, judge, write.
@@ -1380,7 +1390,7 @@ int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& 
     // --threads: the detection reads its settings from the store; a private copy of the store
     // carries the number, and the user's own store stays as it is.
     std::unique_ptr<QTemporaryDir> settingsCopy;
-    if (options.threads >= 0) {
+    if (options.threads >= 0 && !storeHasThreads(options.threads)) {
         const QString own = KSettings::storeFile();
         settingsCopy = std::make_unique<QTemporaryDir>();
         if (!settingsCopy->isValid()) {
@@ -1430,8 +1440,12 @@ int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& 
     // Freeing a large document costs as much as a tenth of the run. OUT is written, synced and
     // renamed by now, the settings are written when each store goes out of scope, and the
     // settings copy of --threads is a folder to remove: that run takes the normal way out.
+    // A detection writes neither OUT nor the user's settings: its verdict is printed, the
+    // settings copy goes, and the run leaves the window, the fonts and the file to the system.
+    const bool printsOnly = options.action->verdict == printBlankPages;
     if (exitWhenDone && !kUnderAddressSanitizer && code == Succeeded &&
-        options.action->writesOutput && !settingsCopy) {
+        ((options.action->writesOutput && !settingsCopy) || printsOnly)) {
+        settingsCopy.reset();
         out.flush();
         err.flush();
         std::fflush(nullptr);

@@ -126,6 +126,7 @@ private:
 
     QTemporaryDir m_dir;
     QTemporaryDir m_runtimeDir;
+    QTemporaryDir m_tempDir; // the runs' TMPDIR
 };
 
 void tst_FolioRun::findsAndDeletesTheBlankPages_data()
@@ -158,6 +159,10 @@ void tst_FolioRun::findsAndDeletesTheBlankPages()
     QCOMPARE(detect.out.value(0), QStringLiteral("2-4,8"));
     QCOMPARE(detect.out.size(), 1 + pages.size());
     QCOMPARE(detect.out.value(2), QStringLiteral("2\t0"));
+    // The settings copy that carried --threads is gone, though the run took the short way out.
+    QCOMPARE(
+        QDir(m_tempDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList());
 
     const QString out = m_dir.filePath(QStringLiteral("noblanks.pdf"));
     QFile::remove(out);
@@ -207,6 +212,7 @@ tst_FolioRun::Run tst_FolioRun::folio(const QStringList& arguments, int timeoutM
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("FOLIO_SETTINGS_DIR"), foliotest::settingsDirectory());
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtimeDir.path());
+    env.insert(QStringLiteral("TMPDIR"), m_tempDir.path());
     env.remove(QStringLiteral("FOLIO_MODULE_PATH"));
     const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
     env.insert(QStringLiteral("ASAN_OPTIONS"), asan.isEmpty()
