@@ -2,6 +2,7 @@
 #include "kfoliorun.h"
 
 #include "kcoreapplication.h"
+#include "katomicfile.h"
 #include "kdcinfoc.h"
 #include "kfoliocommands.h"
 #include "kfoliohost.h"
@@ -494,17 +495,6 @@ QString lastFuncResult(const QString& funcname)
 bool cancelledByUser(const QHash<QString, QString>& fields)
 {
     return fields.value(QStringLiteral("failreason")) == QLatin1String("user cancel");
-}
-
-// Whether both names lead to one file (device and inode: through symbolic and hard links too).
-bool isSameFile(const QString& a, const QString& b)
-{
-    struct stat sa;
-    struct stat sb;
-    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 ||
-        ::stat(QFile::encodeName(b).constData(), &sb) != 0)
-        return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 // OUT as the file the name leads to: its folder resolved (links, ".."), not cleaned by text,
@@ -1232,7 +1222,7 @@ int checkFiles(const RunOptions& options, QString* error)
     // lead (links and ".." resolved), then by device and inode (hard links).
     if (inputInfo.exists() && targetInfo.exists() &&
         (inputInfo.canonicalFilePath() == targetInfo.canonicalFilePath() ||
-         isSameFile(options.input, options.target))) {
+         KAtomicFile::isSameFile(options.input, options.target))) {
         *error = QStringLiteral("IN and OUT must be different files: %1 is %2, which is never "
                                 "written")
                      .arg(targetName, inputInfo.fileName());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "kpdfhostdocument_p.h"
 
+#include "katomicfile.h"
 #include "ikpagesoperacallback.h"
 #include "kfzpagetree.h"
 #include "kfzwarningcapture.h"
@@ -26,7 +27,6 @@
 #include <memory>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 // The page operations. Invariant: once m_hasPageList is set, the root's /Kids lists exactly
@@ -75,19 +75,6 @@ bool ascendingPages(const QVector<int>& pages, int count, std::vector<int>* out)
     if (out->empty() || out->front() < 0 || out->back() >= count)
         return false;
     return std::adjacent_find(out->begin(), out->end()) == out->end();
-}
-
-// Whether `a` and `b` name one existing file (links followed).
-bool sameFile(const QString& a, const QString& b)
-{
-    if (a.isEmpty() || b.isEmpty())
-        return false;
-    struct stat sa;
-    struct stat sb;
-    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 ||
-        ::stat(QFile::encodeName(b).constData(), &sb) != 0)
-        return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 bool usableSide(float side)
@@ -568,7 +555,7 @@ bool KPdfHostDocumentPrivate::extractPages(const QVector<int>& pages, const QStr
         std::lock_guard<std::mutex> lock(m_stateMutex);
         own = m_path;
     }
-    if (sameFile(path, own) || sameFile(path, m_openedPath))
+    if (KAtomicFile::isSameFile(path, own) || KAtomicFile::isSameFile(path, m_openedPath))
         return fail(QStringLiteral("it is the document's own file"));
     QString why;
     bool written = false;

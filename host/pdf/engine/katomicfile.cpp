@@ -231,6 +231,18 @@ private:
 
 } // namespace
 
+bool KAtomicFile::isSameFile(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    struct stat sa;
+    struct stat sb;
+    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 ||
+        ::stat(QFile::encodeName(b).constData(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool KAtomicFile::isTemporaryName(const QString& fileName)
 {
     static const QRegularExpression name(QStringLiteral("^\\.folio-[0-9]+-[A-Za-z0-9]{6}\\.tmp$"));

@@ -40,6 +40,10 @@ public:
         return replace(target, write, why, Options());
     }
 
+    // Whether both names lead to one existing file (device and inode: through symbolic and hard
+    // links too). False when either cannot be looked at.
+    static bool isSameFile(const QString& a, const QString& b);
+
     // Whether `fileName` is the name of one of these temporary files.
     static bool isTemporaryName(const QString& fileName);
     // Removes from `folder` the temporary files of saves that are no longer running: those no

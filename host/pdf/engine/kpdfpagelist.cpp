@@ -14,6 +14,23 @@ void report(const KPdfPageList::Units& units, int done, int total)
         units.progress(done, total);
 }
 
+// Marks `indices` of `count` pages, one unit each, until the units say stop; `outcome` counts
+// them. Operations that take pages out of their places mark first, then make one pass.
+std::vector<char> markUnits(int count, const std::vector<int>& indices,
+                            const KPdfPageList::Units& units, KPdfPageList::Outcome* outcome)
+{
+    outcome->total = int(indices.size());
+    std::vector<char> marked(std::size_t(count), 0);
+    for (int index : indices) {
+        if (!proceed(units))
+            break;
+        marked[std::size_t(index)] = 1;
+        ++outcome->done;
+        report(units, outcome->done, outcome->total);
+    }
+    return marked;
+}
+
 } // namespace
 
 QVector<QSizeF> KPdfPageList::sizes() const
@@ -28,16 +45,8 @@ QVector<QSizeF> KPdfPageList::sizes() const
 KPdfPageList::Outcome KPdfPageList::remove(const std::vector<int>& indices, const Units& units)
 {
     Outcome outcome;
-    outcome.total = int(indices.size());
-    // Marks first, then one pass that keeps the unmarked pages: linear however many go.
-    std::vector<char> gone(std::size_t(m_entries.size()), 0);
-    for (int index : indices) {
-        if (!proceed(units))
-            break;
-        gone[std::size_t(index)] = 1;
-        ++outcome.done;
-        report(units, outcome.done, outcome.total);
-    }
+    // One pass that keeps the unmarked pages: linear however many go.
+    const std::vector<char> gone = markUnits(m_entries.size(), indices, units, &outcome);
     if (outcome.done == 0)
         return outcome;
     QVector<Entry> kept;
@@ -103,15 +112,7 @@ KPdfPageList::Outcome KPdfPageList::move(const std::vector<int>& indices, int po
                                          const Units& units)
 {
     Outcome outcome;
-    outcome.total = int(indices.size());
-    std::vector<char> moved(std::size_t(m_entries.size()), 0);
-    for (int index : indices) {
-        if (!proceed(units))
-            break;
-        moved[std::size_t(index)] = 1;
-        ++outcome.done;
-        report(units, outcome.done, outcome.total);
-    }
+    const std::vector<char> moved = markUnits(m_entries.size(), indices, units, &outcome);
     if (outcome.done == 0)
         return outcome;
     // The pages that stay before the position, the block, the pages that stay after it.
