@@ -2,6 +2,7 @@
 #include "kmodaldialoghelper.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QtDebug>
 
@@ -25,6 +26,17 @@ KModalDialogHelper::KModalDialogHelper(const QString& dialogName, Action action,
     m_timer.setInterval(10);
     connect(&m_timer, &QTimer::timeout, this, &KModalDialogHelper::poll);
     m_timer.start();
+    // A dialog is answered as soon as it shows, not up to a poll later (a headless run waits
+    // for each of its dialogs).
+    qApp->installEventFilter(this);
+}
+
+bool KModalDialogHelper::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->isWindow() && !m_running && !m_done && !m_failed)
+        QMetaObject::invokeMethod(this, &KModalDialogHelper::poll, Qt::QueuedConnection);
+    return QObject::eventFilter(watched, event);
 }
 
 KModalDialogHelper* KModalDialogHelper::clickButton(const QString& dialogName,

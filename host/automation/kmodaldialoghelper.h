@@ -7,7 +7,8 @@
 // action ran, like Okular's CloseDialogHelper, and reports it otherwise through the failure
 // reporter (the tests make that a QtTest failure; the library itself links no QtTest).
 //
-// The helper polls from the running event loop, so it acts inside the dialog's own modal loop.
+// The helper acts from the running event loop, so inside the dialog's own modal loop: right
+// after a window is shown (an application event filter), and on a poll for what that misses.
 // When the dialog does not appear within the time-out the helper closes any modal window that
 // is open and records the failure, so the blocking call returns. GUI thread only.
 
@@ -46,6 +47,9 @@ public:
     // The default logs a warning. Set it once, before any helper exists (GUI thread).
     using FailureReporter = void (*)(const QString& message);
     static void setFailureReporter(FailureReporter reporter);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void poll();

@@ -242,6 +242,25 @@ void KPdfHostDocumentPrivate::ensurePageList()
     KFzDocument::releaseFreedMemory(); // what opening read the pages into
 }
 
+std::vector<int> KPdfHostDocumentPrivate::pageObjects() const
+{
+    if (m_fz->wasRepaired() != m_repaired)
+        return {};
+    if (!m_hasPageList) {
+        const bool known = std::all_of(m_openedPageObjects.begin(), m_openedPageObjects.end(),
+                                       [](int num) { return num > 0; });
+        return known ? m_openedPageObjects : std::vector<int>();
+    }
+    std::vector<int> out;
+    out.reserve(std::size_t(m_pages.size()));
+    for (const KPdfPageList::Entry& e : m_pages.entries()) {
+        if (e.num <= 0)
+            return {};
+        out.push_back(e.num);
+    }
+    return out;
+}
+
 void KPdfHostDocumentPrivate::commit(const QString& text, const KPdfPageList& after,
                                      std::vector<Rotation> rotations)
 {
@@ -846,6 +865,7 @@ bool KPdfHostDocumentPrivate::save(const QString& target, bool full, bool compac
         writer.setIncremental(!full);
         writer.setCompact(compact);
         writer.setCheckedPages(snapshot().pageSizes.size());
+        writer.setCheckedPageObjects(pageObjects());
         const bool written = writer.write(&why);
         if (writer.fileFailure() == KAtomicFile::Failure::ReadOnlyTarget)
             kind = KPdfHostDocument::SaveFailure::ReadOnlyTarget;

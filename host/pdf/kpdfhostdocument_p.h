@@ -107,6 +107,9 @@ public:
     class Progress;
     // Under m_docMutex: the flat page list, made on first use.
     void ensurePageList();
+    // The pages' object numbers in order as this document keeps them, for the check after
+    // writing; empty where one is unknown or a repair since opening may have changed them.
+    std::vector<int> pageObjects() const;
     // Under m_docMutex: writes `after` as the page list and records the step (with the
     // rotations already written in place, if any).
     void commit(const QString& text, const KPdfPageList& after,

@@ -790,12 +790,13 @@ bool KFzDocument::canWriteIncrementally()
     return can != 0;
 }
 
-void KFzDocument::writeCurrentState(const QString& path, int pages)
+void KFzDocument::writeCurrentState(const QString& path, int pages,
+                                    const std::vector<int>& pageObjects)
 {
     const bool incremental = canWriteIncrementally();
     // A full rewrite by MuPDF's writer would lose the encryption.
     if (!incremental && isEncrypted()) {
-        writeCollected(path, false, pages);
+        writeCollected(path, false, pages, Security::Keep, pageObjects);
         return;
     }
     // Taken before writing: a full rewrite of a repaired document nulls what does not parse,
@@ -812,7 +813,7 @@ void KFzDocument::writeCurrentState(const QString& path, int pages)
             kept = KFzFullWriter::appendUpdate(*this, path);
         }
         if (checked)
-            verifyNumbered(path, pages, kept);
+            verifyNumbered(path, pages, kept, pageObjects);
         return;
     }
     const KFzPageDigest::Sample expected =
@@ -927,7 +928,8 @@ void KFzDocument::writeFull(const QString& path, bool compact, Security security
     }
 }
 
-void KFzDocument::writeCollected(const QString& path, bool compact, int pages, Security security)
+void KFzDocument::writeCollected(const QString& path, bool compact, int pages, Security security,
+                                 const std::vector<int>& pageObjects)
 {
     // MuPDF's writer drops the encryption of objects it renumbers, of objects from object
     // streams and of linearized files, or copies their encrypted bytes into a file that says it
@@ -943,7 +945,7 @@ void KFzDocument::writeCollected(const QString& path, bool compact, int pages, S
     if (keepEncryption || !isEncrypted()) {
         if (KFzFullWriter::write(*this, path)) {
             if (checked)
-                verifyNumbered(path, pages);
+                verifyNumbered(path, pages, 0, pageObjects);
             return;
         }
     }
@@ -1018,12 +1020,14 @@ std::vector<int> KFzDocument::checkedPageObjects()
     return KFzWriterCheck::pageObjects(*this);
 }
 
-void KFzDocument::verifyNumbered(const QString& path, int pages, unsigned long long kept)
+void KFzDocument::verifyNumbered(const QString& path, int pages, unsigned long long kept,
+                                 const std::vector<int>& pageObjects)
 {
     if (writtenFileHook)
         writtenFileHook(path);
     releaseFreedMemory(); // what the writer held
-    const std::vector<int> objects = checkedPageObjects();
+    const std::vector<int> objects =
+        int(pageObjects.size()) == pages ? pageObjects : checkedPageObjects();
     if (!objects.empty()) {
         const KFzPageDigest::Sample expected = KFzWriterCheck::sample(*this, objects);
         KFzWriterCheck::Kept original;

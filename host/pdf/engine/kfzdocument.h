@@ -136,8 +136,10 @@ private:
     // (verifyWritten) to hold `pages` pages, the number the caller's document shows, and each
     // page's content and resources as this document has them. Before a repaired document is
     // rewritten, an object that does not parse is set to null in it, as MuPDF's readers
-    // already take it (its writer would stop at it). Throws KFzError.
-    void writeCurrentState(const QString& path, int pages);
+    // already take it (its writer would stop at it). `pageObjects`: the pages' object numbers
+    // in order as the caller keeps them (empty: read from the page tree). Throws KFzError.
+    void writeCurrentState(const QString& path, int pages,
+                           const std::vector<int>& pageObjects = {});
     // The same, into memory (unchecked).
     QByteArray currentStateBytes();
     // A full rewrite to the file `path` by MuPDF's writer that drops every object nothing
@@ -156,13 +158,17 @@ private:
     // `pages` is negative), and each page's content and resources against this document's.
     // Throws KFzError.
     void writeCollected(const QString& path, bool compact, int pages,
-                        Security security = Security::Keep);
+                        Security security = Security::Keep,
+                        const std::vector<int>& pageObjects = {});
 
     // Checks a file written under this document's object numbers (a copy or an update) to hold
     // `pages` pages showing what this document's show: KFzWriterCheck where it can follow the
     // trees, else verifyWritten with the stream data as it stands. Throws KFzError.
     // `kept`: the number of original bytes an update begins with (0 for a full rewrite).
-    void verifyNumbered(const QString& path, int pages, unsigned long long kept = 0);
+    // `pageObjects`: what the pages must be (empty: this document's tree says). A list that is
+    // not the tree's costs the thorough check, never a false failure.
+    void verifyNumbered(const QString& path, int pages, unsigned long long kept = 0,
+                        const std::vector<int>& pageObjects = {});
     // The page objects in order, as KFzWriterCheck::pageObjects gives them (empty where it
     // gives none), without loading the pages.
     std::vector<int> checkedPageObjects();

@@ -12,6 +12,8 @@
 #include <mupdf/pdf.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -26,15 +28,34 @@
 
 namespace {
 
-bool isWhite(unsigned char c)
+// The class of each byte: white space (1), a delimiter (2), or regular (0). The raw reading
+// below looks at every byte of every object a save copies.
+struct ByteClasses
 {
-    return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+    unsigned char of[256] = {};
+    constexpr ByteClasses()
+    {
+        for (unsigned char c : {0, 9, 10, 12, 13, 32})
+            of[c] = 1;
+        for (unsigned char c : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%'})
+            of[c] = 2;
+    }
+};
+constexpr ByteClasses kByteClasses;
+
+inline bool isWhite(unsigned char c)
+{
+    return kByteClasses.of[c] == 1;
 }
 
-bool isDelimiter(unsigned char c)
+inline bool isDelimiter(unsigned char c)
 {
-    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
-           c == '}' || c == '/' || c == '%';
+    return kByteClasses.of[c] == 2;
+}
+
+inline bool isRegular(unsigned char c)
+{
+    return kByteClasses.of[c] == 0;
 }
 
 // The tokens of PDF object syntax, enough to follow nesting, find references and see where an
@@ -145,7 +166,7 @@ public:
 private:
     void regularRun()
     {
-        while (m_pos < m_size && !isWhite(m_data[m_pos]) && !isDelimiter(m_data[m_pos]))
+        while (m_pos < m_size && isRegular(m_data[m_pos]))
             ++m_pos;
     }
 
@@ -367,6 +388,158 @@ void collectRefs(fz_context* ctx, pdf_obj* obj, std::vector<int>* refs, int dept
     }
 }
 
+// A token that begins with one of these needs a space after a regular character.
+bool startsRegular(char c)
+{
+    return isRegular((unsigned char)c);
+}
+
+void appendSeparated(std::string* out, const char* text, std::size_t length)
+{
+    if (length > 0 && !out->empty() && startsRegular(out->back()) && startsRegular(text[0]))
+        out->push_back(' ');
+    out->append(text, length);
+}
+
+void appendInteger(std::string* out, long long v)
+{
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* p = end;
+    unsigned long long u = v < 0 ? 0ull - (unsigned long long)v : (unsigned long long)v;
+    do {
+        *--p = char('0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (v < 0)
+        *--p = '-';
+    appendSeparated(out, p, std::size_t(end - p));
+}
+
+// The shortest digits that read back as the same float, without an exponent (PDF has none).
+void appendReal(std::string* out, float f)
+{
+    if (!std::isfinite(f))
+        f = 0;
+    char digits[64];
+    const std::to_chars_result r =
+        std::to_chars(digits, digits + sizeof digits, f, std::chars_format::fixed);
+    if (r.ec != std::errc()) {
+        appendSeparated(out, "0", 1);
+        return;
+    }
+    appendSeparated(out, digits, std::size_t(r.ptr - digits));
+}
+
+void appendName(std::string* out, const char* name)
+{
+    out->push_back('/');
+    static const char hex[] = "0123456789ABCDEF";
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) {
+        const unsigned char c = *p;
+        if (c < 0x21 || c > 0x7e || c == '#' || isDelimiter(c)) {
+            out->push_back('#');
+            out->push_back(hex[c >> 4]);
+            out->push_back(hex[c & 15]);
+        } else {
+            out->push_back(char(c));
+        }
+    }
+}
+
+void appendString(std::string* out, const unsigned char* data, std::size_t length)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::size_t binary = 0;
+    for (std::size_t i = 0; i < length; ++i)
+        if ((data[i] < 0x20 && !std::strchr("\n\r\t\b\f", data[i])) || data[i] > 0x7e)
+            ++binary;
+    if (binary > 0) {
+        out->push_back('<');
+        for (std::size_t i = 0; i < length; ++i) {
+            out->push_back(hex[data[i] >> 4]);
+            out->push_back(hex[data[i] & 15]);
+        }
+        out->push_back('>');
+        return;
+    }
+    out->push_back('(');
+    for (std::size_t i = 0; i < length; ++i) {
+        const char c = char(data[i]);
+        switch (c) {
+        case '(': case ')': case '\\':
+            out->push_back('\\');
+            out->push_back(c);
+            break;
+        case '\n': out->append("\\n"); break;
+        case '\r': out->append("\\r"); break;
+        case '\t': out->append("\\t"); break;
+        case '\b': out->append("\\b"); break;
+        case '\f': out->append("\\f"); break;
+        default: out->push_back(c);
+        }
+    }
+    out->push_back(')');
+}
+
+// An unencrypted object in PDF syntax, its references added to `refs`: what pdf_print_obj
+// writes, without its per-character output calls (most of a page command's save printed
+// thousands of nodes and pages). Only reads direct objects (an indirect one is never
+// resolved), so nothing here throws through MuPDF. False when it nests deeper than any real
+// object: MuPDF's printer then takes over.
+bool printPlain(fz_context* ctx, pdf_obj* obj, std::string* out, std::vector<int>* refs,
+                int depth = 0)
+{
+    if (depth > 100)
+        return false;
+    // Every type test but this one resolves a reference: it comes first.
+    if (obj && pdf_is_indirect(ctx, obj)) {
+        const int num = pdf_to_num(ctx, obj);
+        appendInteger(out, num);
+        appendInteger(out, pdf_to_gen(ctx, obj));
+        appendSeparated(out, "R", 1);
+        refs->push_back(num);
+    } else if (!obj || pdf_is_null(ctx, obj)) {
+        appendSeparated(out, "null", 4);
+    } else if (pdf_is_bool(ctx, obj)) {
+        if (pdf_to_bool(ctx, obj))
+            appendSeparated(out, "true", 4);
+        else
+            appendSeparated(out, "false", 5);
+    } else if (pdf_is_int(ctx, obj)) {
+        appendInteger(out, pdf_to_int64(ctx, obj));
+    } else if (pdf_is_real(ctx, obj)) {
+        appendReal(out, pdf_to_real(ctx, obj));
+    } else if (pdf_is_name(ctx, obj)) {
+        appendName(out, pdf_to_name(ctx, obj));
+    } else if (pdf_is_string(ctx, obj)) {
+        appendString(out, reinterpret_cast<const unsigned char*>(pdf_to_str_buf(ctx, obj)),
+                     pdf_to_str_len(ctx, obj));
+    } else if (pdf_is_array(ctx, obj)) {
+        out->push_back('[');
+        const int n = pdf_array_len(ctx, obj);
+        for (int i = 0; i < n; ++i)
+            if (!printPlain(ctx, pdf_array_get(ctx, obj, i), out, refs, depth + 1))
+                return false;
+        out->push_back(']');
+    } else if (pdf_is_dict(ctx, obj)) {
+        out->append("<<");
+        const int n = pdf_dict_len(ctx, obj);
+        for (int i = 0; i < n; ++i) {
+            pdf_obj* key = pdf_dict_get_key(ctx, obj, i);
+            if (!pdf_is_name(ctx, key))
+                continue;
+            appendName(out, pdf_to_name(ctx, key));
+            if (!printPlain(ctx, pdf_dict_get_val(ctx, obj, i), out, refs, depth + 1))
+                return false;
+        }
+        out->append(">>");
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // Whether a stream names its own crypt filter (then the file's key does not apply to it).
 bool hasOwnCryptFilter(fz_context* ctx, pdf_obj* dict)
 {
@@ -477,6 +650,48 @@ bool printObject(fz_context* ctx, pdf_document* doc, int num, int gen, pdf_crypt
                  std::string* text, std::vector<int>* refs, const char* givenData = nullptr,
                  std::size_t givenLength = 0, pdf_crypt* encryptionOf = nullptr)
 {
+    if (!crypt && !encryptionOf && !givenData) {
+        pdf_obj* plain = nullptr;
+        int stream = 1;
+        fz_var(plain);
+        fz_var(stream);
+        fz_try(ctx)
+        {
+            plain = pdf_load_object(ctx, doc, num);
+            stream = pdf_obj_num_is_stream(ctx, doc, num);
+        }
+        fz_catch(ctx)
+        {
+            if (fz_caught(ctx) == FZ_ERROR_MEMORY) {
+                pdf_drop_obj(ctx, plain);
+                KFzError::throwCaught(ctx);
+            }
+            stream = 1; // MuPDF's way below says what is wrong
+        }
+        if (plain && !stream) {
+            const std::size_t known = refs->size();
+            bool printed = false;
+            try {
+                text->clear();
+                appendInteger(text, num);
+                appendInteger(text, gen);
+                text->append(" obj\n");
+                printed = printPlain(ctx, plain, text, refs);
+                if (printed)
+                    text->append("\nendobj\n");
+                else
+                    refs->resize(known);
+            } catch (...) {
+                pdf_drop_obj(ctx, plain);
+                throw;
+            }
+            if (printed) {
+                pdf_drop_obj(ctx, plain);
+                return true;
+            }
+        }
+        pdf_drop_obj(ctx, plain);
+    }
     const char* data = givenData;
     std::size_t dataLength = givenLength;
     int encryptData = 0;

@@ -19,9 +19,9 @@ void KFzWriter::setOutputMemory()
 void KFzWriter::writeTo(const QString& path)
 {
     if (m_incremental)
-        m_doc.writeCurrentState(path, m_checkedPages);
+        m_doc.writeCurrentState(path, m_checkedPages, m_checkedObjects);
     else
-        m_doc.writeCollected(path, m_compact, m_checkedPages, m_security);
+        m_doc.writeCollected(path, m_compact, m_checkedPages, m_security, m_checkedObjects);
 }
 
 bool KFzWriter::write(QString* why)

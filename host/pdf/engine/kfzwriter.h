@@ -19,6 +19,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <utility>
+#include <vector>
+
 class HOST_PDF_EXPORT KFzWriter final
 {
 public:
@@ -44,6 +47,9 @@ public:
     // (the number the caller shows) and each page's content and resources as the document has
     // them. Negative (the default): not checked. Files only.
     void setCheckedPages(int pages) { m_checkedPages = pages; }
+    // The pages' object numbers in order as the caller keeps them: the check takes them as
+    // what the file must hold instead of reading the document's page tree again.
+    void setCheckedPageObjects(std::vector<int> objects) { m_checkedObjects = std::move(objects); }
 
     // Writes. False with a one-line reason in `why` (may be null) on any failure; then a file
     // destination is untouched.
@@ -63,6 +69,7 @@ private:
     bool m_compact = false;
     KFzDocument::Security m_security = KFzDocument::Security::Keep;
     int m_checkedPages = -1;
+    std::vector<int> m_checkedObjects;
     QByteArray m_bytes;
     KAtomicFile::Failure m_fileFailure = KAtomicFile::Failure::None;
 };

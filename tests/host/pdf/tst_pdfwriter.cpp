@@ -5,6 +5,7 @@
 #include "foliotest.h"
 
 #include "kfzdocument.h"
+#include "kfzpagearrange.h"
 #include "kfzpagetree.h"
 #include "kfzwriter.h"
 #include "kpdffixtures.h"
@@ -70,6 +71,67 @@ void spoilNumberedFile(const QString& path)
 
 // Three pages ("Page 1" to "Page 3") with what a save must carry along: a form field whose
 // widget is on page 1, a link on page 2 to page 3, and an outline entry for each page.
+// A file of `objects` (by number, PDF syntax) with its table; object 1 is the catalog.
+QByteArray pdfOf(const QMap<int, QByteArray>& objects)
+{
+    QByteArray out = "%PDF-1.7\n";
+    QMap<int, int> offsets;
+    for (auto it = objects.cbegin(); it != objects.cend(); ++it) {
+        offsets[it.key()] = out.size();
+        out += QByteArray::number(it.key()) + " 0 obj\n" + it.value() + "\nendobj\n";
+    }
+    const int xref = out.size();
+    const int size = objects.lastKey() + 1;
+    out += "xref\n0 " + QByteArray::number(size) + "\n";
+    for (int num = 0; num < size; ++num) {
+        if (offsets.contains(num))
+            out += QByteArray::number(offsets[num]).rightJustified(10, '0') + " 00000 n\r\n";
+        else
+            out += num == 0 ? "0000000000 65535 f\r\n" : "0000000000 00000 f\r\n";
+    }
+    out += "trailer\n<</Size " + QByteArray::number(size) + "/Root 1 0 R>>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
+// Two pages; the first one's dictionary carries `probe` (PDF syntax) under /FolioProbe.
+QByteArray probedPages(const QByteArray& probe)
+{
+    QMap<int, QByteArray> objects;
+    objects[1] = "<</Type/Catalog/Pages 2 0 R>>";
+    objects[2] = "<</Type/Pages/Kids[3 0 R 4 0 R]/Count 2>>";
+    objects[3] = "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 400]/Contents 5 0 R/FolioProbe " +
+                 probe + ">>";
+    objects[4] = "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 400]/Contents 5 0 R>>";
+    const QByteArray content = "BT /F1 12 Tf 72 300 Td (Page) Tj ET";
+    objects[5] = "<</Length " + QByteArray::number(content.size()) + ">>\nstream\n" + content +
+                 "\nendstream";
+    return pdfOf(objects);
+}
+
+// What qpdf reads as the first page's /FolioProbe.
+QJsonValue probeOf(const QString& path)
+{
+    int code = -1;
+    const QJsonObject json =
+        QJsonDocument::fromJson(pdftest::runTool(QStringLiteral("qpdf"),
+                                                 {QStringLiteral("--json=2"),
+                                                  QStringLiteral("--json-key=pages"),
+                                                  QStringLiteral("--json-key=qpdf"), path},
+                                                 &code))
+            .object();
+    if (code != 0)
+        return QJsonValue();
+    const QString page = json[QStringLiteral("pages")]
+                             .toArray()
+                             .at(0)
+                             .toObject()[QStringLiteral("object")]
+                             .toString();
+    const QJsonObject objects = json[QStringLiteral("qpdf")].toArray()[1].toObject();
+    return objects[QStringLiteral("obj:") + page][QStringLiteral("value")]
+        .toObject()[QStringLiteral("/FolioProbe")];
+}
+
 QByteArray formsOutlinesAndLinks()
 {
     QMap<int, QByteArray> objects;
@@ -94,24 +156,7 @@ QByteArray formsOutlinesAndLinks()
     objects[30] = "<</Type/Annot/Subtype/Widget/FT/Tx/T(name)/V(Ada)/Rect[72 100 200 120]/P 3 0 "
                   "R/DA(/F1 0 Tf 0 g)>>";
     objects[31] = "<</Type/Annot/Subtype/Link/Rect[72 100 200 120]/Border[0 0 0]/Dest[5 0 R/Fit]>>";
-    QByteArray out = "%PDF-1.7\n";
-    QMap<int, int> offsets;
-    for (auto it = objects.cbegin(); it != objects.cend(); ++it) {
-        offsets[it.key()] = out.size();
-        out += QByteArray::number(it.key()) + " 0 obj\n" + it.value() + "\nendobj\n";
-    }
-    const int xref = out.size();
-    const int size = objects.lastKey() + 1;
-    out += "xref\n0 " + QByteArray::number(size) + "\n";
-    for (int num = 0; num < size; ++num) {
-        if (offsets.contains(num))
-            out += QByteArray::number(offsets[num]).rightJustified(10, '0') + " 00000 n\r\n";
-        else
-            out += num == 0 ? "0000000000 65535 f\r\n" : "0000000000 00000 f\r\n";
-    }
-    out += "trailer\n<</Size " + QByteArray::number(size) + "/Root 1 0 R>>\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n";
-    return out;
+    return pdfOf(objects);
 }
 
 QByteArray reference(int num)
@@ -139,6 +184,8 @@ private slots:
     void savesKeepFormsOutlinesAndLinksInEveryLayout_data();
     void savesKeepFormsOutlinesAndLinksInEveryLayout();
     void copyKeepsWhatOnlyObjectStreamsReachAndDropsTheRest();
+    void changedObjectsReadBackAsTheyWere_data();
+    void changedObjectsReadBackAsTheyWere();
 
 private:
     // The fixture with its pages in reverse order (5 4 3 2 1), in memory only.
@@ -499,6 +546,51 @@ void TestPdfWriter::savesKeepFormsOutlinesAndLinksInEveryLayout()
     QCOMPARE(link[QStringLiteral("/Subtype")].toString(), QStringLiteral("/Link"));
     QCOMPARE(link[QStringLiteral("/Dest")].toArray()[0].toString(),
              pageList[0][QStringLiteral("object")].toString());
+}
+
+void TestPdfWriter::changedObjectsReadBackAsTheyWere_data()
+{
+    QTest::addColumn<QByteArray>("probe");
+    QTest::addRow("names with delimiters, spaces and UTF-8")
+        << QByteArray("[/A#20B#23C#2FD#28 /Caf#C3#A9 /#5Bx#5D /plain]");
+    QTest::addRow("literal strings with escapes")
+        << QByteArray("[(a \\(b\\) c\\\\ d\\r\\n\\t end) (open \\( only) ()]");
+    QTest::addRow("binary string") << QByteArray("<00FF10E97F>");
+    QTest::addRow("reals") << QByteArray("[0.1 -3.25 0.000015 123456.5 612.0 -0.5]");
+    // MuPDF 1.21 reads integers beyond 32 bits wrapped: not a printing matter.
+    QTest::addRow("integers") << QByteArray("[2147483647 -2147483647 0 -1 7]");
+    QTest::addRow("nesting, booleans and null")
+        << QByteArray("<</A[1[2[3<</B null/C true/D false>>]]]/E()/F[]/G<<>>>>");
+    QTest::addRow("references") << QByteArray("[5 0 R<</Page 4 0 R>>]");
+}
+
+// A page command changes page dictionaries (here the rotation), and the copying writer prints
+// them anew: every kind of value must read back as it was, by another reader (qpdf).
+void TestPdfWriter::changedObjectsReadBackAsTheyWere()
+{
+    QFETCH(QByteArray, probe);
+    const QString input = m_dir.filePath(QStringLiteral("probe.pdf"));
+    QVERIFY(writeFile(input, probedPages(probe)));
+    QCOMPARE(pdftest::qpdfCheck(input), 0);
+    const QJsonValue before = probeOf(input);
+    QVERIFY(!before.isUndefined());
+    std::unique_ptr<KFzDocument> doc = KFzDocument::openMemory(readAll(input));
+    KFzPageArrange::OwnRotation turned;
+    turned.present = true;
+    turned.value = 90;
+    KFzPageArrange::setRotation(*doc, 3, turned);
+    const QString out = m_dir.filePath(QStringLiteral("out.pdf"));
+    KFzWriter writer(*doc);
+    writer.setOutputFile(out);
+    writer.setIncremental(false);
+    writer.setCompact(true);
+    writer.setCheckedPages(2);
+    QString why;
+    QVERIFY2(writer.write(&why), qPrintable(why));
+    QCOMPARE(pdftest::qpdfCheck(out), 0);
+    QVERIFY(readAll(out).contains("/Rotate 90"));
+    const QJsonValue after = probeOf(out);
+    QVERIFY2(after == before, qPrintable(QString::fromUtf8(QJsonDocument(QJsonArray{before, after}).toJson(QJsonDocument::Compact))));
 }
 
 QTEST_GUILESS_MAIN(TestPdfWriter)
