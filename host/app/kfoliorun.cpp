@@ -20,7 +20,9 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -245,6 +247,26 @@ const RunAction* findAction(const QString& name)
 
 // Progress lines on stderr, only once the work has taken a while, and only when the percent
 // moved on.
+// Nobody sees a run's windows: they are shown (the dialogs' logic and the helpers want them
+// visible) but never put on a screen, so nothing is painted.
+class UnseenWindows final : public QObject
+{
+public:
+    UnseenWindows() { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The show event comes before the window reaches the platform.
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget->isWindow() && !widget->testAttribute(Qt::WA_DontShowOnScreen))
+                widget->setAttribute(Qt::WA_DontShowOnScreen);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 class ProgressPrinter
 {
 public:
@@ -1399,8 +1421,11 @@ int KFolioRun::run(const QStringList& arguments, QTextStream& out, QTextStream& 
     // dialog refuses to start without one): a window of this run, never shown. The host's own
     // operations show nothing and need none (a widget loads the platform's fonts).
     std::optional<QWidget> owner;
-    if (!options.action->hostOperation)
+    std::optional<UnseenWindows> unseen;
+    if (!options.action->hostOperation) {
+        unseen.emplace();
         owner.emplace();
+    }
     KFolioHost host(owner ? &*owner : nullptr);
     host.keepUsageEventsInMemory();
     RunContext context{out,

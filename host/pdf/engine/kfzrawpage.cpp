@@ -265,26 +265,36 @@ bool readBox(Lexer& lex, float* box)
 
 namespace {
 
-// The dictionary at the lexer's position, up to its ">>".
-bool readPageDict(Lexer& lex, KFzRawPage* out)
+// The entries of the dictionary at the lexer's position, up to its ">>": `entry(key, once)`
+// reads each value and says whether it is plainly written; `once(bit)` is false for an entry
+// met before (which one counts is MuPDF's business). The bits seen go to `seen`.
+template <class Entry>
+bool readDict(Lexer& lex, unsigned* seen, Entry entry)
 {
     if (lex.next().kind != Lexer::DictOpen)
         return false;
-    KFzRawPage page;
-    enum : unsigned { Type = 16, Parent = 32, UserUnit = 64 };
-    unsigned seen = 0;
-    const auto once = [&seen](unsigned entry) {
-        if (seen & entry)
-            return false; // twice: which one counts is MuPDF's business
-        seen |= entry;
+    *seen = 0;
+    const auto once = [seen](unsigned bit) {
+        if (*seen & bit)
+            return false;
+        *seen |= bit;
         return true;
     };
     for (;;) {
         const Token key = lex.next();
         if (key.kind == Lexer::DictClose)
-            break;
-        if (key.kind != Lexer::Name || lex.hasHash(key))
+            return true;
+        if (key.kind != Lexer::Name || lex.hasHash(key) || !entry(key, once))
             return false;
+    }
+}
+
+bool readPageDict(Lexer& lex, KFzRawPage* out)
+{
+    KFzRawPage page;
+    enum : unsigned { Type = 16, Parent = 32, UserUnit = 64 };
+    unsigned seen = 0;
+    const bool plain = readDict(lex, &seen, [&](const Token& key, const auto& once) {
         if (lex.is(key, Lexer::Name, "Type")) {
             if (!once(Type) || !lex.is(lex.next(), Lexer::Name, "Page"))
                 return false;
@@ -310,8 +320,9 @@ bool readPageDict(Lexer& lex, KFzRawPage* out)
         } else if (!skipValue(lex, lex.next(), 0)) {
             return false;
         }
-    }
-    if (!(seen & Type) || !(seen & Parent))
+        return true;
+    });
+    if (!plain || !(seen & Type) || !(seen & Parent))
         return false;
     page.has = seen & (KFzRawPage::MediaBox | KFzRawPage::CropBox | KFzRawPage::Rotate);
     *out = page;
@@ -334,6 +345,57 @@ bool kfzReadRawPage(const char* data, std::size_t size, std::size_t offset, int 
         return false;
     *out = page;
     return true;
+}
+
+namespace {
+
+bool readNodeDict(Lexer& lex, KFzRawNode* out)
+{
+    enum : unsigned { Type = 1, Kids = 2, Count = 4 };
+    unsigned seen = 0;
+    out->kids.clear();
+    const bool plain = readDict(lex, &seen, [&](const Token& key, const auto& once) {
+        if (lex.is(key, Lexer::Name, "Type"))
+            return once(Type) && lex.is(lex.next(), Lexer::Name, "Pages");
+        if (lex.is(key, Lexer::Name, "Count"))
+            return once(Count) && lex.integer(lex.next(), &out->count);
+        if (!lex.is(key, Lexer::Name, "Kids"))
+            return skipValue(lex, lex.next(), 0);
+        if (!once(Kids) || lex.next().kind != Lexer::ArrayOpen)
+            return false;
+        for (;;) {
+            const Token t = lex.next();
+            if (t.kind == Lexer::ArrayClose)
+                return true;
+            int kid = 0;
+            int gen = 0;
+            if (!lex.integer(t, &kid) || kid <= 0 || !lex.integer(lex.next(), &gen) || gen < 0 ||
+                !lex.is(lex.next(), Lexer::Regular, "R"))
+                return false;
+            out->kids.push_back(kid);
+        }
+    });
+    return plain && seen == (Type | Kids | Count);
+}
+
+} // namespace
+
+bool kfzReadRawNode(const char* data, std::size_t size, std::size_t offset, int num, int gen,
+                    KFzRawNode* out, bool* truncated)
+{
+    if (truncated)
+        *truncated = false;
+    if (!data || offset >= size)
+        return false;
+    Lexer lex(data, size, offset);
+    int value = 0;
+    if (lex.integer(lex.next(), &value) && value == num && lex.integer(lex.next(), &value) &&
+        value == gen && lex.is(lex.next(), Lexer::Regular, "obj") && readNodeDict(lex, out) &&
+        lex.is(lex.next(), Lexer::Regular, "endobj"))
+        return true;
+    if (truncated)
+        *truncated = lex.pos() >= size;
+    return false;
 }
 
 bool kfzReadRawStoredPage(const char* data, std::size_t size, std::size_t offset, KFzRawPage* out)

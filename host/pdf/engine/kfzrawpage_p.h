@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <unordered_map>
+#include <vector>
 
 struct KFzRawPage
 {
@@ -31,6 +32,21 @@ struct KFzRawPage
 // escapes, and which ends with "endobj". Reads nothing past `size`; never throws.
 bool kfzReadRawPage(const char* data, std::size_t size, std::size_t offset, int num, int gen,
                     KFzRawPage* out);
+
+// A /Pages node read straight from the file's bytes: what a walk of the tree needs.
+struct KFzRawNode
+{
+    int count = 0;         // its /Count
+    std::vector<int> kids; // the object numbers /Kids refers to, in order
+};
+
+// Reads the object "num gen obj << ... >> endobj" at `offset` of `data`. True when it is a
+// /Type /Pages dictionary whose /Kids is an array of references and /Count an integer, each of
+// the three entries once, no name spelt with '#' escapes, every other value plainly written.
+// `truncated` (may be null) tells a false answer because the data ended before the object did.
+// Reads nothing past `size`; never throws but for memory.
+bool kfzReadRawNode(const char* data, std::size_t size, std::size_t offset, int num, int gen,
+                    KFzRawNode* out, bool* truncated = nullptr);
 
 // The same for a page stored in an object stream: the bare dictionary at `offset` of the
 // stream's decoded data.

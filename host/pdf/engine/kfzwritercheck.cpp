@@ -5,11 +5,15 @@
 #include "kfzdocument.h"
 #include "kfzerror.h"
 #include "kfzpagewalk_p.h"
+#include "kfzrawpage_p.h"
 
 #include <QFile>
 
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <algorithm>
@@ -18,6 +22,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 // As in kfzdocument.cpp: inside fz_try only C calls and plain values; every array is sized
 // before the block.
@@ -280,7 +285,8 @@ struct Placed
 // Every entry of the written table: an object in use at its offset, an object inside an object
 // stream that is itself in use. Entries into the first `kept` bytes (an update's original
 // bytes) that miss count as KeptEntryMisses: what the original file held.
-Table tableHolds(fz_context* ctx, pdf_document* doc, const QString& path, unsigned long long kept)
+Table tableHolds(fz_context* ctx, pdf_document* doc, const QString& path, unsigned long long kept,
+                 std::vector<Placed>* byNumber)
 {
     const int count = pdf_xref_len(ctx, doc);
     // Sized before the block: filled through a plain pointer inside it.
@@ -311,6 +317,10 @@ Table tableHolds(fz_context* ctx, pdf_document* doc, const QString& path, unsign
     if (!ok)
         return Table::Damaged;
     placed.resize(std::size_t(next - placed.data()));
+    // By object number for the walk over the bytes (-1: not at an offset of its own).
+    byNumber->assign(std::size_t(count > 0 ? count : 0), Placed{-1, 0, 0});
+    for (const Placed& e : placed)
+        (*byNumber)[std::size_t(e.num)] = e;
     // The copying writer places objects in the order of their numbers: mostly sorted already.
     const auto before = [](const Placed& a, const Placed& b) { return a.ofs < b.ofs; };
     if (!std::is_sorted(placed.begin(), placed.end(), before))
@@ -327,6 +337,167 @@ Table tableHolds(fz_context* ctx, pdf_document* doc, const QString& path, unsign
         inKept = true;
     }
     return inKept ? Table::KeptEntryMisses : Table::Holds;
+}
+
+// The written file read in blocks for a walk that jumps about in it: one read a block, not one
+// a node. Blocks stay until they make kMaxKept bytes, then all go.
+class BlockReader
+{
+public:
+    explicit BlockReader(int fd) : m_fd(fd) {}
+
+    // The bytes from `ofs` to the end of its block (`joined`: and of the next one, copied
+    // together; fewer at the file's end).
+    const char* at(unsigned long long ofs, bool joined, std::size_t* got)
+    {
+        *got = 0;
+        const unsigned long long first = ofs / kBlock;
+        const std::size_t skip = std::size_t(ofs - first * kBlock);
+        const std::vector<char>* a = block(first);
+        if (!a || skip >= a->size())
+            return nullptr;
+        if (!joined || a->size() < kBlock) {
+            *got = a->size() - skip;
+            return a->data() + skip;
+        }
+        const std::vector<char>* b = block(first + 1);
+        if (!b)
+            return nullptr;
+        m_join.assign(a->begin() + std::ptrdiff_t(skip), a->end());
+        m_join.insert(m_join.end(), b->begin(), b->end());
+        *got = m_join.size();
+        return m_join.data();
+    }
+
+    // `want` bytes from `ofs`, read as they stand (a node larger than two blocks).
+    const char* direct(unsigned long long ofs, std::size_t want, std::size_t* got)
+    {
+        m_join.resize(want);
+        const ssize_t n = pread(m_fd, m_join.data(), want, off_t(ofs));
+        *got = n > 0 ? std::size_t(n) : 0;
+        return m_join.data();
+    }
+
+private:
+    static constexpr std::size_t kBlock = 256 * 1024;
+    static constexpr std::size_t kMaxKept = 64 * 1024 * 1024;
+
+    const std::vector<char>* block(unsigned long long index)
+    {
+        auto it = m_blocks.find(index);
+        if (it != m_blocks.end())
+            return &it->second;
+        if (m_blocks.size() * kBlock >= kMaxKept)
+            m_blocks.clear();
+        std::vector<char> data(kBlock);
+        const ssize_t n = pread(m_fd, data.data(), kBlock, off_t(index * kBlock));
+        if (n < 0)
+            return nullptr;
+        data.resize(std::size_t(n));
+        return &m_blocks.emplace(index, std::move(data)).first->second;
+    }
+
+    int m_fd;
+    std::unordered_map<unsigned long long, std::vector<char>> m_blocks;
+    std::vector<char> m_join;
+};
+
+// Node `num` of the written file, read from its bytes at the offset the table gives.
+bool readWrittenNode(BlockReader& file, const std::vector<Placed>& where, int num,
+                     KFzRawNode* out)
+{
+    if (num <= 0 || std::size_t(num) >= where.size() || where[std::size_t(num)].ofs <= 0)
+        return false;
+    const Placed& at = where[std::size_t(num)];
+    std::size_t got = 0;
+    bool truncated = false;
+    const char* p = file.at((unsigned long long)at.ofs, false, &got);
+    if (p && kfzReadRawNode(p, got, 0, num, at.gen, out, &truncated))
+        return true;
+    if (truncated) {
+        p = file.at((unsigned long long)at.ofs, true, &got);
+        if (p && kfzReadRawNode(p, got, 0, num, at.gen, out, &truncated))
+            return true;
+    }
+    // The root of a flat tree of many pages can be larger than two blocks.
+    for (std::size_t want = got * 4; truncated && want <= (std::size_t(1) << 30); want *= 4) {
+        p = file.direct((unsigned long long)at.ofs, want, &got);
+        if (kfzReadRawNode(p, got, 0, num, at.gen, out, &truncated))
+            return true;
+        if (got < want)
+            break;
+    }
+    return false;
+}
+
+// The walk of walkNodes with `expected`, over nodes read from the written file's bytes
+// (kfzReadRawNode) instead of parsed by MuPDF: most of the check's time on a nested tree. True
+// only when every node it meets reads so and the leaves are exactly the expected pages with
+// every /Count right; false leaves the answer to MuPDF's walk.
+bool rawTreeHolds(const QString& path, const std::vector<Placed>& where, int root, int count,
+                  const int* expected)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct Frame
+    {
+        KFzRawNode node;
+        std::size_t next = 0;
+        int firstLeaf = 0;
+    };
+    std::vector<Frame> stack(1);
+    BlockReader file(fd);
+    bool holds = readWrittenNode(file, where, root, &stack[0].node);
+    int depth = 0;
+    int leaves = 0;
+    int64_t budget = int64_t(count) + int64_t(where.size()) + 1;
+    while (holds && depth >= 0) {
+        Frame& top = stack[std::size_t(depth)];
+        if (top.next == top.node.kids.size()) {
+            holds = top.node.count == leaves - top.firstLeaf;
+            --depth;
+            continue;
+        }
+        const int num = top.node.kids[top.next++];
+        if (leaves < count && num == expected[leaves]) {
+            ++leaves;
+            continue;
+        }
+        if (--budget < 0 || depth + 1 >= kMaxDepth) {
+            holds = false;
+            break;
+        }
+        if (stack.size() <= std::size_t(depth + 1))
+            stack.emplace_back();
+        Frame& kid = stack[std::size_t(depth + 1)];
+        kid.next = 0;
+        kid.firstLeaf = leaves;
+        holds = readWrittenNode(file, where, num, &kid.node);
+        ++depth;
+    }
+    ::close(fd);
+    return holds && leaves == count;
+}
+
+// The object number of the written file's root node (0: none of its own).
+int rootNodeNumber(fz_context* ctx, pdf_document* doc)
+{
+    int num = 0;
+    fz_var(num);
+    fz_try(ctx)
+    {
+        pdf_obj* pages = pdf_dict_get(ctx, kfzCatalog(ctx, doc), PDF_NAME(Pages));
+        num = pdf_is_indirect(ctx, pages) ? pdf_to_num(ctx, pages) : 0;
+    }
+    fz_catch(ctx)
+    {
+        if (fz_caught(ctx) == FZ_ERROR_MEMORY)
+            KFzError::throwCaught(ctx);
+        num = 0;
+    }
+    return num;
 }
 
 std::vector<int> sampledObjects(const std::vector<int>& objects)
@@ -384,7 +555,8 @@ bool KFzWriterCheck::verify(const QString& path, int pages, const QByteArray& pa
     if (kept.bytes &&
         (kept.length != (unsigned long long)kept.bytes->size() || !beginsWith(path, *kept.bytes)))
         return false;
-    const Table table = tableHolds(ctx, written->get(), path, kept.length);
+    std::vector<Placed> where;
+    const Table table = tableHolds(ctx, written->get(), path, kept.length, &where);
     if (table == Table::Damaged)
         throw KFzError(FZ_ERROR_GENERIC, "the file written is damaged");
     if (table == Table::KeptEntryMisses)
@@ -394,9 +566,12 @@ bool KFzWriterCheck::verify(const QString& path, int pages, const QByteArray& pa
                                              .arg(written->pageCount())
                                              .arg(pages)
                                              .toStdString());
-    std::vector<int> found(objects.size(), 0);
-    if (!followTree(*written, pages, objects.data(), found.data(), KnownPages(), true))
-        return false;
+    const int root = rootNodeNumber(ctx, written->get());
+    if (root <= 0 || !rawTreeHolds(path, where, root, pages, objects.data())) {
+        std::vector<int> found(objects.size(), 0);
+        if (!followTree(*written, pages, objects.data(), found.data(), KnownPages(), true))
+            return false;
+    }
     const std::vector<QByteArray> got =
         KFzPageDigest::objectDigests(*written, expected.pages, expected.streams);
     if (written->wasRepaired())

@@ -10,7 +10,8 @@
 //                                     the first, a middle and the last one
 //
 // CALL is write, pwrite, fsync, fdatasync, rename (rename and renameat both count as rename) or
-// close. A failing close still closes the descriptor, as close(2) does.
+// close (of a descriptor open for writing). A failing close still closes the descriptor, as
+// close(2) does.
 
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -295,7 +296,10 @@ int close(int fd)
 {
     if (!realClose)
         resolve();
-    if (fd > 2 && fdInFolder(fd)) {
+    // Only a descriptor open for writing can lose a write at its close; reading the saved file
+    // back opens and closes others.
+    const int flags = fd > 2 ? fcntl(fd, F_GETFL) : -1;
+    if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY && fdInFolder(fd)) {
         const int error = countCall(CallClose);
         if (error) {
             realClose(fd);

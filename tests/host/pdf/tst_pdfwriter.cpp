@@ -44,7 +44,8 @@ void truncateWrittenFile(const QString& path)
 }
 
 // What spoilNumberedFile does to a written file (set before the write).
-QByteArray g_brokenHeader; // "N 0 obj" whose "obj" is spoiled
+QByteArray g_brokenCount;  // "/Count " whose number's first digit is changed where it last is
+QByteArray g_brokenHeader; // "N 0 obj" whose "obj" is spoiled where it last appears
 QByteArray g_swapFirst;    // " A 0 R" and " B 0 R": swapped where they last appear (an
 QByteArray g_swapSecond;   // update's /Kids come after the original's)
 
@@ -54,9 +55,16 @@ void spoilNumberedFile(const QString& path)
 {
     QByteArray bytes = readAll(path);
     if (!g_brokenHeader.isEmpty()) {
-        const int at = bytes.indexOf("\n" + g_brokenHeader);
+        const int at = bytes.lastIndexOf("\n" + g_brokenHeader);
         if (at >= 0)
             bytes[at + g_brokenHeader.size()] = 'x';
+    }
+    if (!g_brokenCount.isEmpty()) {
+        const int at = bytes.lastIndexOf(g_brokenCount);
+        if (at >= 0) {
+            const int digit = at + g_brokenCount.size();
+            bytes[digit] = bytes.at(digit) == '9' ? '8' : char(bytes.at(digit) + 1);
+        }
     }
     if (!g_swapFirst.isEmpty()) {
         const int a = bytes.lastIndexOf(g_swapFirst);
@@ -213,6 +221,7 @@ void TestPdfWriter::init()
 void TestPdfWriter::cleanup()
 {
     KFzDocument::setWrittenFileHook(nullptr);
+    g_brokenCount.clear();
     g_brokenHeader.clear();
     g_swapFirst.clear();
     g_swapSecond.clear();
@@ -330,12 +339,16 @@ void TestPdfWriter::checkOfTheNumberedFileRefusesWhatTheSampleMisses_data()
     QTest::addColumn<bool>("incremental");
     QTest::addColumn<QString>("spoil");
     QTest::addColumn<bool>("readAtOpening");
-    for (const bool opening : {false, true}) {
-        for (const bool incremental : {false, true}) {
-            for (const char* spoil : {"none", "object header", "pages swapped"})
-                QTest::addRow("%s, %s%s", incremental ? "incremental" : "full", spoil,
-                              opening ? ", pages read at opening" : "")
-                    << incremental << QString::fromLatin1(spoil) << opening;
+    QTest::addColumn<int>("fanout"); // 0: every page under the root
+    for (const int fanout : {0, 4}) {
+        for (const bool opening : {false, true}) {
+            for (const bool incremental : {false, true}) {
+                for (const char* spoil : {"none", "object header", "pages swapped", "a count"})
+                    QTest::addRow("%s%s, %s%s", fanout ? "nested, " : "",
+                                  incremental ? "incremental" : "full", spoil,
+                                  opening ? ", pages read at opening" : "")
+                        << incremental << QString::fromLatin1(spoil) << opening << fanout;
+            }
         }
     }
 }
@@ -349,9 +362,11 @@ void TestPdfWriter::checkOfTheNumberedFileRefusesWhatTheSampleMisses()
     QFETCH(bool, incremental);
     QFETCH(QString, spoil);
     QFETCH(bool, readAtOpening);
+    QFETCH(int, fanout);
     const int count = 150;
     const QString source = m_dir.filePath(QStringLiteral("many.pdf"));
-    QVERIFY(KPdfFixtures::writeNumberedPdf(source, count, QSizeF(300, 400)));
+    QVERIFY(fanout ? KPdfFixtures::writeNestedPdf(source, count, fanout, QSizeF(300, 400))
+                   : KPdfFixtures::writeNumberedPdf(source, count, QSizeF(300, 400)));
     std::unique_ptr<KFzDocument> doc = KFzDocument::openMemory(readAll(source));
     KPdfPageList pages;
     if (readAtOpening) {
@@ -373,6 +388,8 @@ void TestPdfWriter::checkOfTheNumberedFileRefusesWhatTheSampleMisses()
     QCOMPARE(int(nums.size()), count);
     if (spoil == QLatin1String("object header")) {
         g_brokenHeader = QByteArray::number(nums[1]) + " 0 obj";
+    } else if (spoil == QLatin1String("a count")) {
+        g_brokenCount = "/Count ";
     } else if (spoil == QLatin1String("pages swapped")) {
         g_swapFirst = reference(nums[1]);
         g_swapSecond = reference(nums[3]);
