@@ -5,6 +5,7 @@
 #include "kfzcontext.h"
 #include "kfzdocument.h"
 #include "kfzerror.h"
+#include "kfzsyntax_p.h"
 
 #include <QFile>
 
@@ -28,35 +29,9 @@
 
 namespace {
 
-// The class of each byte: white space (1), a delimiter (2), or regular (0). The raw reading
-// below looks at every byte of every object a save copies.
-struct ByteClasses
-{
-    unsigned char of[256] = {};
-    constexpr ByteClasses()
-    {
-        for (unsigned char c : {0, 9, 10, 12, 13, 32})
-            of[c] = 1;
-        for (unsigned char c : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%'})
-            of[c] = 2;
-    }
-};
-constexpr ByteClasses kByteClasses;
-
-inline bool isWhite(unsigned char c)
-{
-    return kByteClasses.of[c] == 1;
-}
-
-inline bool isDelimiter(unsigned char c)
-{
-    return kByteClasses.of[c] == 2;
-}
-
-inline bool isRegular(unsigned char c)
-{
-    return kByteClasses.of[c] == 0;
-}
+using kfzsyntax::isDelimiter;
+using kfzsyntax::isRegular;
+using kfzsyntax::isWhite;
 
 // The tokens of PDF object syntax, enough to follow nesting, find references and see where an
 // object ends. Strings and names are skipped, not decoded.

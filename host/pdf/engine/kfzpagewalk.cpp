@@ -358,53 +358,58 @@ bool KFzRawPageReader::unloaded(int num)
     return yes != 0;
 }
 
-bool KFzRawPageReader::read(int* num, int* gen, KFzRawPage* page, pdf_obj* kids, int index)
+KFzRawPageReader::Place KFzRawPageReader::locate(int num, pdf_obj* kids, int index)
 {
-    if (m_off)
-        return false;
     fz_context* ctx = m_ctx;
     pdf_document* doc = m_doc;
-    int where = 0; // 1: in the file, 2: in an object stream
-    std::int64_t offset = 0;
-    int n = *num;
-    int g = 0;
-    fz_var(where);
-    fz_var(n);
-    fz_var(g);
-    fz_var(offset);
+    Place p;
+    p.num = num;
+    fz_var(p);
     fz_try(ctx)
     {
         if (kids) {
             pdf_obj* kid = pdf_array_get(ctx, kids, index);
-            n = pdf_is_indirect(ctx, kid) ? pdf_to_num(ctx, kid) : 0;
+            p.num = pdf_is_indirect(ctx, kid) ? pdf_to_num(ctx, kid) : 0;
         }
-        if (n > 0 && n < pdf_xref_len(ctx, doc)) {
+        if (p.num > 0 && p.num < pdf_xref_len(ctx, doc)) {
             // Only what MuPDF has not loaded: then nothing in memory differs from the file.
-            pdf_xref_entry* entry = pdf_get_xref_entry(ctx, doc, n);
+            pdf_xref_entry* entry = pdf_get_xref_entry(ctx, doc, p.num);
             if (entry && !entry->obj && !entry->stm_buf) {
                 if (entry->type == 'n' && m_bytes) {
-                    where = 1;
-                    g = entry->gen;
-                    offset = entry->ofs;
+                    p.where = Place::File;
+                    p.gen = entry->gen;
+                    p.offset = entry->ofs;
                 } else if (entry->type == 'o') {
-                    where = 2;
-                    offset = entry->ofs; // the object stream's number
+                    p.where = Place::Stream;
+                    p.offset = entry->ofs; // the object stream's number
                 }
             }
         }
     }
     fz_catch(ctx)
     {
-        where = 0;
+        p.where = Place::None;
     }
+    return p;
+}
+
+bool KFzRawPageReader::read(int* num, int* gen, KFzRawPage* page, pdf_obj* kids, int index)
+{
+    if (m_off)
+        return false;
+    const Place p = locate(*num, kids, index);
+    const int where = p.where;
+    const int n = p.num;
+    const int g = p.gen;
+    const std::int64_t offset = p.offset;
     *num = n;
-    if (where == 1) {
+    if (where == Place::File) {
         if (offset < 0 || !kfzReadRawPage(m_bytes, m_size, std::size_t(offset), n, g, page))
             return false;
         *gen = g;
         return true;
     }
-    if (where != 2 || offset <= 0 || offset > 0x7fffffff)
+    if (where != Place::Stream || offset <= 0 || offset > 0x7fffffff)
         return false;
     const Stream* s = stream(int(offset));
     if (!s)
@@ -415,6 +420,47 @@ bool KFzRawPageReader::read(int* num, int* gen, KFzRawPage* page, pdf_obj* kids,
         return false;
     *gen = 0; // objects in object streams have generation 0
     return true;
+}
+
+void KFzRawPageReader::preload(pdf_obj* kids, int index)
+{
+    if (m_off || m_doc->crypt)
+        return;
+    fz_context* ctx = m_ctx;
+    pdf_document* doc = m_doc;
+    const Place p = locate(0, kids, index);
+    const int n = p.num;
+    const std::int64_t offset = p.offset;
+    pdf_obj* obj = nullptr;
+    if (p.where == Place::File && offset > 0) {
+        obj = kfzParsePlainObject(ctx, doc, m_bytes, m_size, std::size_t(offset), n, p.gen, false);
+    } else if (p.where == Place::Stream && offset > 0 && offset <= 0x7fffffff) {
+        const Stream* s = stream(int(offset));
+        const auto it = s ? s->offsets.find(n) : decltype(s->offsets.end())();
+        if (s && it != s->offsets.end())
+            obj = kfzParsePlainObject(ctx, doc, s->data, s->size, s->first + it->second, n, 0,
+                                      true);
+    }
+    if (!obj)
+        return;
+    fz_var(obj);
+    fz_try(ctx)
+    {
+        pdf_xref_entry* entry = pdf_is_dict(ctx, obj) ? pdf_get_xref_entry(ctx, doc, n) : nullptr;
+        if (entry && !entry->obj && !entry->stm_buf) {
+            // What pdf_cache_object does with what it parsed.
+            pdf_set_obj_parent(ctx, obj, n);
+            entry->obj = obj;
+            obj = nullptr;
+        }
+    }
+    fz_always(ctx)
+    {
+        pdf_drop_obj(ctx, obj);
+    }
+    fz_catch(ctx)
+    {
+    }
 }
 
 namespace {
@@ -668,6 +714,7 @@ bool scanTree(fz_context* ctx, pdf_document* doc, pdf_obj* root, int objects, in
             rawParent = raw.parent;
             ++f.next;
         } else {
+            reader.preload(f.kids, f.next);
             kind = scanObject(ctx, doc, f.kids, f.next++, nullptr, &s);
         }
         // A repair rebuilds the object table: what was read before may no longer hold.

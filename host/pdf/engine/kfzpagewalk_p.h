@@ -75,8 +75,26 @@ public:
     bool read(int* num, int* gen, KFzRawPage* page, pdf_obj* kids = nullptr, int index = 0);
     // Whether MuPDF has not loaded object `num` (what was read of it from the file still holds).
     bool unloaded(int num);
+    // Puts the dictionary kids[index] refers to into MuPDF's cache as kfzParsePlainObject
+    // builds it from the bytes, where MuPDF has not loaded it and it is plainly written: a node
+    // then costs no parse by MuPDF, and one inside an object stream does not make MuPDF parse
+    // every object of that stream. Never throws; where it does nothing, MuPDF loads the object
+    // as always.
+    void preload(pdf_obj* kids, int index);
 
 private:
+    // Where an object MuPDF has not loaded lies: in the file's bytes at `offset` (with its
+    // generation), or in the object stream number `offset`.
+    struct Place
+    {
+        enum Where { None, File, Stream } where = None;
+        int num = 0;
+        int gen = 0;
+        std::int64_t offset = 0;
+    };
+    // Object `num`, or the one kids[index] refers to (`kids` given). Never throws.
+    Place locate(int num, pdf_obj* kids, int index);
+
     struct Stream
     {
         fz_buffer* buffer = nullptr; // null: not readable here

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "kfzrawpage_p.h"
 
+#include "kfzsyntax_p.h"
+
 #include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
 
 #include <cstring>
 #include <unordered_map>
@@ -11,16 +14,8 @@
 
 namespace {
 
-bool isWhite(unsigned char c)
-{
-    return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
-
-bool isDelimiter(unsigned char c)
-{
-    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
-           c == '}' || c == '/' || c == '%';
-}
+using kfzsyntax::isRegular;
+using kfzsyntax::isWhite;
 
 class Lexer
 {
@@ -39,6 +34,7 @@ public:
     }
 
     std::size_t pos() const { return m_pos; }
+    const char* data() const { return reinterpret_cast<const char*>(m_data); }
     void setPos(std::size_t pos) { m_pos = pos; }
 
     Token next()
@@ -166,7 +162,7 @@ private:
 
     void regularRun()
     {
-        while (m_pos < m_size && !isWhite(m_data[m_pos]) && !isDelimiter(m_data[m_pos]))
+        while (m_pos < m_size && isRegular(m_data[m_pos]))
             ++m_pos;
     }
 
@@ -396,6 +392,181 @@ bool kfzReadRawNode(const char* data, std::size_t size, std::size_t offset, int 
     if (truncated)
         *truncated = lex.pos() >= size;
     return false;
+}
+
+namespace {
+
+// One value of a plain object into `out` (kept); false where it is not plain. Inside fz_try:
+// plain values only, every container attached to its parent as soon as it exists.
+constexpr int kPlainDepth = 32;
+
+int plainValue(fz_context* ctx, pdf_document* doc, Lexer& lex, const Token& first, pdf_obj** out)
+{
+    pdf_obj* containers[kPlainDepth];
+    pdf_obj* keys[kPlainDepth];
+    int depth = 0;
+    int ok = 1;
+    pdf_obj* root = nullptr;
+    fz_var(depth);
+    fz_var(ok);
+    fz_var(root);
+    fz_try(ctx)
+    {
+        Token t = first;
+        for (bool done = false; ok && !done;) {
+            pdf_obj* value = nullptr;
+            bool made = false; // `value` holds one (PDF_NULL is a null pointer)
+            const bool inDict = depth > 0 && pdf_is_dict(ctx, containers[depth - 1]);
+            if (inDict && !keys[depth - 1]) {
+                // A key, or the end of the dictionary.
+                if (t.kind == Lexer::DictClose) {
+                    --depth;
+                    done = depth == 0;
+                } else if (t.kind != Lexer::Name || lex.hasHash(t) || t.end - t.begin > 127) {
+                    ok = 0;
+                } else {
+                    char name[128];
+                    std::memcpy(name, lex.data() + t.begin + 1, t.end - t.begin - 1);
+                    name[t.end - t.begin - 1] = 0;
+                    keys[depth - 1] = pdf_new_name(ctx, name);
+                }
+                if (ok && !done)
+                    t = lex.next();
+                continue;
+            }
+            switch (t.kind) {
+            case Lexer::DictOpen:
+            case Lexer::ArrayOpen:
+                if (depth == kPlainDepth) {
+                    ok = 0;
+                    break;
+                }
+                value = t.kind == Lexer::DictOpen ? pdf_new_dict(ctx, doc, 4)
+                                                  : pdf_new_array(ctx, doc, 4);
+                made = true;
+                break;
+            case Lexer::ArrayClose:
+                if (depth == 0 || inDict) {
+                    ok = 0;
+                    break;
+                }
+                --depth;
+                done = depth == 0;
+                break;
+            case Lexer::Name: {
+                if (lex.hasHash(t) || t.end - t.begin > 127) {
+                    ok = 0;
+                    break;
+                }
+                char name[128];
+                std::memcpy(name, lex.data() + t.begin + 1, t.end - t.begin - 1);
+                name[t.end - t.begin - 1] = 0;
+                value = pdf_new_name(ctx, name);
+                made = true;
+                break;
+            }
+            case Lexer::Regular: {
+                int n = 0;
+                float f = 0;
+                made = true;
+                if (lex.is(t, Lexer::Regular, "true")) {
+                    value = PDF_TRUE;
+                } else if (lex.is(t, Lexer::Regular, "false")) {
+                    value = PDF_FALSE;
+                } else if (lex.is(t, Lexer::Regular, "null")) {
+                    value = PDF_NULL;
+                } else if (lex.integer(t, &n)) {
+                    // "num gen R" is one value.
+                    const std::size_t back = lex.pos();
+                    int g = 0;
+                    if (n > 0 && lex.integer(lex.next(), &g) && g >= 0 &&
+                        lex.is(lex.next(), Lexer::Regular, "R")) {
+                        value = pdf_new_indirect(ctx, doc, n, g);
+                    } else {
+                        lex.setPos(back);
+                        value = pdf_new_int(ctx, n);
+                    }
+                } else if (lex.number(t, &f)) {
+                    value = pdf_new_real(ctx, f);
+                } else {
+                    ok = 0;
+                }
+                break;
+            }
+            default:
+                ok = 0; // strings, the end, anything odd
+            }
+            if (!ok)
+                break;
+            if (made) {
+                // From the token: a type test of MuPDF would resolve a reference.
+                const bool container = t.kind == Lexer::DictOpen || t.kind == Lexer::ArrayOpen;
+                if (depth == 0) {
+                    root = value;
+                    done = !container;
+                } else if (inDict) {
+                    pdf_obj* key = keys[depth - 1];
+                    keys[depth - 1] = nullptr;
+                    if (container)
+                        pdf_keep_obj(ctx, value); // kept by `containers` below
+                    pdf_dict_put_drop(ctx, containers[depth - 1], key, value);
+                    pdf_drop_obj(ctx, key);
+                    if (container)
+                        pdf_drop_obj(ctx, value); // the parent holds it
+                } else {
+                    pdf_array_push_drop(ctx, containers[depth - 1], value);
+                }
+                if (container) {
+                    containers[depth] = value;
+                    keys[depth] = nullptr;
+                    ++depth;
+                }
+            }
+            if (!done)
+                t = lex.next();
+        }
+    }
+    fz_always(ctx)
+    {
+        for (int i = 0; i < depth; ++i)
+            if (pdf_is_dict(ctx, containers[i]))
+                pdf_drop_obj(ctx, keys[i]);
+    }
+    fz_catch(ctx)
+    {
+        ok = 0;
+    }
+    if (!ok) {
+        pdf_drop_obj(ctx, root);
+        return 0;
+    }
+    *out = root;
+    return 1;
+}
+
+} // namespace
+
+pdf_obj* kfzParsePlainObject(fz_context* ctx, pdf_document* doc, const char* data,
+                             std::size_t size, std::size_t offset, int num, int gen, bool stored)
+{
+    if (!data || offset >= size)
+        return nullptr;
+    Lexer lex(data, size, offset);
+    if (!stored) {
+        int value = 0;
+        if (!lex.integer(lex.next(), &value) || value != num || !lex.integer(lex.next(), &value) ||
+            value != gen || !lex.is(lex.next(), Lexer::Regular, "obj"))
+            return nullptr;
+    }
+    pdf_obj* obj = nullptr;
+    if (!plainValue(ctx, doc, lex, lex.next(), &obj))
+        return nullptr;
+    // A stream's dictionary is not the whole object.
+    if (!stored && !lex.is(lex.next(), Lexer::Regular, "endobj")) {
+        pdf_drop_obj(ctx, obj);
+        return nullptr;
+    }
+    return obj;
 }
 
 bool kfzReadRawStoredPage(const char* data, std::size_t size, std::size_t offset, KFzRawPage* out)

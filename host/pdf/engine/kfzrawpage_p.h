@@ -7,6 +7,10 @@
 // says no and MuPDF reads the page.
 
 #include <cstddef>
+
+typedef struct fz_context fz_context;
+typedef struct pdf_document pdf_document;
+typedef struct pdf_obj pdf_obj;
 #include <unordered_map>
 #include <vector>
 
@@ -47,6 +51,15 @@ struct KFzRawNode
 // Reads nothing past `size`; never throws but for memory.
 bool kfzReadRawNode(const char* data, std::size_t size, std::size_t offset, int num, int gen,
                     KFzRawNode* out, bool* truncated = nullptr);
+
+// The object "num gen obj ... endobj" at `offset` (`stored`: the bare object of an object
+// stream's decoded data) built as MuPDF objects of `doc`, when it is plainly written: names
+// without '#' escapes, numbers in the forms above, references, booleans, null, and arrays and
+// dictionaries of them, nothing else (no strings: they would need decrypting). What MuPDF's
+// parser makes of the same bytes, without its per-byte reading. Null where it is not so, or
+// on any failure; never throws.
+pdf_obj* kfzParsePlainObject(fz_context* ctx, pdf_document* doc, const char* data,
+                             std::size_t size, std::size_t offset, int num, int gen, bool stored);
 
 // The same for a page stored in an object stream: the bare dictionary at `offset` of the
 // stream's decoded data.

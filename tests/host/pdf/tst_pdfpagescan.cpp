@@ -5,7 +5,9 @@
 #include "foliotest.h"
 
 #include "kfzdocument.h"
+#include "kfzpagearrange.h"
 #include "kfzpagetree.h"
+#include "kfzwarningcapture.h"
 #include "kfzwriter.h"
 #include "kpdffixtures.h"
 #include "pdftestsupport.h"
@@ -123,6 +125,8 @@ private slots:
     void pageListTakesTheScan();
     void checkAfterSavingLeavesPagesUnloaded_data();
     void checkAfterSavingLeavesPagesUnloaded();
+    void nodesReadFromTheBytesAreWhatMuPdfParses_data();
+    void nodesReadFromTheBytesAreWhatMuPdfParses();
 };
 
 void TestPdfPageScan::readsWhatMuPdfReads_data()
@@ -355,4 +359,38 @@ void TestPdfPageScan::checkAfterSavingLeavesPagesUnloaded()
 }
 
 QTEST_APPLESS_MAIN(TestPdfPageScan)
+void TestPdfPageScan::nodesReadFromTheBytesAreWhatMuPdfParses_data()
+{
+    QTest::addColumn<QByteArray>("entries"); // of the node between the root and the page
+    QTest::addRow("boxes and rotation")
+        << QByteArray("/MediaBox [-10.5 0 300.25 400] /CropBox [0 0 200 300] /Rotate 90");
+    QTest::addRow("resources by reference and in place")
+        << QByteArray("/Resources << /Font << /F1 9 0 R /F2 10 0 R >> /ProcSet [/PDF /Text] >>");
+    QTest::addRow("booleans, null, nesting, a comment")
+        << QByteArray("/A [true false null [1 -2 3.5 [/N]] << /B 1 /C << >> >>] % note\n/D []");
+    QTest::addRow("null in a dictionary") << QByteArray("/N null /M [0 0 300 400]");
+    QTest::addRow("written tightly") << QByteArray("/X[1 2 0 R/Y<</Z 3>>]/W -4/V 0.125");
+    QTest::addRow("reals MuPDF reads its own way") << QByteArray("/R [.5 -.25 1e3 +2]");
+    QTest::addRow("a string") << QByteArray("/T (a node)");
+    QTest::addRow("an escaped name") << QByteArray("/Medi#61Box [0 0 300 400]");
+}
+
+// A node inside an object stream is built from the stream's data when the tree is read. When
+// MuPDF later parses that stream (here for the page's rotation) it compares every object it
+// already holds with its own reading of it, and warns where they differ.
+void TestPdfPageScan::nodesReadFromTheBytesAreWhatMuPdfParses()
+{
+    QFETCH(QByteArray, entries);
+    const QList<QByteArray> objects{
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R] /Count 1 " + entries + " >>",
+        "<< /Type /Page /Parent 3 0 R /MediaBox [0 0 300 400] >>"};
+    std::unique_ptr<KFzDocument> doc = KFzDocument::openMemory(packedPdfOf(objects));
+    KFzWarningCapture capture;
+    QCOMPARE(readAll(*doc).bounds.size(), 1);
+    KFzPageArrange::rotation(*doc, 4);
+    const QStringList warnings = capture.take();
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+}
+
 #include "tst_pdfpagescan.moc"
