@@ -35,7 +35,8 @@ kept_spaces=$(paste -sd' ' "$work/kept")
 "$bin/mkpdf" --pages $pages "$work/flat.pdf"
 "$bin/mkpdf" --pages $pages --fanout 10 "$work/nested.pdf"
 files="flat nested"
-# MANUAL=none leaves the manual out; TOOLS= runs only the tools named.
+# MANUAL=none leaves the manual out; TOOLS= runs only the tools named; with BASE=<another
+# build>/bin the tool folio-base runs that build's folio the same way.
 manual=${MANUAL:-/usr/share/doc/r-doc-pdf/manual/refman.pdf}
 if [ -f "$manual" ]; then
     n=$(qpdf --show-npages "$manual")
@@ -66,6 +67,8 @@ run() {
                "$bin/folio" run delete --pages "$selection" "$in" -o "$out" ;;
     folio-incremental) set -- env QT_QPA_PLATFORM=offscreen FOLIO_SETTINGS_DIR="$work/settings" \
                "$bin/folio" run delete --incremental --pages "$selection" "$in" -o "$out" ;;
+    folio-base) set -- env QT_QPA_PLATFORM=offscreen FOLIO_SETTINGS_DIR="$work/settings" \
+               "${BASE:?BASE names the other build's bin folder}/folio" run delete --pages "$selection" "$in" -o "$out" ;;
     qpdf) set -- qpdf --empty --pages "$in" "$kept_commas" -- "$out" ;;
     # shellcheck disable=SC2086
     pdftk) set -- pdftk "$in" cat $kept_spaces output "$out" ;;

@@ -6,6 +6,8 @@
 # page count, the text of sampled pages with pdftotext against the input's page that belongs
 # there) before its time counts. Medians of the wall time and of GNU time's peak RSS.
 # Usage: bench/folio_run_move.sh [build folder] [rounds]
+# TOOLS= runs only the tools named; with BASE=<another build>/bin the tool folio-base runs that
+# build's folio the same way, to set two builds side by side.
 set -eu
 bin=${1:-build}/bin
 rounds=${2:-5}
@@ -66,6 +68,8 @@ run() {
     folio-incremental) set -- env QT_QPA_PLATFORM=offscreen FOLIO_SETTINGS_DIR="$work/settings" \
                "$bin/folio" run move --incremental --pages "$selection" --after $after "$in" \
                -o "$out" ;;
+    folio-base) set -- env QT_QPA_PLATFORM=offscreen FOLIO_SETTINGS_DIR="$work/settings" \
+               "${BASE:?BASE names the other build's bin folder}/folio" run move --pages "$selection" --after $after "$in" -o "$out" ;;
     qpdf) set -- qpdf --empty --pages "$in" "$qpdf_ranges" -- "$out" ;;
     esac
     tool=$1

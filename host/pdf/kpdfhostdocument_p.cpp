@@ -239,7 +239,7 @@ void KPdfHostDocumentPrivate::ensurePageList()
     m_openedPageSizes = std::vector<QSizeF>();
     m_openedPageGenerations = std::vector<int>();
     m_hasPageList = true;
-    KFzDocument::releaseFreedMemory(); // what opening read the pages into
+    KFzDocument::releaseFreedMemory(m_pages.size()); // what opening read the pages into
 }
 
 std::vector<int> KPdfHostDocumentPrivate::pageObjects() const

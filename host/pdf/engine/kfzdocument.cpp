@@ -488,10 +488,13 @@ void KFzDocument::dropSupersededCopies()
     }
 }
 
-void KFzDocument::releaseFreedMemory()
+void KFzDocument::releaseFreedMemory(int pages)
 {
 #if defined(__GLIBC__)
-    malloc_trim(0);
+    if (pages >= kTrimmedPages)
+        malloc_trim(0);
+#else
+    (void)pages;
 #endif
 }
 
@@ -1025,7 +1028,7 @@ void KFzDocument::verifyNumbered(const QString& path, int pages, unsigned long l
 {
     if (writtenFileHook)
         writtenFileHook(path);
-    releaseFreedMemory(); // what the writer held
+    releaseFreedMemory(pages); // what the writer held
     const std::vector<int> objects =
         int(pageObjects.size()) == pages ? pageObjects : checkedPageObjects();
     if (!objects.empty()) {

@@ -63,7 +63,10 @@ public:
     // Gives the pages of memory freed inside the heap back to the system. glibc keeps them, each
     // thread's arena its own: after a command on a worker, the main thread writing and checking
     // the file could not reuse what the command freed (some 0.2 GB for a million pages).
-    static void releaseFreedMemory();
+    // For a document of `pages` pages: below kTrimmedPages too little is freed for the trim's
+    // walk over the heap to pay (a tenth of a page command's time on 20,000 pages).
+    static void releaseFreedMemory(int pages);
+    static constexpr int kTrimmedPages = 100000;
     // The number of objects MuPDF holds parsed, earlier versions included (what reading costs
     // in memory; for tests).
     int loadedObjects();

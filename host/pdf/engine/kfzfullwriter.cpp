@@ -442,16 +442,29 @@ void appendString(std::string* out, const unsigned char* data, std::size_t lengt
     for (std::size_t i = 0; i < length; ++i) {
         const char c = char(data[i]);
         switch (c) {
-        case '(': case ')': case '\\':
+        case '(':
+        case ')':
+        case '\\':
             out->push_back('\\');
             out->push_back(c);
             break;
-        case '\n': out->append("\\n"); break;
-        case '\r': out->append("\\r"); break;
-        case '\t': out->append("\\t"); break;
-        case '\b': out->append("\\b"); break;
-        case '\f': out->append("\\f"); break;
-        default: out->push_back(c);
+        case '\n':
+            out->append("\\n");
+            break;
+        case '\r':
+            out->append("\\r");
+            break;
+        case '\t':
+            out->append("\\t");
+            break;
+        case '\b':
+            out->append("\\b");
+            break;
+        case '\f':
+            out->append("\\f");
+            break;
+        default:
+            out->push_back(c);
         }
     }
     out->push_back(')');

@@ -115,10 +115,51 @@ pdf_obj* inheritedValue(fz_context* ctx, pdf_obj* obj, pdf_obj* key)
     return inherited;
 }
 
+// Object `num`, to be changed: the version in the update section. MuPDF's own first change
+// of an object would move it there and leave a deep copy in the section it came from
+// (pdf_xref_ensure_incremental_object), which dropSupersededCopies then drops again; a
+// dictionary gets a shallow copy in the update instead, sharing its values with the version
+// left behind. A pointer taken before this call is that old version: load again after it.
+// MuPDF errors pass through.
+pdf_obj* changeable(fz_context* ctx, pdf_document* doc, int num)
+{
+    pdf_obj* obj = pdf_load_object(ctx, doc, num);
+    pdf_xref_entry* entry = pdf_get_xref_entry(ctx, doc, num);
+    const bool copied =
+        pdf_is_dict(ctx, obj) && entry && entry->obj == obj && !entry->stm_buf &&
+        entry->stm_ofs == 0 && doc->local_xref_nesting <= 0 && !doc->journal &&
+        !(doc->num_incremental_sections > 0 && pdf_xref_is_incremental(ctx, doc, num));
+    if (!copied)
+        return obj;
+    // Objects inside object streams have generation 0; the entry's field is their index there.
+    const int gen = entry->type == 'o' ? 0 : entry->gen;
+    pdf_obj* copy = nullptr;
+    fz_var(copy);
+    fz_try(ctx)
+    {
+        copy = pdf_copy_dict(ctx, obj);
+        pdf_update_object(ctx, doc, num, copy);
+        // What moving the entry would have kept.
+        pdf_xref_entry* now = pdf_get_xref_entry(ctx, doc, num);
+        now->gen = (unsigned short)gen;
+        now->num = num;
+    }
+    fz_always(ctx)
+    {
+        pdf_drop_obj(ctx, obj);
+    }
+    fz_catch(ctx)
+    {
+        pdf_drop_obj(ctx, copy);
+        fz_rethrow(ctx);
+    }
+    return copy;
+}
+
 // Object `num`'s /Parent becomes `parent`. MuPDF errors pass through.
 void setParent(fz_context* ctx, pdf_document* doc, int num, pdf_obj* parent)
 {
-    pdf_obj* kid = pdf_load_object(ctx, doc, num);
+    pdf_obj* kid = changeable(ctx, doc, num);
     fz_try(ctx)
     {
         pdf_dict_put(ctx, kid, PDF_NAME(Parent), parent);
@@ -382,7 +423,9 @@ private:
             from = it->second;
         bool filled = false;
         pdf_obj* obj = nullptr;
+        pdf_obj* changed = nullptr; // `obj` as changeable() gives it, once a value is added
         fz_var(obj);
+        fz_var(changed);
         fz_var(filled);
         fz_try(ctx)
         {
@@ -401,12 +444,16 @@ private:
                 if (pdf_dict_get(ctx, obj, keys[k]))
                     continue;
                 pdf_obj* inherited = named ? from.values[k] : inheritedValue(ctx, obj, keys[k]);
-                if (inherited)
-                    pdf_dict_put(ctx, obj, keys[k], inherited);
+                if (!inherited)
+                    continue;
+                if (!changed)
+                    changed = changeable(ctx, doc, num);
+                pdf_dict_put(ctx, changed, keys[k], inherited);
             }
         }
         fz_always(ctx)
         {
+            pdf_drop_obj(ctx, changed);
             pdf_drop_obj(ctx, obj);
         }
         fz_catch(ctx)
@@ -497,13 +544,22 @@ private:
         fz_try(ctx)
         {
             obj = pdf_load_object(ctx, doc, num);
-            if ((lacks & 1) &&
+            const bool rotate =
+                (lacks & 1) &&
                 (given >= 0 ? (given & 1) != 0
-                            : !!pdf_dict_get_inheritable(ctx, obj, PDF_NAME(Rotate))))
-                pdf_dict_put_int(ctx, obj, PDF_NAME(Rotate), 0);
-            if ((lacks & 2) &&
+                            : !!pdf_dict_get_inheritable(ctx, obj, PDF_NAME(Rotate)));
+            const bool crop =
+                (lacks & 2) &&
                 (given >= 0 ? (given & 2) != 0
-                            : !!pdf_dict_get_inheritable(ctx, obj, PDF_NAME(CropBox))))
+                            : !!pdf_dict_get_inheritable(ctx, obj, PDF_NAME(CropBox)));
+            if (rotate || crop) {
+                pdf_drop_obj(ctx, obj);
+                obj = nullptr;
+                obj = changeable(ctx, doc, num);
+            }
+            if (rotate)
+                pdf_dict_put_int(ctx, obj, PDF_NAME(Rotate), 0);
+            if (crop)
                 pdf_dict_put(ctx, obj, PDF_NAME(CropBox),
                              pdf_dict_get(ctx, obj, PDF_NAME(MediaBox)));
         }
@@ -583,14 +639,20 @@ private:
                 same = pdf_is_indirect(ctx, kid) && pdf_to_num(ctx, kid) == nums[i] &&
                        pdf_to_gen(ctx, kid) == gens[i];
             }
+            pdf_obj* counted = pdf_dict_get(ctx, node, PDF_NAME(Count));
+            const bool countRight = pdf_is_int(ctx, counted) && pdf_to_int(ctx, counted) == pages;
+            if (!same || !countRight) {
+                pdf_drop_obj(ctx, node);
+                node = nullptr;
+                node = changeable(ctx, doc, num);
+            }
             if (!same) {
                 array = pdf_new_array(ctx, doc, n > 0 ? n : 1);
                 for (int i = 0; i < n; ++i)
                     pdf_array_push_drop(ctx, array, pdf_new_indirect(ctx, doc, nums[i], gens[i]));
                 pdf_dict_put(ctx, node, PDF_NAME(Kids), array);
             }
-            pdf_obj* counted = pdf_dict_get(ctx, node, PDF_NAME(Count));
-            if (!pdf_is_int(ctx, counted) || pdf_to_int(ctx, counted) != pages)
+            if (!countRight)
                 pdf_dict_put_int(ctx, node, PDF_NAME(Count), pages);
             for (int i = 0; i < n; ++i) {
                 if (parents[i] == num)

@@ -483,7 +483,7 @@ void KFzPageTree::write(KFzDocument& document, const KPdfPageList& list)
                               bytes.isEmpty() ? nullptr : bytes.constData(),
                               std::size_t(bytes.size()), document.scannedParents());
     document.dropSupersededCopies();
-    KFzDocument::releaseFreedMemory();
+    KFzDocument::releaseFreedMemory(count);
     const KPdfPageList::Catalog& catalog = list.catalog();
     if (catalog.tracked) {
         setCatalogEntry(ctx, doc, PDF_NAME(AcroForm), catalog.form);

@@ -438,8 +438,8 @@ void KFzRawPageReader::preload(pdf_obj* kids, int index)
         const Stream* s = stream(int(offset));
         const auto it = s ? s->offsets.find(n) : decltype(s->offsets.end())();
         if (s && it != s->offsets.end())
-            obj = kfzParsePlainObject(ctx, doc, s->data, s->size, s->first + it->second, n, 0,
-                                      true);
+            obj =
+                kfzParsePlainObject(ctx, doc, s->data, s->size, s->first + it->second, n, 0, true);
     }
     if (!obj)
         return;
@@ -458,9 +458,7 @@ void KFzRawPageReader::preload(pdf_obj* kids, int index)
     {
         pdf_drop_obj(ctx, obj);
     }
-    fz_catch(ctx)
-    {
-    }
+    fz_catch(ctx) {}
 }
 
 namespace {

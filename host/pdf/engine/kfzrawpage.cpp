@@ -264,8 +264,7 @@ namespace {
 // The entries of the dictionary at the lexer's position, up to its ">>": `entry(key, once)`
 // reads each value and says whether it is plainly written; `once(bit)` is false for an entry
 // met before (which one counts is MuPDF's business). The bits seen go to `seen`.
-template <class Entry>
-bool readDict(Lexer& lex, unsigned* seen, Entry entry)
+template <class Entry> bool readDict(Lexer& lex, unsigned* seen, Entry entry)
 {
     if (lex.next().kind != Lexer::DictOpen)
         return false;
@@ -546,8 +545,8 @@ int plainValue(fz_context* ctx, pdf_document* doc, Lexer& lex, const Token& firs
 
 } // namespace
 
-pdf_obj* kfzParsePlainObject(fz_context* ctx, pdf_document* doc, const char* data,
-                             std::size_t size, std::size_t offset, int num, int gen, bool stored)
+pdf_obj* kfzParsePlainObject(fz_context* ctx, pdf_document* doc, const char* data, std::size_t size,
+                             std::size_t offset, int num, int gen, bool stored)
 {
     if (!data || offset >= size)
         return nullptr;

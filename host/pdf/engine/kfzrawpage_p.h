@@ -58,8 +58,8 @@ bool kfzReadRawNode(const char* data, std::size_t size, std::size_t offset, int 
 // dictionaries of them, nothing else (no strings: they would need decrypting). What MuPDF's
 // parser makes of the same bytes, without its per-byte reading. Null where it is not so, or
 // on any failure; never throws.
-pdf_obj* kfzParsePlainObject(fz_context* ctx, pdf_document* doc, const char* data,
-                             std::size_t size, std::size_t offset, int num, int gen, bool stored);
+pdf_obj* kfzParsePlainObject(fz_context* ctx, pdf_document* doc, const char* data, std::size_t size,
+                             std::size_t offset, int num, int gen, bool stored);
 
 // The same for a page stored in an object stream: the bare dictionary at `offset` of the
 // stream's decoded data.

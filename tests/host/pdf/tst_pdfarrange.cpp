@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -197,6 +198,21 @@ void TestPdfArrange::initTestCase()
     QVERIFY2(mixedRotations.contains(QLatin1String("90")) &&
                  mixedRotations.contains(QLatin1String("0 ")),
              qPrintable(mixedRotations));
+    // The nested tree with every object at generation 3 (same-length edits): a moved page gets
+    // a new /Parent and must keep its generation.
+    QFile plainNested(m_dir.filePath(QStringLiteral("nested.pdf")));
+    QVERIFY(plainNested.open(QIODevice::ReadOnly));
+    QString text = QString::fromLatin1(plainNested.readAll());
+    text.replace(QRegularExpression(QStringLiteral("(\\d+) 0 (obj|R)\\b")),
+                 QStringLiteral("\\1 3 \\2"));
+    text.replace(QStringLiteral(" 00000 n"), QStringLiteral(" 00003 n"));
+    const QByteArray generations = text.toLatin1();
+    QFile third(m_dir.filePath(QStringLiteral("generations.pdf")));
+    QVERIFY(third.open(QIODevice::WriteOnly));
+    QCOMPARE(third.write(generations), generations.size());
+    third.close();
+    QCOMPARE(pdftest::qpdfCheck(third.fileName()), 0);
+    QCOMPARE(pdftest::pageLabels(third.fileName(), 6), labels({1, 2, 3, 4, 5, 6}));
     // The same pages with their objects packed in object streams.
     int code = -1;
     pdftest::runTool(QStringLiteral("qpdf"),
@@ -238,7 +254,7 @@ void TestPdfArrange::movesPages_data()
     QTest::addColumn<QVector<int>>("pages");
     QTest::addColumn<int>("position");
     QTest::addColumn<QString>("expected");
-    for (const char* fixture : {"flat.pdf", "nested.pdf", "objstm.pdf"}) {
+    for (const char* fixture : {"flat.pdf", "nested.pdf", "objstm.pdf", "generations.pdf"}) {
         const QString f = QString::fromLatin1(fixture);
         QTest::addRow("%s: 2-3 after 5", fixture) << f << QVector<int>{1, 2} << 5 << "1 4 5 2 3 6";
         QTest::addRow("%s: to the front", fixture) << f << QVector<int>{5, 3} << 0 << "4 6 1 2 3 5";

@@ -381,10 +381,10 @@ void TestPdfPageScan::nodesReadFromTheBytesAreWhatMuPdfParses_data()
 void TestPdfPageScan::nodesReadFromTheBytesAreWhatMuPdfParses()
 {
     QFETCH(QByteArray, entries);
-    const QList<QByteArray> objects{
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R] /Count 1 " + entries + " >>",
-        "<< /Type /Page /Parent 3 0 R /MediaBox [0 0 300 400] >>"};
+    const QList<QByteArray> objects{"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                    "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R] /Count 1 " +
+                                        entries + " >>",
+                                    "<< /Type /Page /Parent 3 0 R /MediaBox [0 0 300 400] >>"};
     std::unique_ptr<KFzDocument> doc = KFzDocument::openMemory(packedPdfOf(objects));
     KFzWarningCapture capture;
     QCOMPARE(readAll(*doc).bounds.size(), 1);

@@ -108,8 +108,8 @@ QByteArray probedPages(const QByteArray& probe)
     QMap<int, QByteArray> objects;
     objects[1] = "<</Type/Catalog/Pages 2 0 R>>";
     objects[2] = "<</Type/Pages/Kids[3 0 R 4 0 R]/Count 2>>";
-    objects[3] = "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 400]/Contents 5 0 R/FolioProbe " +
-                 probe + ">>";
+    objects[3] =
+        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 400]/Contents 5 0 R/FolioProbe " + probe + ">>";
     objects[4] = "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 400]/Contents 5 0 R>>";
     const QByteArray content = "BT /F1 12 Tf 72 300 Td (Page) Tj ET";
     objects[5] = "<</Length " + QByteArray::number(content.size()) + ">>\nstream\n" + content +
@@ -122,11 +122,11 @@ QJsonValue probeOf(const QString& path)
 {
     int code = -1;
     const QJsonObject json =
-        QJsonDocument::fromJson(pdftest::runTool(QStringLiteral("qpdf"),
-                                                 {QStringLiteral("--json=2"),
-                                                  QStringLiteral("--json-key=pages"),
-                                                  QStringLiteral("--json-key=qpdf"), path},
-                                                 &code))
+        QJsonDocument::fromJson(
+            pdftest::runTool(QStringLiteral("qpdf"),
+                             {QStringLiteral("--json=2"), QStringLiteral("--json-key=pages"),
+                              QStringLiteral("--json-key=qpdf"), path},
+                             &code))
             .object();
     if (code != 0)
         return QJsonValue();
@@ -607,7 +607,9 @@ void TestPdfWriter::changedObjectsReadBackAsTheyWere()
     QCOMPARE(pdftest::qpdfCheck(out), 0);
     QVERIFY(readAll(out).contains("/Rotate 90"));
     const QJsonValue after = probeOf(out);
-    QVERIFY2(after == before, qPrintable(QString::fromUtf8(QJsonDocument(QJsonArray{before, after}).toJson(QJsonDocument::Compact))));
+    QVERIFY2(after == before,
+             qPrintable(QString::fromUtf8(
+                 QJsonDocument(QJsonArray{before, after}).toJson(QJsonDocument::Compact))));
 }
 
 QTEST_GUILESS_MAIN(TestPdfWriter)
