@@ -248,7 +248,7 @@ const RunAction* findAction(const QString& name)
 // Progress lines on stderr, only once the work has taken a while, and only when the percent
 // moved on.
 // Nobody sees a run's windows: they are shown (the dialogs' logic and the helpers want them
-// visible) but never put on a screen, so nothing is painted.
+// visible) but never put on a screen, and nothing in them is painted.
 class UnseenWindows final : public QObject
 {
 public:
@@ -260,8 +260,10 @@ protected:
         // The show event comes before the window reaches the platform.
         if (event->type() == QEvent::Show && watched->isWidgetType()) {
             auto* widget = static_cast<QWidget*>(watched);
-            if (widget->isWindow() && !widget->testAttribute(Qt::WA_DontShowOnScreen))
+            if (widget->isWindow() && !widget->testAttribute(Qt::WA_DontShowOnScreen)) {
                 widget->setAttribute(Qt::WA_DontShowOnScreen);
+                widget->setUpdatesEnabled(false);
+            }
         }
         return QObject::eventFilter(watched, event);
     }
