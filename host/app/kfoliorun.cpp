@@ -845,14 +845,6 @@ int runArrange(RunContext& context)
 
 } // namespace
 
-bool KFolioRun::isHostOperation(const char* action)
-{
-    for (const RunAction& a : actions())
-        if (!std::strcmp(action, a.name))
-            return a.hostOperation != nullptr;
-    return false;
-}
-
 QString KFolioRun::helpText()
 {
     QString text = QStringLiteral(

@@ -50,9 +50,5 @@ public:
     // The text `folio run --help` prints.
     static QString helpText();
 
-    // Whether ACTION is one of the host's own operations (move, rotate, extract, duplicate):
-    // it loads no module and shows no window or dialog.
-    static bool isHostOperation(const char* action);
-
     KFolioRun() = delete;
 };

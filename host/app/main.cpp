@@ -105,9 +105,11 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 
-    // The host's own operations show nothing: the plainest platform plug-in does, without the
-    // fonts and services of the others (and without a display).
-    if (isRunCommand(argc, argv) && argc > 2 && KFolioRun::isHostOperation(argv[2]))
+    // A run puts no window on a screen (the module's dialogs are answered unseen): the plainest
+    // platform plug-in does, without the fonts and services of the others and without a
+    // display, whatever the session offers (a third of a small run's time went to starting the
+    // offscreen one).
+    if (isRunCommand(argc, argv))
         qputenv("QT_QPA_PLATFORM", "minimal");
     if (isRunCommand(argc, argv) && qEnvironmentVariableIsEmpty("FOLIO_VERBOSE"))
         qInstallMessageHandler(quietMessages);
