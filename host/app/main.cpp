@@ -107,8 +107,8 @@ int main(int argc, char** argv)
 
     // A run puts no window on a screen (the module's dialogs are answered unseen): the plainest
     // platform plug-in does, without the fonts and services of the others and without a
-    // display, whatever the session offers (a third of a small run's time went to starting the
-    // offscreen one).
+    // display, whatever the session offers (starting the offscreen one took 6 ms more, a fifth
+    // of a small run).
     if (isRunCommand(argc, argv))
         qputenv("QT_QPA_PLATFORM", "minimal");
     if (isRunCommand(argc, argv) && qEnvironmentVariableIsEmpty("FOLIO_VERBOSE"))
