@@ -68,31 +68,16 @@ public:
                std::memcmp(m_data + t.begin + 1, name, n) == 0;
     }
 
-    void skipWhiteAndComments()
-    {
-        while (m_pos < m_size) {
-            const unsigned char c = m_data[m_pos];
-            if (isWhite(c)) {
-                ++m_pos;
-            } else if (c == '%') {
-                while (m_pos < m_size && m_data[m_pos] != '\n' && m_data[m_pos] != '\r')
-                    ++m_pos;
-            } else {
-                break;
-            }
-        }
-    }
-
     Token next()
     {
-        skipWhiteAndComments();
+        m_pos = kfzsyntax::skipWhiteAndComments(m_data, m_size, m_pos);
         Token t;
         t.begin = m_pos;
         if (m_pos >= m_size)
             return t;
         const unsigned char c = m_data[m_pos];
         if (c == '(') {
-            t.kind = literalString() ? String : Bad;
+            t.kind = kfzsyntax::skipLiteralString(m_data, m_size, &m_pos) ? String : Bad;
         } else if (c == '<') {
             if (m_pos + 1 < m_size && m_data[m_pos + 1] == '<') {
                 m_pos += 2;
@@ -116,10 +101,10 @@ public:
             t.kind = Bad;
         } else if (c == '/') {
             ++m_pos;
-            regularRun();
+            m_pos = kfzsyntax::skipRegular(m_data, m_size, m_pos);
             t.kind = Name;
         } else {
-            regularRun();
+            m_pos = kfzsyntax::skipRegular(m_data, m_size, m_pos);
             t.kind = Word;
             // Object and generation numbers: plain digits, at most ten of them.
             const std::size_t n = m_pos - t.begin;
@@ -139,29 +124,6 @@ public:
     }
 
 private:
-    void regularRun()
-    {
-        while (m_pos < m_size && isRegular(m_data[m_pos]))
-            ++m_pos;
-    }
-
-    bool literalString()
-    {
-        int depth = 0;
-        for (; m_pos < m_size; ++m_pos) {
-            const unsigned char c = m_data[m_pos];
-            if (c == '\\') {
-                ++m_pos;
-            } else if (c == '(') {
-                ++depth;
-            } else if (c == ')' && --depth == 0) {
-                ++m_pos;
-                return true;
-            }
-        }
-        return false;
-    }
-
     const unsigned char* m_data;
     std::size_t m_size;
     std::size_t m_pos;

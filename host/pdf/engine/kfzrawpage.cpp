@@ -39,14 +39,14 @@ public:
 
     Token next()
     {
-        skipWhiteAndComments();
+        m_pos = kfzsyntax::skipWhiteAndComments(m_data, m_size, m_pos);
         Token t;
         t.begin = m_pos;
         if (m_pos >= m_size)
             return t;
         const unsigned char c = m_data[m_pos];
         if (c == '(') {
-            t.kind = literalString() ? String : Bad;
+            t.kind = kfzsyntax::skipLiteralString(m_data, m_size, &m_pos) ? String : Bad;
         } else if (c == '<' && m_pos + 1 < m_size && m_data[m_pos + 1] == '<') {
             m_pos += 2;
             t.kind = DictOpen;
@@ -66,12 +66,12 @@ public:
             t.kind = ArrayClose;
         } else if (c == '/') {
             ++m_pos;
-            regularRun();
+            m_pos = kfzsyntax::skipRegular(m_data, m_size, m_pos);
             t.kind = Name;
         } else if (c == '{' || c == '}' || c == ')') {
             t.kind = Bad; // no PostScript procedures in a page dictionary
         } else {
-            regularRun();
+            m_pos = kfzsyntax::skipRegular(m_data, m_size, m_pos);
             t.kind = Regular;
         }
         t.end = m_pos < m_size ? m_pos : m_size;
@@ -145,44 +145,6 @@ public:
     }
 
 private:
-    void skipWhiteAndComments()
-    {
-        while (m_pos < m_size) {
-            const unsigned char c = m_data[m_pos];
-            if (isWhite(c)) {
-                ++m_pos;
-            } else if (c == '%') {
-                while (m_pos < m_size && m_data[m_pos] != '\n' && m_data[m_pos] != '\r')
-                    ++m_pos;
-            } else {
-                break;
-            }
-        }
-    }
-
-    void regularRun()
-    {
-        while (m_pos < m_size && isRegular(m_data[m_pos]))
-            ++m_pos;
-    }
-
-    bool literalString()
-    {
-        int depth = 0;
-        for (; m_pos < m_size; ++m_pos) {
-            const unsigned char c = m_data[m_pos];
-            if (c == '\\') {
-                ++m_pos;
-            } else if (c == '(') {
-                ++depth;
-            } else if (c == ')' && --depth == 0) {
-                ++m_pos;
-                return true;
-            }
-        }
-        return false;
-    }
-
     const unsigned char* m_data;
     std::size_t m_size;
     std::size_t m_pos;
