@@ -743,13 +743,11 @@ int runMerge(RunContext& context, const Answers&)
     if (!view->mergePanel()->isShown())
         return context.fail(KFolioRun::Refused,
                             QStringLiteral("merge: the merge-pages panel did not open"));
+    // Every file opened before the window did (checkMergeSources); opening them again here
+    // would cost as much as the merge's own reading of a file with object streams.
     QStringList paths;
-    for (const QString& file : qAsConst(context.adds)) {
-        QString error;
-        if (KPdfMergeOperation::pageCount(file, &error) < 0)
-            return context.fail(KFolioRun::CannotOpen, error);
+    for (const QString& file : qAsConst(context.adds))
         paths << QFileInfo(file).absoluteFilePath();
-    }
     ProgressPrinter progress(context.err, context.actionName);
     KMergeJob job;
     QEventLoop loop;

@@ -36,7 +36,48 @@ struct CopyMap
     int len;
     const int* pages; // the source's page objects in order, for destinations by page index
     int pageCount;
+    KFzRawPageReader* reader; // null: MuPDF reads every object of the source
+    const char* bytes;        // what the source was opened from, or null
+    std::size_t size;
 };
+
+// Object `num` of the source into MuPDF's cache straight from the bytes, where that can be.
+void preload(const CopyMap* m, int num)
+{
+    if (m->reader)
+        m->reader->preloadObject(num);
+}
+
+// The data of stream `num` of the source as it is stored (still encoded), taken from the bytes
+// the source was opened from where they plainly hold it: /Length bytes at the stream's start,
+// then "endstream". What MuPDF's raw stream gives then, without its filters. Null where MuPDF
+// must read it: an encrypted or repaired source, data replaced in memory, a length that does
+// not end at "endstream".
+fz_buffer* storedStreamData(fz_context* ctx, const CopyMap* m, int num, pdf_obj* dict)
+{
+    pdf_document* src = m->src;
+    if (!m->bytes || src->crypt || src->repair_attempted || num <= 0 ||
+        num >= pdf_xref_len(ctx, src))
+        return nullptr;
+    const pdf_xref_entry* entry = pdf_get_xref_entry(ctx, src, num);
+    if (!entry || entry->type != 'n' || entry->stm_buf || entry->stm_ofs <= 0)
+        return nullptr;
+    const int length = pdf_dict_get_int(ctx, dict, PDF_NAME(Length));
+    const std::size_t begin = std::size_t(entry->stm_ofs);
+    if (length < 0 || begin > m->size || std::size_t(length) > m->size - begin)
+        return nullptr;
+    std::size_t at = begin + std::size_t(length);
+    for (int i = 0; i < 4 && at < m->size; ++i, ++at) {
+        const char c = m->bytes[at];
+        if (c != '\r' && c != '\n' && c != ' ' && c != '\t')
+            break;
+    }
+    static const char kEnd[] = "endstream";
+    if (m->size - at < sizeof kEnd - 1 || std::memcmp(m->bytes + at, kEnd, sizeof kEnd - 1) != 0)
+        return nullptr;
+    return fz_new_buffer_from_copied_data(
+        ctx, reinterpret_cast<const unsigned char*>(m->bytes + begin), std::size_t(length));
+}
 
 // Object `num` of `doc`, borrowed: the document holds it while it is not replaced.
 pdf_obj* borrowObject(fz_context* ctx, pdf_document* doc, int num)
@@ -47,7 +88,8 @@ pdf_obj* borrowObject(fz_context* ctx, pdf_document* doc, int num)
 }
 
 CopyMap copyMapOf(pdf_document* src, pdf_document* dst, std::vector<int>& dstFromSrc,
-                  std::vector<char>& copiedPage, const std::vector<int>& pages)
+                  std::vector<char>& copiedPage, const std::vector<int>& pages,
+                  KFzRawPageReader* reader, const char* bytes, std::size_t size)
 {
     return CopyMap{src,
                    dst,
@@ -55,7 +97,10 @@ CopyMap copyMapOf(pdf_document* src, pdf_document* dst, std::vector<int>& dstFro
                    copiedPage.data(),
                    int(dstFromSrc.size()),
                    pages.data(),
-                   int(pages.size())};
+                   int(pages.size()),
+                   reader,
+                   bytes,
+                   size};
 }
 
 // Parts of the source's page tree and catalog: never copied.
@@ -79,6 +124,7 @@ pdf_obj* copyIndirect(fz_context* ctx, const CopyMap* m, pdf_obj* ref, int depth
         return nullptr;
     if (depth > kMaxCopyDepth)
         return PDF_NULL; // not mapped: a reference from nearer the top still copies it
+    preload(m, num);
     pdf_obj* target = pdf_resolve_indirect(ctx, ref);
     if (isStructural(ctx, target)) {
         m->dstFromSrc[num] = -1;
@@ -99,7 +145,9 @@ pdf_obj* copyIndirect(fz_context* ctx, const CopyMap* m, pdf_obj* ref, int depth
         copyRef = pdf_new_indirect(ctx, m->dst, copyNum, 0);
         if (pdf_is_stream(ctx, ref)) {
             // Still encoded (decrypted, when the source is encrypted): /Filter stays.
-            buffer = pdf_load_raw_stream_number(ctx, m->src, num);
+            buffer = storedStreamData(ctx, m, num, target);
+            if (!buffer)
+                buffer = pdf_load_raw_stream_number(ctx, m->src, num);
             pdf_update_stream(ctx, m->dst, copyRef, buffer, 1);
         }
     }
@@ -301,6 +349,7 @@ pdf_obj* copyAnnotation(fz_context* ctx, const CopyMap* m, pdf_obj* entry)
     if (num > 0 && num < m->len && m->dstFromSrc[num] != 0)
         return m->dstFromSrc[num] > 0 ? pdf_new_indirect(ctx, m->dst, m->dstFromSrc[num], 0)
                                       : nullptr;
+    preload(m, num);
     pdf_obj* annot = pdf_resolve_indirect(ctx, entry);
     if (!pdf_is_dict(ctx, annot) || isStructural(ctx, annot))
         return nullptr;
@@ -549,8 +598,10 @@ KFzCatalogAdditions::~KFzCatalogAdditions()
 }
 
 KFzPageCopier::KFzPageCopier(pdf_document* src, pdf_document* dst, pdf_obj* root,
-                             std::vector<int> pages)
-    : m_ctx(KFzContext::get()), m_src(src), m_dst(dst), m_root(root), m_pages(std::move(pages))
+                             std::vector<int> pages, const char* bytes, std::size_t size)
+    : m_ctx(KFzContext::get()), m_src(src), m_dst(dst), m_root(root), m_pages(std::move(pages)),
+      m_bytes(bytes), m_size(size),
+      m_reader(std::make_unique<KFzRawPageReader>(m_ctx, src, bytes, size))
 {
     int len = 0;
     guarded(m_ctx, [&] { len = pdf_xref_len(m_ctx, m_src); });
@@ -558,6 +609,8 @@ KFzPageCopier::KFzPageCopier(pdf_document* src, pdf_document* dst, pdf_obj* root
     m_isCopiedPage.assign(std::size_t(len), 0);
     m_copies.reserve(m_pages.size());
 }
+
+KFzPageCopier::~KFzPageCopier() = default;
 
 void KFzPageCopier::copyPage(int index, int* num, fz_rect* box)
 {
@@ -567,7 +620,8 @@ void KFzPageCopier::copyPage(int index, int* num, fz_rect* box)
         PDF_NAME(UserUnit), PDF_NAME(Group),
     };
     const int srcNum = m_pages[std::size_t(index)];
-    const CopyMap map = copyMapOf(m_src, m_dst, m_dstFromSrc, m_isCopiedPage, m_pages);
+    const CopyMap map = copyMapOf(m_src, m_dst, m_dstFromSrc, m_isCopiedPage, m_pages,
+                                  m_reader.get(), m_bytes, m_size);
     fz_context* ctx = m_ctx;
     pdf_obj* page = nullptr;
     pdf_obj* dict = nullptr;
@@ -582,6 +636,7 @@ void KFzPageCopier::copyPage(int index, int* num, fz_rect* box)
         dict = pdf_new_dict(ctx, m_dst, 12);
         pdf_dict_put(ctx, dict, PDF_NAME(Type), PDF_NAME(Page));
         if (srcNum > 0) {
+            preload(&map, srcNum);
             page = pdf_load_object(ctx, m_src, srcNum);
             pdf_flatten_inheritable_page_items(ctx, page);
         } else {
@@ -650,7 +705,8 @@ void KFzPageCopier::copyWhatPagesCarry(KFzCatalogAdditions* additions)
 void KFzPageCopier::copyAnnotations(KFzCatalogAdditions* additions)
 {
     fz_context* ctx = m_ctx;
-    const CopyMap map = copyMapOf(m_src, m_dst, m_dstFromSrc, m_isCopiedPage, m_pages);
+    const CopyMap map = copyMapOf(m_src, m_dst, m_dstFromSrc, m_isCopiedPage, m_pages,
+                                  m_reader.get(), m_bytes, m_size);
     // Per widget copied: the source's top field and the widget's copy.
     std::vector<int> widgets;
     for (std::size_t i = 0; i < m_copies.size(); ++i) {
@@ -691,7 +747,8 @@ void KFzPageCopier::copyFields(const std::vector<int>& tops, KFzCatalogAdditions
         readFieldNames(ctx, m_dst, &additions->names);
         additions->namesRead = true;
     }
-    const CopyMap map = copyMapOf(m_src, m_dst, m_dstFromSrc, m_isCopiedPage, m_pages);
+    const CopyMap map = copyMapOf(m_src, m_dst, m_dstFromSrc, m_isCopiedPage, m_pages,
+                                  m_reader.get(), m_bytes, m_size);
     pdf_obj* form = nullptr;
     guarded(ctx, [&] { form = pdf_dict_get(ctx, catalogOf(ctx, m_src), PDF_NAME(AcroForm)); });
     std::unordered_set<int> seen;
@@ -764,7 +821,8 @@ void KFzPageCopier::copyOutline(KFzCatalogAdditions* additions)
         return;
     std::vector<char> visited(m_dstFromSrc.size(), 0);
     char* seen = visited.data();
-    const CopyMap map = copyMapOf(m_src, m_dst, m_dstFromSrc, m_isCopiedPage, m_pages);
+    const CopyMap map = copyMapOf(m_src, m_dst, m_dstFromSrc, m_isCopiedPage, m_pages,
+                                  m_reader.get(), m_bytes, m_size);
     int budget = kMaxOutlineItems;
     OutlineLevel level;
     guarded(ctx, [&] {

@@ -13,9 +13,13 @@
 
 #include <mupdf/pdf.h>
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
+
+class KFzRawPageReader;
 
 // What the pages of every source add to the target's catalog; applied once, after the last
 // source (KFzPageCopier::finishCatalog), as new objects so that the old ones stay as they were.
@@ -45,7 +49,13 @@ class KFzPageCopier final
 public:
     // `pages`: the page objects of `src` in order (0: a page that cannot be read, copied as an
     // empty page). `root`: the target's root /Pages reference, the /Parent of every copy.
-    KFzPageCopier(pdf_document* src, pdf_document* dst, pdf_obj* root, std::vector<int> pages);
+    // `bytes` (`size` of them, or null): what `src` was opened from; plainly written objects
+    // and the data of streams are then taken from there rather than through MuPDF's parser.
+    KFzPageCopier(pdf_document* src, pdf_document* dst, pdf_obj* root, std::vector<int> pages,
+                  const char* bytes = nullptr, std::size_t size = 0);
+    ~KFzPageCopier();
+    KFzPageCopier(const KFzPageCopier&) = delete;
+    KFzPageCopier& operator=(const KFzPageCopier&) = delete;
 
     // Copies page `index` of the list (content, resources, boxes, rotation); the copy's object
     // number and its box (rotation applied).
@@ -73,4 +83,7 @@ private:
     std::vector<int> m_copies;     // per page copied so far: the copy's object number
     std::vector<int> m_dstFromSrc; // per source object: 0 not yet, > 0 its copy, -1 left out
     std::vector<char> m_isCopiedPage;
+    const char* m_bytes;
+    std::size_t m_size;
+    std::unique_ptr<KFzRawPageReader> m_reader;
 };

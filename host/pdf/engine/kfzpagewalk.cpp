@@ -426,9 +426,20 @@ void KFzRawPageReader::preload(pdf_obj* kids, int index)
 {
     if (m_off || m_doc->crypt)
         return;
+    preloadAt(locate(0, kids, index), false);
+}
+
+void KFzRawPageReader::preloadObject(int num)
+{
+    if (m_off || m_doc->crypt || num <= 0)
+        return;
+    preloadAt(locate(num, nullptr, 0), true);
+}
+
+void KFzRawPageReader::preloadAt(const Place& p, bool arrays)
+{
     fz_context* ctx = m_ctx;
     pdf_document* doc = m_doc;
-    const Place p = locate(0, kids, index);
     const int n = p.num;
     const std::int64_t offset = p.offset;
     pdf_obj* obj = nullptr;
@@ -446,7 +457,8 @@ void KFzRawPageReader::preload(pdf_obj* kids, int index)
     fz_var(obj);
     fz_try(ctx)
     {
-        pdf_xref_entry* entry = pdf_is_dict(ctx, obj) ? pdf_get_xref_entry(ctx, doc, n) : nullptr;
+        const bool taken = pdf_is_dict(ctx, obj) || (arrays && pdf_is_array(ctx, obj));
+        pdf_xref_entry* entry = taken ? pdf_get_xref_entry(ctx, doc, n) : nullptr;
         if (entry && !entry->obj && !entry->stm_buf) {
             // What pdf_cache_object does with what it parsed.
             pdf_set_obj_parent(ctx, obj, n);

@@ -81,6 +81,8 @@ public:
     // every object of that stream. Never throws; where it does nothing, MuPDF loads the object
     // as always.
     void preload(pdf_obj* kids, int index);
+    // The same for object `num`, a dictionary or an array (what a copy of pages reads).
+    void preloadObject(int num);
 
 private:
     // Where an object MuPDF has not loaded lies: in the file's bytes at `offset` (with its
@@ -94,6 +96,7 @@ private:
     };
     // Object `num`, or the one kids[index] refers to (`kids` given). Never throws.
     Place locate(int num, pdf_obj* kids, int index);
+    void preloadAt(const Place& p, bool arrays);
 
     struct Stream
     {

@@ -98,6 +98,29 @@ bool isDictionary(pdf_document* doc, int num)
     return dict != 0;
 }
 
+// Sources up to this size are read whole and parsed from memory, where the page tree's
+// reader takes pages straight from the bytes; larger ones MuPDF reads from the file.
+constexpr qint64 kInMemoryLimit = qint64(512) << 20;
+
+// `path` opened, from its bytes where it reads whole (else MuPDF opens the file itself, and
+// says why it cannot).
+std::unique_ptr<KFzDocument> openSource(const QString& path)
+{
+    QFile file(path);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly) && file.size() > 0 && file.size() <= kInMemoryLimit) {
+        try {
+            bytes = file.readAll();
+        } catch (const std::bad_alloc&) {
+            bytes.clear();
+        }
+        if (bytes.size() != file.size())
+            bytes.clear();
+    }
+    file.close();
+    return bytes.isEmpty() ? KFzDocument::open(path) : KFzDocument::openMemory(bytes);
+}
+
 KFzError refusal(const QString& path, const char* why)
 {
     return KFzError(
@@ -110,6 +133,15 @@ KFzError refusal(const QString& path, const char* why)
 // no page to merge. A page written as a direct dictionary gets a number.
 std::vector<int> pagesToMerge(KFzDocument& source, const QString& path)
 {
+    // A sound tree is read in one pass from the file's bytes: every page an indirect
+    // dictionary, none loaded into MuPDF (for a file with object streams that would parse
+    // every stream holding a page, twice over counting the teardown).
+    std::vector<int> objects;
+    std::vector<int> generations;
+    source.allPageBounds(nullptr, &objects, nullptr, &generations);
+    if (!generations.empty() && !objects.empty())
+        return objects;
+
     KFzPageTree::makeDirectPagesIndirect(source);
     std::vector<int> nums = KFzPageTree::pageObjectNumbers(source);
     for (int& num : nums)
@@ -145,7 +177,7 @@ KPdfPageList::Outcome KPdfMergeOperation::merge(KFzDocument& target, KPdfPageLis
     for (const QString& path : sources) {
         std::unique_ptr<KFzDocument> source;
         try {
-            source = KFzDocument::open(path);
+            source = openSource(path);
         } catch (const KFzError& e) {
             throw KFzError(
                 e.code(),
@@ -182,7 +214,10 @@ KPdfPageList::Outcome copyAll(KFzDocument& target, KPdfPageList& pages,
     bool stopped = false;
     for (std::size_t s = 0; s < documents.size() && !stopped; ++s) {
         const int count = int(numbers[s].size());
-        KFzPageCopier copier(documents[s]->get(), dst, root, std::move(numbers[s]));
+        const QByteArray& bytes = documents[s]->sourceBytes();
+        KFzPageCopier copier(documents[s]->get(), dst, root, std::move(numbers[s]),
+                             bytes.isEmpty() ? nullptr : bytes.constData(),
+                             std::size_t(bytes.size()));
         for (int i = 0; i < count; ++i) {
             if (units.proceed && !units.proceed()) {
                 stopped = true;
@@ -245,7 +280,7 @@ int KPdfMergeOperation::pageCount(const QString& path, QString* error)
     KFzWarningCapture quiet;
     std::unique_ptr<KFzDocument> document;
     try {
-        document = KFzDocument::open(path);
+        document = openSource(path);
     } catch (const KFzError& e) {
         if (error)
             *error = QStringLiteral("cannot open %1: %2").arg(nameOf(path), e.message());

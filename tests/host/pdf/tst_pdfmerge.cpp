@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 using pdftest::Callback;
 
@@ -283,6 +284,110 @@ QStringList describe(const QString& path)
     return lines;
 }
 
+// Per page, the stored (still encoded) data of every stream it reaches through its own entries
+// (contents, resources, annotations), as qpdf reads the file: each object once, in the order of
+// a walk by sorted keys, stopping at other pages, the tree and the catalog. Two files whose
+// pages carry the same streams byte for byte give the same lists. Empty when qpdf fails.
+QList<QByteArray> pageStreams(const QString& path)
+{
+    int code = -1;
+    const QByteArray json =
+        pdftest::runTool(QStringLiteral("qpdf"),
+                         {QStringLiteral("--json=2"), QStringLiteral("--json-stream-data=inline"),
+                          QStringLiteral("--decode-level=none"), QStringLiteral("--json-key=pages"),
+                          QStringLiteral("--json-key=qpdf"), path},
+                         &code);
+    QList<QByteArray> out;
+    if (code != 0 && code != 3)
+        return out;
+    const QJsonObject root = QJsonDocument::fromJson(json).object();
+    const QJsonObject objects = root.value(QStringLiteral("qpdf")).toArray().at(1).toObject();
+    static const QRegularExpression reference(QStringLiteral("^\\d+ \\d+ R$"));
+    QSet<QString> seen;
+    QByteArray data;
+    std::function<void(const QJsonValue&)> walk = [&](const QJsonValue& v) {
+        if (v.isArray()) {
+            for (const QJsonValue& item : v.toArray())
+                walk(item);
+            return;
+        }
+        if (v.isObject()) {
+            const QJsonObject dict = v.toObject();
+            const QString type = dict.value(QStringLiteral("/Type")).toString();
+            if (type == QLatin1String("/Page") || type == QLatin1String("/Pages") ||
+                type == QLatin1String("/Catalog"))
+                return;
+            for (auto it = dict.begin(); it != dict.end(); ++it)
+                if (it.key() != QLatin1String("/Parent"))
+                    walk(it.value());
+            return;
+        }
+        const QString ref = v.toString();
+        if (!reference.match(ref).hasMatch() || seen.contains(ref))
+            return;
+        seen.insert(ref);
+        const QJsonObject object = objects.value(QStringLiteral("obj:") + ref).toObject();
+        if (object.contains(QStringLiteral("stream"))) {
+            const QJsonObject stream = object.value(QStringLiteral("stream")).toObject();
+            data +=
+                "[" +
+                QByteArray::fromBase64(stream.value(QStringLiteral("data")).toString().toLatin1()) +
+                "]";
+            walk(stream.value(QStringLiteral("dict")));
+        } else {
+            walk(object.value(QStringLiteral("value")));
+        }
+    };
+    for (const QJsonValue& p : root.value(QStringLiteral("pages")).toArray()) {
+        const QString ref = p.toObject().value(QStringLiteral("object")).toString();
+        seen = {ref};
+        data.clear();
+        const QJsonObject page = objects.value(QStringLiteral("obj:") + ref)
+                                     .toObject()
+                                     .value(QStringLiteral("value"))
+                                     .toObject();
+        for (auto it = page.begin(); it != page.end(); ++it)
+            if (it.key() != QLatin1String("/Parent"))
+                walk(it.value());
+        out << data;
+    }
+    return out;
+}
+
+// Pages whose streams are written in the ways a reader must take as they are: data ending in
+// bytes that look like line ends, "\r\n" around the data, a /Length of its own object, a
+// compressed form drawn by the page, an image, no data at all.
+QByteArray streamsPdf()
+{
+    const QByteArray form = "BT /F1 18 Tf 0 0 Td (Drawn form) Tj ET\n";
+    const QByteArray packed = qCompress(form).mid(4); // without Qt's length in front
+    const QByteArray elsewhere = "BT /F1 24 Tf 72 700 Td (Length elsewhere) Tj ET";
+    const QByteArray returns = "BT /F1 24 Tf 72 700 Td (Carriage return) Tj ET";
+    return handWrittenPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [4 0 R 5 0 R 6 0 R 7 0 R 16 0 R] /Count 5 >>",
+        kFont,
+        page(8),
+        page(9),
+        page(11),
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> "
+        "/XObject << /X1 13 0 R /Im1 14 0 R >> >> /Contents 12 0 R >>",
+        stream("BT /F1 24 Tf 72 700 Td (Plain) Tj ET\n\r\n"),
+        "<< /Length 10 0 R >>\nstream\n" + elsewhere + "\nendstream",
+        QByteArray::number(elsewhere.size()),
+        "<< /Length " + QByteArray::number(returns.size()) + " >>\nstream\r\n" + returns +
+            "\r\nendstream",
+        stream("q 1 0 0 1 72 650 cm /X1 Do Q q 100 0 0 50 72 500 cm /Im1 Do Q BT /F1 24 Tf 72 700 "
+               "Td (Form and image) Tj ET"),
+        stream(packed, "/Type /XObject /Subtype /Form /BBox [0 0 300 40] /Filter /FlateDecode "
+                       "/Resources << /Font << /F1 3 0 R >> >>"),
+        stream("\n\r \t", "/Type /XObject /Subtype /Image /Width 4 /Height 1 "
+                          "/BitsPerComponent 8 /ColorSpace /DeviceGray"),
+        stream(QByteArray()),
+        page(15),
+    });
+}
+
 } // namespace
 
 class TestPdfMerge : public QObject
@@ -303,6 +408,8 @@ private slots:
     void directPageDictionariesSurviveEveryCommand();
     void drawsAndDetectsPagesWithLinksAndFields_data();
     void drawsAndDetectsPagesWithLinksAndFields();
+    void mergedStreamsKeepTheirBytes_data();
+    void mergedStreamsKeepTheirBytes();
 
 private:
     QString fixture(const QString& name) const { return m_dir.filePath(name); }
@@ -334,12 +441,20 @@ void TestPdfMerge::initTestCase()
         {QStringLiteral("bare-form.pdf"), formPdf(false)},
         {QStringLiteral("tangled.pdf"), tangledPdf()},
         {QStringLiteral("half-lost.pdf"), halfLostPdf()},
+        {QStringLiteral("streams.pdf"), streamsPdf()},
     };
     for (const auto& f : files) {
         QFile file(fixture(f.first));
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(f.second), qint64(f.second.size()));
     }
+    int code = -1;
+    pdftest::runTool(QStringLiteral("qpdf"),
+                     {QStringLiteral("--object-streams=generate"),
+                      fixture(QStringLiteral("streams.pdf")),
+                      fixture(QStringLiteral("streams-packed.pdf"))},
+                     &code);
+    QVERIFY(code == 0 || code == 3);
     // The fixtures as qpdf reads them: what a merge must keep.
     QCOMPARE(describe(fixture(QStringLiteral("links.pdf"))),
              QStringList({QStringLiteral("Link one | link>p3"), QStringLiteral("Link two | link>?"),
@@ -656,6 +771,38 @@ void TestPdfMerge::drawsAndDetectsPagesWithLinksAndFields()
     Callback callback;
     QCOMPARE(doc->DetectEmptyPages(&blank, &callback), S_OK);
     QVERIFY(blank.isEmpty());
+}
+
+void TestPdfMerge::mergedStreamsKeepTheirBytes_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addRow("streams written by hand") << QStringLiteral("streams.pdf");
+    // Pages and resources inside object streams, the streams compressed by qpdf.
+    QTest::addRow("object streams") << QStringLiteral("streams-packed.pdf");
+    QTest::addRow("numbered pages") << QStringLiteral("n2.pdf");
+}
+
+// Every stream a merged page carries is the source's, byte for byte as stored, and its content
+// reads the same.
+void TestPdfMerge::mergedStreamsKeepTheirBytes()
+{
+    QFETCH(QString, source);
+    const QList<QByteArray> expected = pageStreams(fixture(source));
+    const QList<QByteArray> contents = pdftest::pageContents(fixture(source));
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(contents.size(), expected.size());
+    for (bool full : {false, true}) {
+        KComPtr<KPdfHostDocument> doc = openCopy(QStringLiteral("n2.pdf"));
+        QVERIFY(doc);
+        QCOMPARE(doc->mergePages({fixture(source)}, 1, nullptr), S_OK);
+        const QString path = saved(doc.get(), full);
+        QVERIFY(!path.isEmpty());
+        const QList<QByteArray> streams = pageStreams(path);
+        QCOMPARE(streams.size(), expected.size() + 2);
+        for (int i = 0; i < expected.size(); ++i)
+            QCOMPARE(streams.at(i + 1), expected.at(i));
+        QCOMPARE(pdftest::pageContents(path).mid(1, contents.size()), contents);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPdfMerge)
