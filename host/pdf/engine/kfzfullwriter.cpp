@@ -353,7 +353,8 @@ void appendInteger(std::string* out, long long v)
     appendSeparated(out, p, std::size_t(end - p));
 }
 
-// The shortest digits that read back as the same float, without an exponent (PDF has none).
+// The shortest digits that read back as the same float, without an exponent (PDF has none)
+// and, as MuPDF writes them, without a zero before the point (".5", "-.25").
 void appendReal(std::string* out, float f)
 {
     if (!std::isfinite(f))
@@ -365,7 +366,14 @@ void appendReal(std::string* out, float f)
         appendSeparated(out, "0", 1);
         return;
     }
-    appendSeparated(out, digits, std::size_t(r.ptr - digits));
+    char* begin = digits;
+    const std::size_t sign = digits[0] == '-' ? 1 : 0;
+    if (r.ptr - digits > std::ptrdiff_t(sign + 1) && digits[sign] == '0' &&
+        digits[sign + 1] == '.') {
+        digits[sign] = digits[0];
+        ++begin; // "0.5" -> ".5", "-0.5" -> "-.5"
+    }
+    appendSeparated(out, begin, std::size_t(r.ptr - begin));
 }
 
 void appendName(std::string* out, const char* name)
@@ -602,23 +610,36 @@ bool printObject(fz_context* ctx, pdf_document* doc, int num, int gen, pdf_crypt
 {
     if (!crypt && !encryptionOf && !givenData) {
         pdf_obj* plain = nullptr;
+        fz_buffer* held = nullptr;
         int stream = 1;
         fz_var(plain);
+        fz_var(held);
         fz_var(stream);
         fz_try(ctx)
         {
             plain = pdf_load_object(ctx, doc, num);
             stream = pdf_obj_num_is_stream(ctx, doc, num);
+            // A stream whose data is in memory (a merged page's, a changed one) and whose
+            // /Length is the number of its bytes, as MuPDF's way below would write it.
+            if (stream && pdf_is_dict(ctx, plain)) {
+                const pdf_xref_entry* entry = pdf_get_xref_entry(ctx, doc, num);
+                pdf_obj* length = pdf_dict_get(ctx, plain, PDF_NAME(Length));
+                if (entry && entry->stm_buf && length && !pdf_is_indirect(ctx, length) &&
+                    pdf_is_int(ctx, length) &&
+                    pdf_to_int64(ctx, length) == int64_t(entry->stm_buf->len))
+                    held = fz_keep_buffer(ctx, entry->stm_buf);
+            }
         }
         fz_catch(ctx)
         {
             if (fz_caught(ctx) == FZ_ERROR_MEMORY) {
                 pdf_drop_obj(ctx, plain);
+                fz_drop_buffer(ctx, held);
                 KFzError::throwCaught(ctx);
             }
             stream = 1; // MuPDF's way below says what is wrong
         }
-        if (plain && !stream) {
+        if (plain && (!stream || held)) {
             const std::size_t known = refs->size();
             bool printed = false;
             try {
@@ -627,18 +648,27 @@ bool printObject(fz_context* ctx, pdf_document* doc, int num, int gen, pdf_crypt
                 appendInteger(text, gen);
                 text->append(" obj\n");
                 printed = printPlain(ctx, plain, text, refs);
-                if (printed)
+                if (printed && held) {
+                    text->append("\nstream\n");
+                    text->append(reinterpret_cast<const char*>(held->data), held->len);
+                    text->append("\nendstream\nendobj\n");
+                } else if (printed) {
                     text->append("\nendobj\n");
-                else
+                } else {
                     refs->resize(known);
+                }
             } catch (...) {
                 pdf_drop_obj(ctx, plain);
+                fz_drop_buffer(ctx, held);
                 throw;
             }
+            fz_drop_buffer(ctx, held);
             if (printed) {
                 pdf_drop_obj(ctx, plain);
                 return true;
             }
+        } else {
+            fz_drop_buffer(ctx, held);
         }
         pdf_drop_obj(ctx, plain);
     }
@@ -1263,6 +1293,68 @@ std::string xrefStream(fz_context* ctx, const TrailerInfo& trailer, const std::v
     return out;
 }
 
+// Object `num` printed at the end of `bodies`, by our printer or, where it declines, MuPDF's;
+// false when it cannot be loaded.
+bool appendMember(fz_context* ctx, pdf_document* doc, int num, std::string* bodies,
+                  std::vector<int>* refs)
+{
+    pdf_obj* obj = nullptr;
+    fz_var(obj);
+    fz_try(ctx)
+    {
+        obj = pdf_load_object(ctx, doc, num);
+    }
+    fz_catch(ctx)
+    {
+        if (fz_caught(ctx) == FZ_ERROR_MEMORY)
+            KFzError::throwCaught(ctx);
+        return false;
+    }
+    const std::size_t at = bodies->size();
+    refs->clear();
+    bool plain = false;
+    try {
+        plain = printPlain(ctx, obj, bodies, refs);
+    } catch (...) {
+        pdf_drop_obj(ctx, obj);
+        throw;
+    }
+    if (plain) {
+        pdf_drop_obj(ctx, obj);
+        return true;
+    }
+    bodies->resize(at);
+    fz_buffer* printed = nullptr;
+    fz_output* out = nullptr;
+    fz_var(printed);
+    fz_var(out);
+    fz_try(ctx)
+    {
+        printed = fz_new_buffer(ctx, 256);
+        out = fz_new_output_with_buffer(ctx, printed);
+        pdf_print_obj(ctx, out, obj, 1, 0);
+        fz_close_output(ctx, out);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_output(ctx, out);
+        pdf_drop_obj(ctx, obj);
+    }
+    fz_catch(ctx)
+    {
+        fz_drop_buffer(ctx, printed);
+        KFzError::throwCaught(ctx);
+    }
+    try {
+        bodies->append(reinterpret_cast<const char*>(printed->data), printed->len);
+    } catch (...) {
+        fz_drop_buffer(ctx, printed);
+        throw;
+    }
+    fz_drop_buffer(ctx, printed);
+    return true;
+}
+
 // An object stream `num` holding only `members` (in that order, each at its index there),
 // printed, compressed and, with `crypt`, encrypted; false when a member cannot be loaded. Its
 // other objects are gone from the document or written on their own: readers warn about an object
@@ -1270,43 +1362,38 @@ std::string xrefStream(fz_context* ctx, const TrailerInfo& trailer, const std::v
 bool printObjectStream(fz_context* ctx, pdf_document* doc, int num, int gen, const int* members,
                        int n, pdf_crypt* crypt, std::string* text)
 {
-    fz_buffer* heads = nullptr;
-    fz_buffer* bodies = nullptr;
+    std::string heads; // "num offset" of each member, then (from /First) the members
+    std::string bodies;
+    std::vector<int> ignored;
+    heads.reserve(16 * std::size_t(n) + 16);
+    bodies.reserve(128 * std::size_t(n) + 16);
+    for (int i = 0; i < n; ++i) {
+        appendInteger(&heads, members[i]);
+        appendInteger(&heads, (long long)bodies.size());
+        heads.push_back(' ');
+        if (!appendMember(ctx, doc, members[i], &bodies, &ignored))
+            return false;
+        bodies.push_back('\n');
+    }
+    const std::size_t first = heads.size();
+    heads += bodies;
+    bodies = std::string();
+
     fz_buffer* packed = nullptr;
     fz_buffer* printed = nullptr;
     fz_output* out = nullptr;
-    pdf_obj* obj = nullptr;
     int ok = 0;
-    fz_var(heads);
-    fz_var(bodies);
     fz_var(packed);
     fz_var(printed);
     fz_var(out);
-    fz_var(obj);
     fz_var(ok);
     fz_try(ctx)
     {
-        heads = fz_new_buffer(ctx, 16 * std::size_t(n) + 16);
-        bodies = fz_new_buffer(ctx, 128 * std::size_t(n) + 16);
-        out = fz_new_output_with_buffer(ctx, bodies);
-        for (int i = 0; i < n; ++i) {
-            // An output on a buffer writes straight into it.
-            fz_append_printf(ctx, heads, "%d %zu ", members[i], bodies->len);
-            obj = pdf_load_object(ctx, doc, members[i]);
-            pdf_print_obj(ctx, out, obj, 1, 0);
-            fz_write_byte(ctx, out, '\n');
-            pdf_drop_obj(ctx, obj);
-            obj = nullptr;
-        }
-        fz_close_output(ctx, out);
-        fz_drop_output(ctx, out);
-        out = nullptr;
-        const std::size_t first = heads->len;
-        fz_append_buffer(ctx, heads, bodies);
-        const std::size_t bound = fz_deflate_bound(ctx, heads->len);
+        const std::size_t bound = fz_deflate_bound(ctx, heads.size());
         packed = fz_new_buffer(ctx, bound);
         size_t length = bound;
-        fz_deflate(ctx, packed->data, &length, heads->data, heads->len, FZ_DEFLATE_DEFAULT);
+        fz_deflate(ctx, packed->data, &length, reinterpret_cast<const unsigned char*>(heads.data()),
+                   heads.size(), FZ_DEFLATE_DEFAULT);
         packed->len = length;
         const std::size_t written =
             crypt ? pdf_encrypted_len(ctx, crypt, num, gen, packed->len) : packed->len;
@@ -1327,9 +1414,6 @@ bool printObjectStream(fz_context* ctx, pdf_document* doc, int num, int gen, con
     fz_always(ctx)
     {
         fz_drop_output(ctx, out);
-        pdf_drop_obj(ctx, obj);
-        fz_drop_buffer(ctx, heads);
-        fz_drop_buffer(ctx, bodies);
         fz_drop_buffer(ctx, packed);
     }
     fz_catch(ctx)
