@@ -16,11 +16,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
-#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -488,70 +485,6 @@ void KFzDocument::dropSupersededCopies()
                 entry->obj = nullptr;
             }
         }
-    }
-}
-
-namespace {
-
-// The thread that drops documents handed to dropLater, started with the first. Its destructor
-// (at the process's end) waits for the queue to be empty.
-class Dropper
-{
-public:
-    ~Dropper()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_one();
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-
-    void take(std::unique_ptr<KFzDocument> document)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_thread.joinable())
-            m_thread = std::thread([this] { run(); });
-        m_queue.push_back(std::move(document));
-        m_wake.notify_one();
-    }
-
-private:
-    void run()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        for (;;) {
-            m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
-            if (m_queue.empty())
-                return;
-            std::vector<std::unique_ptr<KFzDocument>> batch;
-            batch.swap(m_queue);
-            lock.unlock();
-            batch.clear();
-            lock.lock();
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::vector<std::unique_ptr<KFzDocument>> m_queue;
-    bool m_stop = false;
-    std::thread m_thread;
-};
-
-} // namespace
-
-void KFzDocument::dropLater(std::unique_ptr<KFzDocument> document)
-{
-    if (!document)
-        return;
-    static Dropper dropper;
-    try {
-        dropper.take(std::move(document));
-    } catch (...) {
-        // No thread or no room in the queue: `document` still holds it, and drops it here.
     }
 }
 

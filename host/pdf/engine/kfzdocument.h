@@ -66,10 +66,6 @@ public:
     // For a document of `pages` pages: below kTrimmedPages too little is freed for the trim's
     // walk over the heap to pay (a tenth of a page command's time on 20,000 pages).
     static void releaseFreedMemory(int pages);
-    // Drops `document` on a thread kept for that, so that tearing down the objects of a large
-    // document (a merge's sources: a tenth of the merge) does not hold up the caller. Queued
-    // documents are all dropped before the process ends. Any thread.
-    static void dropLater(std::unique_ptr<KFzDocument> document);
     static constexpr int kTrimmedPages = 100000;
     // The number of objects MuPDF holds parsed, earlier versions included (what reading costs
     // in memory; for tests).

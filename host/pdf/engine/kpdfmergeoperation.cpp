@@ -192,12 +192,7 @@ KPdfPageList::Outcome KPdfMergeOperation::merge(KFzDocument& target, KPdfPageLis
     std::vector<KFzDocument*> raw;
     for (const std::unique_ptr<KFzDocument>& d : documents)
         raw.push_back(d.get());
-    const KPdfPageList::Outcome outcome =
-        copyAll(target, pages, raw, numbers, total, position, units);
-    // Nothing of the sources is needed any more: the copies are the target's own objects.
-    for (std::unique_ptr<KFzDocument>& d : documents)
-        KFzDocument::dropLater(std::move(d));
-    return outcome;
+    return copyAll(target, pages, raw, numbers, total, position, units);
 }
 
 namespace {
