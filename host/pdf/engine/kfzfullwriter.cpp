@@ -19,8 +19,10 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <exception>
 #include <new>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -782,6 +784,8 @@ long long integerObject(fz_context* ctx, pdf_document* doc, int num)
 
 // Objects printed anew go into new object streams of at most this many.
 constexpr std::size_t kPackedObjects = 200;
+// Threads deflating the object streams a save writes anew.
+constexpr std::size_t kPackingThreads = 8;
 
 bool isStreamObject(fz_context* ctx, pdf_document* doc, int num)
 {
@@ -1355,48 +1359,55 @@ bool appendMember(fz_context* ctx, pdf_document* doc, int num, std::string* bodi
     return true;
 }
 
-// An object stream `num` holding only `members` (in that order, each at its index there),
-// printed, compressed and, with `crypt`, encrypted; false when a member cannot be loaded. Its
-// other objects are gone from the document or written on their own: readers warn about an object
-// stream that holds an object the table places elsewhere.
-bool printObjectStream(fz_context* ctx, pdf_document* doc, int num, int gen, const int* members,
-                       int n, pdf_crypt* crypt, std::string* text)
+// The decoded data of an object stream holding `members` (in that order): "num offset" of each,
+// then, from `*first` on, the members printed; false when a member cannot be loaded.
+bool printMembers(fz_context* ctx, pdf_document* doc, const std::vector<int>& members,
+                  std::string* data, std::size_t* first)
 {
-    std::string heads; // "num offset" of each member, then (from /First) the members
     std::string bodies;
     std::vector<int> ignored;
-    heads.reserve(16 * std::size_t(n) + 16);
-    bodies.reserve(128 * std::size_t(n) + 16);
-    for (int i = 0; i < n; ++i) {
-        appendInteger(&heads, members[i]);
-        appendInteger(&heads, (long long)bodies.size());
-        heads.push_back(' ');
-        if (!appendMember(ctx, doc, members[i], &bodies, &ignored))
+    data->clear();
+    data->reserve(16 * members.size() + 16);
+    bodies.reserve(128 * members.size() + 16);
+    for (int member : members) {
+        appendInteger(data, member);
+        appendInteger(data, (long long)bodies.size());
+        data->push_back(' ');
+        if (!appendMember(ctx, doc, member, &bodies, &ignored))
             return false;
         bodies.push_back('\n');
     }
-    const std::size_t first = heads.size();
-    heads += bodies;
-    bodies = std::string();
+    *first = data->size();
+    data->append(bodies);
+    return true;
+}
 
-    fz_buffer* packed = nullptr;
+// `data` deflated at the default level. Any thread (its own context).
+std::string deflated(const std::string& data)
+{
+    fz_context* ctx = KFzContext::get();
+    const std::size_t bound = deflateBound(ctx, data.size());
+    std::string out(bound, '\0');
+    out.resize(deflateInto(ctx, reinterpret_cast<unsigned char*>(&out[0]), bound,
+                           reinterpret_cast<const unsigned char*>(data.data()), data.size(),
+                           FZ_DEFLATE_DEFAULT));
+    return out;
+}
+
+// Object stream `num` as written: its dictionary and `packed` (deflated data whose members
+// begin at `first`), with `crypt` encrypted.
+std::string objectStreamText(fz_context* ctx, int num, int gen, int n, std::size_t first,
+                             const std::string& packed, pdf_crypt* crypt)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(packed.data());
     fz_buffer* printed = nullptr;
     fz_output* out = nullptr;
-    int ok = 0;
-    fz_var(packed);
     fz_var(printed);
     fz_var(out);
-    fz_var(ok);
     fz_try(ctx)
     {
-        const std::size_t bound = fz_deflate_bound(ctx, heads.size());
-        packed = fz_new_buffer(ctx, bound);
-        size_t length = bound;
-        fz_deflate(ctx, packed->data, &length, reinterpret_cast<const unsigned char*>(heads.data()),
-                   heads.size(), FZ_DEFLATE_DEFAULT);
-        packed->len = length;
         const std::size_t written =
-            crypt ? pdf_encrypted_len(ctx, crypt, num, gen, packed->len) : packed->len;
+            crypt ? pdf_encrypted_len(ctx, crypt, num, gen, packed.size()) : packed.size();
         printed = fz_new_buffer(ctx, written + 128);
         out = fz_new_output_with_buffer(ctx, printed);
         fz_write_printf(ctx, out,
@@ -1404,35 +1415,92 @@ bool printObjectStream(fz_context* ctx, pdf_document* doc, int num, int gen, con
                         "%zu>>\nstream\n",
                         num, gen, n, first, written);
         if (crypt)
-            pdf_encrypt_data(ctx, crypt, num, gen, writeToOutput, out, packed->data, packed->len);
+            pdf_encrypt_data(ctx, crypt, num, gen, writeToOutput, out, data, packed.size());
         else
-            fz_write_data(ctx, out, packed->data, packed->len);
+            fz_write_data(ctx, out, data, packed.size());
         fz_write_string(ctx, out, "\nendstream\nendobj\n");
         fz_close_output(ctx, out);
-        ok = 1;
     }
     fz_always(ctx)
     {
         fz_drop_output(ctx, out);
-        fz_drop_buffer(ctx, packed);
     }
     fz_catch(ctx)
     {
-        if (fz_caught(ctx) == FZ_ERROR_MEMORY) {
-            fz_drop_buffer(ctx, printed);
-            KFzError::throwCaught(ctx);
-        }
+        fz_drop_buffer(ctx, printed);
+        KFzError::throwCaught(ctx);
     }
-    if (ok) {
-        try {
-            text->assign(reinterpret_cast<const char*>(printed->data), printed->len);
-        } catch (...) {
-            fz_drop_buffer(ctx, printed);
-            throw;
-        }
+    std::string text;
+    try {
+        text.assign(reinterpret_cast<const char*>(printed->data), printed->len);
+    } catch (...) {
+        fz_drop_buffer(ctx, printed);
+        throw;
     }
     fz_drop_buffer(ctx, printed);
-    return ok != 0;
+    return text;
+}
+
+// Every object stream of `rebuilt` (container: members, each at its index there) as written,
+// into `texts`; false when a member cannot be loaded. Its other objects are gone from the
+// document or written on their own: readers warn about an object stream that holds an object
+// the table places elsewhere. The members are printed here (MuPDF's objects are one thread's at
+// a time) and the streams deflated on up to kPackingThreads threads, a batch at a time so that
+// only a batch's decoded data is held at once: deflating was most of writing them.
+bool packObjectStreams(fz_context* ctx, pdf_document* doc,
+                       const std::unordered_map<int, std::vector<int>>& rebuilt,
+                       const std::vector<Kept>& kept, pdf_crypt* crypt,
+                       std::unordered_map<int, std::string>* texts)
+{
+    std::vector<int> containers;
+    containers.reserve(rebuilt.size());
+    for (const auto& entry : rebuilt)
+        containers.push_back(entry.first);
+    std::sort(containers.begin(), containers.end());
+    const std::size_t threads = std::max<std::size_t>(
+        1, std::min<std::size_t>(kPackingThreads, std::thread::hardware_concurrency()));
+    const std::size_t batch = 32 * threads;
+    std::vector<std::string> data;
+    std::vector<std::size_t> firsts;
+    std::vector<std::string> packed;
+    for (std::size_t at = 0; at < containers.size(); at += batch) {
+        const std::size_t count = std::min(batch, containers.size() - at);
+        data.assign(count, std::string());
+        firsts.assign(count, 0);
+        packed.assign(count, std::string());
+        for (std::size_t i = 0; i < count; ++i)
+            if (!printMembers(ctx, doc, rebuilt.at(containers[at + i]), &data[i], &firsts[i]))
+                return false;
+        const std::size_t workers = std::min(threads, (count + 3) / 4);
+        std::vector<std::exception_ptr> failures(workers);
+        const auto work = [&](std::size_t w) {
+            try {
+                for (std::size_t i = w; i < count; i += workers) {
+                    packed[i] = deflated(data[i]);
+                    data[i] = std::string();
+                }
+            } catch (...) {
+                failures[w] = std::current_exception();
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (std::size_t w = 1; w < workers; ++w)
+            helpers.emplace_back(work, w);
+        work(0);
+        for (std::thread& t : helpers)
+            t.join();
+        for (const std::exception_ptr& failure : failures)
+            if (failure)
+                std::rethrow_exception(failure);
+        for (std::size_t i = 0; i < count; ++i) {
+            const int num = containers[at + i];
+            (*texts)[num] =
+                objectStreamText(ctx, num, kept[std::size_t(num)].gen, int(rebuilt.at(num).size()),
+                                 firsts[i], packed[i], crypt);
+            packed[i] = std::string();
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -1597,6 +1665,9 @@ bool KFzFullWriter::write(KFzDocument& document, const QString& path)
         }
     }
     const int written = int(kept.size());
+    std::unordered_map<int, std::string> packed;
+    if (!rebuilt.empty() && !packObjectStreams(ctx, doc, rebuilt, kept, crypt, &packed))
+        return false;
 
     // The objects go to the file as they come: the body is never held whole. Pieces are
     // flushed after the header and after the body.
@@ -1621,11 +1692,9 @@ bool KFzFullWriter::write(KFzDocument& document, const QString& path)
             continue;
         }
         if (k.how == How::Rebuilt) {
-            const std::vector<int>& members = rebuilt.at(num);
-            if (!printObjectStream(ctx, doc, num, k.gen, members.data(), int(members.size()), crypt,
-                                   &text))
-                return false;
-            out.append(text);
+            const auto packedText = packed.find(num);
+            out.append(packedText->second);
+            packed.erase(packedText);
             continue;
         }
         const bool recovered = k.how == How::Recovered;
