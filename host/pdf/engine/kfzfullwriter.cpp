@@ -20,6 +20,7 @@
 #include <cstring>
 #include <limits>
 #include <exception>
+#include <functional>
 #include <new>
 #include <string>
 #include <thread>
@@ -1021,22 +1022,54 @@ fz_buffer* objectStreamData(fz_context* ctx, pdf_document* doc, int num, int* n,
     return data;
 }
 
-StreamRefs readStreamRefs(fz_context* ctx, pdf_document* doc, int container)
+// The threads a save shares work out to: at most kPackingThreads.
+std::size_t sharedThreads()
+{
+    return std::max<std::size_t>(
+        1, std::min<std::size_t>(kPackingThreads, std::thread::hardware_concurrency()));
+}
+
+// Of those, one for every four items, so that a few items stay on the calling thread.
+std::size_t workersFor(std::size_t items)
+{
+    return std::max<std::size_t>(1, std::min(sharedThreads(), (items + 3) / 4));
+}
+
+// Runs work(0) .. work(workers - 1) at once, work(0) on the calling thread; the first exception
+// any of them threw is thrown here once all have ended.
+void runShared(std::size_t workers, const std::function<void(std::size_t)>& work)
+{
+    std::vector<std::exception_ptr> failures(workers);
+    const auto guarded = [&](std::size_t w) {
+        try {
+            work(w);
+        } catch (...) {
+            failures[w] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(workers);
+    try {
+        for (std::size_t w = 1; w < workers; ++w)
+            helpers.emplace_back(guarded, w);
+    } catch (...) {
+        for (std::thread& t : helpers)
+            t.join();
+        throw;
+    }
+    guarded(0);
+    for (std::thread& t : helpers)
+        t.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+}
+
+// The references of each object in an object stream's decoded data (`n` objects, the first at
+// `first`); not ok when the data is not plainly written. Pure: any thread.
+StreamRefs refsInObjectStream(const char* data, std::size_t size, int n, int first)
 {
     StreamRefs out;
-    int n = 0;
-    int first = 0;
-    fz_buffer* buffer = objectStreamData(ctx, doc, container, &n, &first);
-    if (!buffer)
-        return out;
-    struct Drop
-    {
-        fz_context* ctx;
-        fz_buffer* buffer;
-        ~Drop() { fz_drop_buffer(ctx, buffer); }
-    } drop{ctx, buffer};
-    const char* data = reinterpret_cast<const char*>(buffer->data);
-    const std::size_t size = buffer->len;
     if (n <= 0 || first < 0 || std::size_t(first) > size)
         return out;
     // The header: n pairs "number offset".
@@ -1080,6 +1113,158 @@ StreamRefs readStreamRefs(fz_context* ctx, pdf_document* doc, int container)
     out.from.push_back(out.refs.size());
     out.ok = true;
     return out;
+}
+
+StreamRefs readStreamRefs(fz_context* ctx, pdf_document* doc, int container)
+{
+    int n = 0;
+    int first = 0;
+    fz_buffer* buffer = objectStreamData(ctx, doc, container, &n, &first);
+    if (!buffer)
+        return StreamRefs();
+    struct Drop
+    {
+        fz_context* ctx;
+        fz_buffer* buffer;
+        ~Drop() { fz_drop_buffer(ctx, buffer); }
+    } drop{ctx, buffer};
+    return refsInObjectStream(reinterpret_cast<const char*>(buffer->data), buffer->len, n, first);
+}
+
+// `n` bytes of FlateDecode data decoded by MuPDF's filter, as pdf_load_stream decodes a stream
+// with that one filter; false when MuPDF fails. Any thread (its own context).
+bool inflated(const unsigned char* data, std::size_t n, std::string* out)
+{
+    fz_context* ctx = KFzContext::get();
+    fz_stream* memory = nullptr;
+    fz_stream* flate = nullptr;
+    fz_buffer* decoded = nullptr;
+    fz_var(memory);
+    fz_var(flate);
+    fz_var(decoded);
+    fz_try(ctx)
+    {
+        memory = fz_open_memory(ctx, data, n);
+        flate = fz_open_flated(ctx, memory, 15);
+        decoded = fz_read_all(ctx, flate, 4 * n + 64);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_stream(ctx, flate);
+        fz_drop_stream(ctx, memory);
+    }
+    fz_catch(ctx)
+    {
+        fz_drop_buffer(ctx, decoded);
+        if (fz_caught(ctx) == FZ_ERROR_MEMORY)
+            KFzError::throwCaught(ctx);
+        return false;
+    }
+    try {
+        out->assign(reinterpret_cast<const char*>(decoded->data), decoded->len);
+    } catch (...) {
+        fz_drop_buffer(ctx, decoded);
+        throw;
+    }
+    fz_drop_buffer(ctx, decoded);
+    return true;
+}
+
+// An object stream to read references from: its stored data (decrypted, still compressed) and
+// its /N and /First. Null data where it is not one FlateDecode stream without parameters.
+struct StoredObjectStream
+{
+    int num = 0;
+    int n = 0;
+    int first = 0;
+    fz_buffer* data = nullptr;
+};
+
+StoredObjectStream storedObjectStream(fz_context* ctx, pdf_document* doc, int num)
+{
+    StoredObjectStream s;
+    s.num = num;
+    pdf_obj* obj = nullptr;
+    fz_var(obj);
+    fz_var(s);
+    fz_try(ctx)
+    {
+        obj = pdf_load_object(ctx, doc, num);
+        if (pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Type)), PDF_NAME(ObjStm)) &&
+            pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Filter)), PDF_NAME(FlateDecode)) &&
+            !pdf_dict_get(ctx, obj, PDF_NAME(DecodeParms))) {
+            s.n = pdf_dict_get_int(ctx, obj, PDF_NAME(N));
+            s.first = pdf_dict_get_int(ctx, obj, PDF_NAME(First));
+            s.data = pdf_load_raw_stream_number(ctx, doc, num);
+        }
+    }
+    fz_always(ctx)
+    {
+        pdf_drop_obj(ctx, obj);
+    }
+    fz_catch(ctx)
+    {
+        if (fz_caught(ctx) == FZ_ERROR_MEMORY)
+            KFzError::throwCaught(ctx);
+        s.data = nullptr;
+    }
+    return s;
+}
+
+// The references of every unchanged object stream that unchanged objects are kept in, into
+// `refs` (by the stream's number): decoded and read on up to kPackingThreads threads, a batch
+// at a time. Decoding them was most of finding what a file with object streams refers to. One
+// that is not plainly one FlateDecode stream is left for readStreamRefs.
+void prefetchStreamRefs(fz_context* ctx, pdf_document* doc, int count,
+                        std::unordered_map<int, StreamRefs>* refs)
+{
+    std::vector<char> isContainer(static_cast<std::size_t>(count), 0);
+    std::vector<int> containers;
+    for (int num = 1; num < count; ++num) {
+        const EntryInfo entry = entryOf(ctx, doc, num);
+        if (entry.type != 'o' || entry.changed || entry.ofs <= 0 || entry.ofs >= count ||
+            isContainer[std::size_t(entry.ofs)])
+            continue;
+        isContainer[std::size_t(entry.ofs)] = 1;
+        containers.push_back(int(entry.ofs));
+    }
+    const std::size_t threads = sharedThreads();
+    if (containers.size() < 4 * threads)
+        return; // read as the walk meets them
+    std::sort(containers.begin(), containers.end());
+    const std::size_t batch = 32 * threads;
+    std::vector<StoredObjectStream> stored;
+    std::vector<StreamRefs> found;
+    for (std::size_t at = 0; at < containers.size(); at += batch) {
+        const std::size_t size = std::min(batch, containers.size() - at);
+        stored.clear();
+        for (std::size_t i = 0; i < size; ++i) {
+            const int num = containers[at + i];
+            if (entryOf(ctx, doc, num).type == 'n' && !entryOf(ctx, doc, num).changed)
+                stored.push_back(storedObjectStream(ctx, doc, num));
+        }
+        found.assign(stored.size(), StreamRefs());
+        const std::size_t workers = workersFor(stored.size());
+        try {
+            runShared(workers, [&](std::size_t w) {
+                std::string decoded;
+                for (std::size_t i = w; i < stored.size(); i += workers) {
+                    const StoredObjectStream& s = stored[i];
+                    if (s.data && inflated(s.data->data, s.data->len, &decoded))
+                        found[i] = refsInObjectStream(decoded.data(), decoded.size(), s.n, s.first);
+                }
+            });
+        } catch (...) {
+            for (StoredObjectStream& s : stored)
+                fz_drop_buffer(ctx, s.data);
+            throw;
+        }
+        for (StoredObjectStream& s : stored)
+            fz_drop_buffer(ctx, s.data);
+        for (std::size_t i = 0; i < stored.size(); ++i)
+            if (found[i].ok)
+                refs->emplace(stored[i].num, std::move(found[i]));
+    }
 }
 
 void appendDecimal(std::string* out, unsigned long long v, int width)
@@ -1457,8 +1642,7 @@ bool packObjectStreams(fz_context* ctx, pdf_document* doc,
     for (const auto& entry : rebuilt)
         containers.push_back(entry.first);
     std::sort(containers.begin(), containers.end());
-    const std::size_t threads = std::max<std::size_t>(
-        1, std::min<std::size_t>(kPackingThreads, std::thread::hardware_concurrency()));
+    const std::size_t threads = sharedThreads();
     const std::size_t batch = 32 * threads;
     std::vector<std::string> data;
     std::vector<std::size_t> firsts;
@@ -1471,27 +1655,13 @@ bool packObjectStreams(fz_context* ctx, pdf_document* doc,
         for (std::size_t i = 0; i < count; ++i)
             if (!printMembers(ctx, doc, rebuilt.at(containers[at + i]), &data[i], &firsts[i]))
                 return false;
-        const std::size_t workers = std::min(threads, (count + 3) / 4);
-        std::vector<std::exception_ptr> failures(workers);
-        const auto work = [&](std::size_t w) {
-            try {
-                for (std::size_t i = w; i < count; i += workers) {
-                    packed[i] = deflated(data[i]);
-                    data[i] = std::string();
-                }
-            } catch (...) {
-                failures[w] = std::current_exception();
+        const std::size_t workers = workersFor(count);
+        runShared(workers, [&](std::size_t w) {
+            for (std::size_t i = w; i < count; i += workers) {
+                packed[i] = deflated(data[i]);
+                data[i] = std::string();
             }
-        };
-        std::vector<std::thread> helpers;
-        for (std::size_t w = 1; w < workers; ++w)
-            helpers.emplace_back(work, w);
-        work(0);
-        for (std::thread& t : helpers)
-            t.join();
-        for (const std::exception_ptr& failure : failures)
-            if (failure)
-                std::rethrow_exception(failure);
+        });
         for (std::size_t i = 0; i < count; ++i) {
             const int num = containers[at + i];
             (*texts)[num] =
@@ -1551,6 +1721,8 @@ bool KFzFullWriter::write(KFzDocument& document, const QString& path)
     const KFzDocument::NoRepair noRepair(document);
     bool inStreams = false;
     std::unordered_map<int, StreamRefs> streamRefs;
+    if (copyRaw)
+        prefetchStreamRefs(ctx, doc, count, &streamRefs);
 
     while (!pending.empty()) {
         const int num = pending.back();

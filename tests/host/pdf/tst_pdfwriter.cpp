@@ -423,8 +423,12 @@ void TestPdfWriter::checkOfTheNumberedFileRefusesWhatTheSampleMisses()
 void TestPdfWriter::copyKeepsWhatOnlyObjectStreamsReachAndDropsTheRest_data()
 {
     QTest::addColumn<bool>("deleteAPage");
-    QTest::addRow("reversed") << false;
-    QTest::addRow("a page deleted") << true;
+    QTest::addColumn<int>("pageCount");
+    QTest::addRow("reversed") << false << 5;
+    QTest::addRow("a page deleted") << true << 5;
+    // Fifty object streams: their references are read on several threads before the copy.
+    QTest::addRow("5,000 pages reversed") << false << 5000;
+    QTest::addRow("5,000 pages, a page deleted") << true << 5000;
 }
 
 // Pages in object streams: their fonts and content are reached only through objects inside
@@ -433,19 +437,27 @@ void TestPdfWriter::copyKeepsWhatOnlyObjectStreamsReachAndDropsTheRest_data()
 void TestPdfWriter::copyKeepsWhatOnlyObjectStreamsReachAndDropsTheRest()
 {
     QFETCH(bool, deleteAPage);
+    QFETCH(int, pageCount);
+    QString source = m_source;
+    if (pageCount != 5) {
+        source = m_dir.filePath(QStringLiteral("many.pdf"));
+        QString error;
+        QVERIFY2(KPdfFixtures::writeNumberedPdf(source, pageCount, QSizeF(300, 400), &error),
+                 qPrintable(error));
+    }
     const QString packed = m_dir.filePath(QStringLiteral("packed.pdf"));
     int code = -1;
     pdftest::runTool(QStringLiteral("qpdf"),
-                     {QStringLiteral("--object-streams=generate"), m_source, packed}, &code);
+                     {QStringLiteral("--object-streams=generate"), source, packed}, &code);
     QCOMPARE(code, 0);
     QVERIFY(readAll(packed).contains("/ObjStm"));
     std::unique_ptr<KFzDocument> doc = KFzDocument::openMemory(readAll(packed));
     KPdfPageList pages = KFzPageTree::flatten(*doc);
     pages.reverse(0, pages.size() - 1, pages.size() / 2, KPdfPageList::Units());
     if (deleteAPage)
-        pages.remove(std::vector<int>{2}, KPdfPageList::Units()); // "Page 3"
+        pages.remove(std::vector<int>{2}, KPdfPageList::Units());
     KFzPageTree::write(*doc, pages);
-    const int count = deleteAPage ? 4 : 5;
+    const int count = deleteAPage ? pageCount - 1 : pageCount;
     const QString out = m_dir.filePath(QStringLiteral("out.pdf"));
     KFzWriter writer(*doc);
     writer.setOutputFile(out);
@@ -455,15 +467,17 @@ void TestPdfWriter::copyKeepsWhatOnlyObjectStreamsReachAndDropsTheRest()
     QString why;
     QVERIFY2(writer.write(&why), qPrintable(why));
     QCOMPARE(pdftest::qpdfCheck(out), 0);
-    QCOMPARE(pdftest::pageLabels(out, count),
-             deleteAPage ? QStringLiteral("5 4 2 1") : QStringLiteral("5 4 3 2 1"));
+    if (pageCount == 5)
+        QCOMPARE(pdftest::pageLabels(out, count),
+                 deleteAPage ? QStringLiteral("5 4 2 1") : QStringLiteral("5 4 3 2 1"));
     // Every page's decoded content as in the source, in the new order.
-    const QList<QByteArray> source = pdftest::pageContents(packed);
-    QCOMPARE(source.size(), 5);
+    const QList<QByteArray> contents = pdftest::pageContents(packed);
+    QCOMPARE(contents.size(), pageCount);
+    const int deleted = pageCount - 3; // the third page of the reversed list
     QList<QByteArray> wanted;
-    for (int i = 4; i >= 0; --i) {
-        if (!deleteAPage || i != 2)
-            wanted << source[i];
+    for (int i = pageCount - 1; i >= 0; --i) {
+        if (!deleteAPage || i != deleted)
+            wanted << contents[i];
     }
     QCOMPARE(pdftest::pageContents(out), wanted);
     const QByteArray written = readAll(out);
@@ -475,8 +489,8 @@ void TestPdfWriter::copyKeepsWhatOnlyObjectStreamsReachAndDropsTheRest()
             pdftest::runTool(QStringLiteral("qpdf"),
                              {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"),
                               out, QStringLiteral("-")});
-        QVERIFY(!all.contains("(Page 3)"));
-        QVERIFY(all.contains("(Page 4)"));
+        QVERIFY(!all.contains("(Page " + QByteArray::number(deleted + 1) + ")"));
+        QVERIFY(all.contains("(Page " + QByteArray::number(deleted + 2) + ")"));
     }
 }
 
