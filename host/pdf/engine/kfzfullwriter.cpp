@@ -785,8 +785,10 @@ long long integerObject(fz_context* ctx, pdf_document* doc, int num)
 
 // Objects printed anew go into new object streams of at most this many.
 constexpr std::size_t kPackedObjects = 200;
-// Threads deflating the object streams a save writes anew.
+// Threads a save shares out deflating and reading object streams to.
 constexpr std::size_t kPackingThreads = 8;
+// Fewer object streams than this are read as the walk meets them, on the saving thread.
+constexpr std::size_t kPrefetchedStreams = 8;
 
 bool isStreamObject(fz_context* ctx, pdf_document* doc, int num)
 {
@@ -1228,9 +1230,9 @@ void prefetchStreamRefs(fz_context* ctx, pdf_document* doc, int count,
         isContainer[std::size_t(entry.ofs)] = 1;
         containers.push_back(int(entry.ofs));
     }
-    const std::size_t threads = sharedThreads();
-    if (containers.size() < 4 * threads)
+    if (containers.size() < kPrefetchedStreams)
         return; // read as the walk meets them
+    const std::size_t threads = sharedThreads();
     std::sort(containers.begin(), containers.end());
     const std::size_t batch = 32 * threads;
     std::vector<StoredObjectStream> stored;

@@ -426,9 +426,9 @@ void TestPdfWriter::copyKeepsWhatOnlyObjectStreamsReachAndDropsTheRest_data()
     QTest::addColumn<int>("pageCount");
     QTest::addRow("reversed") << false << 5;
     QTest::addRow("a page deleted") << true << 5;
-    // Fifty object streams: their references are read on several threads before the copy.
-    QTest::addRow("5,000 pages reversed") << false << 5000;
-    QTest::addRow("5,000 pages, a page deleted") << true << 5000;
+    // Eleven object streams: their references are read on several threads before the copy.
+    QTest::addRow("1,000 pages reversed") << false << 1000;
+    QTest::addRow("1,000 pages, a page deleted") << true << 1000;
 }
 
 // Pages in object streams: their fonts and content are reached only through objects inside
