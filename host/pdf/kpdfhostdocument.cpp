@@ -130,9 +130,6 @@ void KPdfHostDocumentPrivate::setSnapshot(Snapshot snapshot)
 
 namespace {
 
-// Files up to this size are parsed from memory.
-constexpr qint64 kInMemoryLimit = qint64(512) << 20;
-
 HRESULT kNoObject(void** out)
 {
     if (!out)
@@ -176,13 +173,12 @@ KComPtr<KPdfHostDocument> KPdfHostDocument::open(const QString& path, const QByt
         return refuse(QStringLiteral("the file is empty, not a PDF file"));
 
     // The integrity value covers the bytes as they are on disk, before MuPDF reads a thing.
-    // Files up to kInMemoryLimit are read once and parsed from memory (MuPDF's file stream
-    // costs a seek and a read per object); larger ones are read from the file as needed.
+    // Files up to KFzDocument::kInMemoryLimit are read once and parsed from memory.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return refuse(file.errorString());
     QByteArray bytes;
-    if (file.size() <= kInMemoryLimit) {
+    if (file.size() <= KFzDocument::kInMemoryLimit) {
         try {
             bytes = file.readAll();
         } catch (const std::bad_alloc&) {

@@ -32,6 +32,10 @@ public:
     // Opens the PDF file held in `bytes` (shared, not copied; kept for the document's life).
     static std::unique_ptr<KFzDocument> openMemory(const QByteArray& bytes,
                                                    const QByteArray& password = QByteArray());
+    // Files up to this size are read whole and parsed from memory (openMemory): MuPDF's file
+    // stream costs a seek and a read per object, and the page tree's reader takes pages
+    // straight from the bytes. Larger ones are read from the file as needed.
+    static constexpr qint64 kInMemoryLimit = qint64(512) << 20;
     // A new document without pages.
     static std::unique_ptr<KFzDocument> create();
 

@@ -98,17 +98,14 @@ bool isDictionary(pdf_document* doc, int num)
     return dict != 0;
 }
 
-// Sources up to this size are read whole and parsed from memory, where the page tree's
-// reader takes pages straight from the bytes; larger ones MuPDF reads from the file.
-constexpr qint64 kInMemoryLimit = qint64(512) << 20;
-
-// `path` opened, from its bytes where it reads whole (else MuPDF opens the file itself, and
-// says why it cannot).
+// `path` opened, from its bytes where it reads whole (KFzDocument::kInMemoryLimit; else MuPDF
+// opens the file itself, and says why it cannot).
 std::unique_ptr<KFzDocument> openSource(const QString& path)
 {
     QFile file(path);
     QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly) && file.size() > 0 && file.size() <= kInMemoryLimit) {
+    if (file.open(QIODevice::ReadOnly) && file.size() > 0 &&
+        file.size() <= KFzDocument::kInMemoryLimit) {
         try {
             bytes = file.readAll();
         } catch (const std::bad_alloc&) {
