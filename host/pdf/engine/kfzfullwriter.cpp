@@ -524,6 +524,18 @@ bool encryptsStream(fz_context* ctx, pdf_crypt* crypt, pdf_obj* dict)
            !pdf_name_eq(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Type)), PDF_NAME(Metadata));
 }
 
+// Appends the bytes of `buffer` (owned) to `out` and drops it, also when appending throws.
+void appendAndDrop(fz_context* ctx, fz_buffer* buffer, std::string* out)
+{
+    try {
+        out->append(reinterpret_cast<const char*>(buffer->data), buffer->len);
+    } catch (...) {
+        fz_drop_buffer(ctx, buffer);
+        throw;
+    }
+    fz_drop_buffer(ctx, buffer);
+}
+
 void writeToOutput(fz_context* ctx, void* out, const unsigned char* data, std::size_t n)
 {
     fz_write_data(ctx, static_cast<fz_output*>(out), data, n);
@@ -1162,13 +1174,8 @@ bool inflated(const unsigned char* data, std::size_t n, std::string* out)
             KFzError::throwCaught(ctx);
         return false;
     }
-    try {
-        out->assign(reinterpret_cast<const char*>(decoded->data), decoded->len);
-    } catch (...) {
-        fz_drop_buffer(ctx, decoded);
-        throw;
-    }
-    fz_drop_buffer(ctx, decoded);
+    out->clear();
+    appendAndDrop(ctx, decoded, out);
     return true;
 }
 
@@ -1536,13 +1543,7 @@ bool appendMember(fz_context* ctx, pdf_document* doc, int num, std::string* bodi
         fz_drop_buffer(ctx, printed);
         KFzError::throwCaught(ctx);
     }
-    try {
-        bodies->append(reinterpret_cast<const char*>(printed->data), printed->len);
-    } catch (...) {
-        fz_drop_buffer(ctx, printed);
-        throw;
-    }
-    fz_drop_buffer(ctx, printed);
+    appendAndDrop(ctx, printed, bodies);
     return true;
 }
 
@@ -1618,13 +1619,7 @@ std::string objectStreamText(fz_context* ctx, int num, int gen, int n, std::size
         KFzError::throwCaught(ctx);
     }
     std::string text;
-    try {
-        text.assign(reinterpret_cast<const char*>(printed->data), printed->len);
-    } catch (...) {
-        fz_drop_buffer(ctx, printed);
-        throw;
-    }
-    fz_drop_buffer(ctx, printed);
+    appendAndDrop(ctx, printed, &text);
     return text;
 }
 
